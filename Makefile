@@ -1,0 +1,39 @@
+# The two commands: `make run` and `make test`. Both install what is missing first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build run test bench fuzz format clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh run
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/ostrilo
+
+test:
+	@tools/install-deps.sh test
+	$(MAKE) --no-print-directory build
+	tests/run-all.sh $(BUILD)
+
+bench:
+	@tools/install-deps.sh bench
+	$(MAKE) --no-print-directory build
+	bench/run-all.sh $(BUILD)
+
+fuzz:
+	@tools/install-deps.sh fuzz
+	fuzz/run-all.sh
+
+format:
+	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'fuzz/*.cpp')
+
+clean:
+	rm -rf $(BUILD) build-fuzz

@@ -1,0 +1,64 @@
+#include "app/texts.h"
+
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+
+QString DateTimeToText(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    if (local.time() == QTime(0, 0))
+        return local.date().toString(u"yyyy-MM-dd"_s);
+    return local.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+std::optional<QDateTime> TextToDateTime(const QString& text)
+{
+    QDate date;
+    QTime time(0, 0);
+    if (text.size() == 10) {
+        date = QDate::fromString(text, u"yyyy-MM-dd"_s);
+    } else if (text.size() == 19 && text[10] == u' ') {
+        date = QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
+        time = QTime::fromString(text.mid(11), u"HH:mm:ss"_s);
+    } else {
+        return std::nullopt;
+    }
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    QDateTime result(date, time);
+    if (!result.isValid()) {
+        // Inside a daylight-saving gap: take the first valid time after it.
+        for (int minutes = 1; minutes <= 180 && !result.isValid(); ++minutes)
+            result = QDateTime(date, time.addSecs(60 * minutes), Qt::LocalTime);
+        if (!result.isValid())
+            return std::nullopt;
+    }
+    return result;
+}
+
+QString BoolToText(bool value)
+{
+    return value ? u"-1"_s : u"0"_s;
+}
+
+std::optional<int> TextToInt(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> TextToBool(const QString& text)
+{
+    if (const auto number = TextToInt(text))
+        return *number != 0;
+    const QString t = text.trimmed();
+    if (t.compare(u"true"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(u"false"_s, Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
