@@ -1,0 +1,120 @@
+#include "app/codepage.h"
+#include "app/textlist.h"
+#include "app/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList L(std::initializer_list<const char16_t*> items)
+{
+    QStringList out;
+    for (auto* s : items)
+        out.append(QString::fromUtf16(s));
+    return out;
+}
+
+} // namespace
+
+TEST(TextList, ReadsLineEndsBomsAndNul)
+{
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {QByteArray(""), {}},
+        {QByteArray("a\r\nb\r\n"), L({u"a", u"b"})},
+        {QByteArray("a\nb"), L({u"a", u"b"})},
+        {QByteArray("a\rb\r"), L({u"a", u"b"})},
+        {QByteArray("a\r\n\r\nb"), L({u"a", u"", u"b"})},
+        {QByteArray("\r\n"), L({u""})},
+        {QByteArray("a\r\nb\0c\r\nd", 10), L({u"a", u"b"})},
+        {QByteArray("caf\xE9 \x80\r\n"), L({u"caf\u00E9 \u20AC"})},
+        {QByteArray("\xEF\xBB\xBF\xD0\x96\r\n"), L({u"\u0416"})},
+        {QByteArray("\xFF\xFE" "a\0\r\0\n\0\x16\x04", 10), L({u"a", u"\u0416"})},
+        {QByteArray("\xFE\xFF\0a\0\n\x04\x16", 8), L({u"a", u"\u0416"})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseTextList(c.bytes), c.lines) << c.bytes.toHex().constData();
+}
+
+TEST(TextList, WritesWindows1252OrUtf8WithBom)
+{
+    EXPECT_EQ(FormatTextList(L({u"a", u"caf\u00E9 \u20AC"})), QByteArray("a\r\ncaf\xE9 \x80\r\n"));
+    EXPECT_EQ(FormatTextList({}), QByteArray());
+    // One character without a Windows-1252 byte turns the whole file into UTF-8.
+    EXPECT_EQ(FormatTextList(L({u"caf\u00E9", u"\u0416"})), QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xD0\x96\r\n"));
+    // A name holding a line break stays one line.
+    EXPECT_EQ(FormatTextList(L({u"a\r\nb"})), QByteArray("a  b\r\n"));
+}
+
+TEST(TextList, FileRoundTripKeepsEveryCharacter)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"list.txt"_s);
+    const QStringList lines = L({u"\\\\host\\share\\caf\u00E9.doc", u"", u"\u65E5\u672C.txt", u"\U0001F600"});
+    ASSERT_TRUE(WriteTextListFile(path, lines));
+    QStringList back;
+    ASSERT_TRUE(ReadTextListFile(path, &back));
+    EXPECT_EQ(back, lines);
+    EXPECT_FALSE(ReadTextListFile(dir.filePath(u"missing"_s), &back));
+}
+
+TEST(Windows1252, EveryByteRoundTrips)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    bool lossless = false;
+    EXPECT_EQ(ToWindows1252(FromWindows1252(all), &lossless), all);
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(ToWindows1252(u"\u0416\U0001F600x"_s, &lossless), QByteArray("??x"));
+    EXPECT_FALSE(lossless);
+}
+
+TEST(DateTimeText, FormsAndMidnight)
+{
+    const QDateTime t(QDate(2026, 3, 4), QTime(14, 37, 25));
+    EXPECT_EQ(DateTimeToText(t), u"2026-03-04 14:37:25"_s);
+    EXPECT_EQ(DateTimeToText(QDateTime(QDate(2026, 3, 5), QTime(0, 0))), u"2026-03-05"_s);
+    EXPECT_EQ(TextToDateTime(u"2026-03-04 14:37:25"_s), t);
+    EXPECT_EQ(TextToDateTime(u"2026-03-05"_s), QDateTime(QDate(2026, 3, 5), QTime(0, 0)));
+    for (const QString& bad : {u""_s, u"Manually"_s, u"2026-13-01"_s, u"2026-03-04 25:00:00"_s, u"04.03.2026"_s})
+        EXPECT_FALSE(TextToDateTime(bad).has_value()) << bad.toStdString();
+}
+
+TEST(DateTimeText, DaylightSavingGapReadsAsValidTime)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 2026-03-29 02:30 does not exist in Berlin.
+    const auto t = TextToDateTime(u"2026-03-29 02:30:00"_s);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_TRUE(t->isValid());
+    EXPECT_EQ(t->date(), QDate(2026, 3, 29));
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+}
+
+TEST(BoolText, ReadsNumbersAndWords)
+{
+    EXPECT_EQ(BoolToText(true), u"-1"_s);
+    EXPECT_EQ(BoolToText(false), u"0"_s);
+    const std::pair<QString, std::optional<bool>> cases[] = {
+        {u"-1"_s, true}, {u"1"_s, true},   {u"7"_s, true},       {u"0"_s, false},
+        {u"TRUE"_s, true}, {u"true"_s, true}, {u"False"_s, false}, {u"yes"_s, std::nullopt},
+        {u""_s, std::nullopt},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(TextToBool(text), value) << text.toStdString();
+}
