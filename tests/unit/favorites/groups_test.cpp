@@ -1,0 +1,228 @@
+#include "favorites/groups.h"
+
+#include "app/textlist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <size_t N>
+QByteArray B(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
+class Groups : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+
+    QByteArray Read(const QString& name) const
+    {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    void Write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    bool Exists(const QString& name) const { return QFile::exists(Path(name)); }
+
+    // Loads the names and the GroupViews as at start-up.
+    void Start()
+    {
+        ASSERT_TRUE(groups.LoadGroups());
+        ASSERT_TRUE(groups.CreateGroupViews());
+    }
+
+    // Gives group `name` two favorites and saves it.
+    void Fill(const QString& name)
+    {
+        TMyListView* view = groups.GroupView(name);
+        ASSERT_NE(view, nullptr);
+        for (const QString& title : {u"Home"_s, u"Work"_s})
+            view->Append(Favorite::Make(title, u"\\\\S\\"_s + title, name, u"Manually"_s, u"0"_s, u"*"_s,
+                                        u"2026-12-13 10:00:00"_s));
+        ASSERT_TRUE(view->Save(dir.path()));
+    }
+
+    QTemporaryDir dir;
+    FavoriteGroups groups{dir.path()};
+};
+
+const QByteArray DefaultNamesFile = "Documents\r\nMusic\r\nVideo\r\nOthers\r\n";
+
+} // namespace
+
+TEST_F(Groups, FirstStartWritesTheDefaults)
+{
+    Start();
+    EXPECT_EQ(groups.Names(), FavoriteGroups::DefaultGroups());
+    EXPECT_EQ(Read(u"ostrilo.grp"_s), DefaultNamesFile);
+    for (const QString& name : FavoriteGroups::DefaultGroups()) {
+        EXPECT_EQ(Read(name + u".grp"_s), QByteArray()) << name.toStdString();
+        ASSERT_NE(groups.GroupView(name), nullptr);
+    }
+    EXPECT_EQ(groups.GroupView(u"MUSIC"_s), groups.GroupView(u"Music"_s));
+    EXPECT_EQ(groups.GroupView(u"Nope"_s), nullptr);
+}
+
+TEST_F(Groups, NamesFileEdges)
+{
+    struct Case {
+        QByteArray file;
+        QStringList names;
+        QByteArray fileAfter;
+        bool keptCopy;
+    };
+    const Case cases[] = {
+        {"", FavoriteGroups::DefaultGroups(), DefaultNamesFile, false},
+        {"\r\n\r\n", FavoriteGroups::DefaultGroups(), DefaultNamesFile, false},
+        {"Music\r\n\r\nVideo\r\n", {u"Music"_s, u"Video"_s}, "Music\r\n\r\nVideo\r\n", false},
+        // A case duplicate and the name of the names file itself are skipped.
+        {"Music\r\nmusic\r\nOstrilo\r\n", {u"Music"_s}, "Music\r\nmusic\r\nOstrilo\r\n", false},
+        // Nothing usable: the defaults, with the old content kept aside.
+        {"../x\r\n", FavoriteGroups::DefaultGroups(), DefaultNamesFile, true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(Path(u"ostrilo.grp.bad"_s));
+        Write(u"ostrilo.grp"_s, c.file);
+        FavoriteGroups g(dir.path());
+        EXPECT_TRUE(g.LoadGroups());
+        EXPECT_EQ(g.Names(), c.names) << c.file.constData();
+        EXPECT_EQ(Read(u"ostrilo.grp"_s), c.fileAfter) << c.file.constData();
+        EXPECT_EQ(Exists(u"ostrilo.grp.bad"_s), c.keptCopy) << c.file.constData();
+        if (c.keptCopy) {
+            EXPECT_EQ(Read(u"ostrilo.grp.bad"_s), c.file);
+        }
+    }
+}
+
+TEST_F(Groups, AddAppendsAGroupAndItsEmptyFile)
+{
+    Start();
+    QString message = u"stale"_s;
+    ASSERT_TRUE(groups.AddGroup(u"Public"_s, &message));
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(Read(u"ostrilo.grp"_s), DefaultNamesFile + "Public\r\n");
+    EXPECT_EQ(Read(u"Public.grp"_s), QByteArray());
+    ASSERT_NE(groups.GroupView(u"Public"_s), nullptr);
+    EXPECT_EQ(groups.GroupViewAt(4), groups.GroupView(u"Public"_s));
+}
+
+TEST_F(Groups, AddAndRenameRefuseNamesWithoutChangingAnything)
+{
+    Start();
+    Fill(u"Music"_s);
+    const QByteArray musicFile = Read(u"Music.grp"_s);
+    struct Case {
+        QString name;
+        QString message; // "*": any non-empty message
+    };
+    const Case cases[] = {
+        {u"Music"_s, u"This group already exists!"_s},   // its own name at a rename
+        {u"music"_s, u"This group already exists!"_s},   // differs in letter case only
+        {u"VIDEO"_s, u"This group already exists!"_s},
+        {QString(), QString()},                          // does nothing, says nothing
+        {u"Two words"_s, u"*"_s},
+        {u"Abcdefghijklmnop"_s, u"*"_s},                 // 16 letters
+        {u"ostrilo"_s, u"*"_s},                          // would be the names file
+    };
+    for (const Case& c : cases) {
+        QString added, renamed;
+        EXPECT_FALSE(groups.AddGroup(c.name, &added)) << c.name.toStdString();
+        EXPECT_FALSE(groups.RenameGroup(1, c.name, &renamed)) << c.name.toStdString();
+        for (const QString& m : {added, renamed}) {
+            if (c.message == u"*"_s)
+                EXPECT_FALSE(m.isEmpty()) << c.name.toStdString();
+            else
+                EXPECT_EQ(m, c.message) << c.name.toStdString();
+        }
+    }
+    EXPECT_EQ(groups.Names(), FavoriteGroups::DefaultGroups());
+    EXPECT_EQ(Read(u"ostrilo.grp"_s), DefaultNamesFile);
+    EXPECT_EQ(Read(u"Music.grp"_s), musicFile);
+}
+
+TEST_F(Groups, RenameRewritesGroupNameAndMovesTheFile)
+{
+    Start();
+    Fill(u"Music"_s);
+    const quint64 work = groups.GroupView(u"Music"_s)->Item(1).Id;
+    QString message;
+    ASSERT_TRUE(groups.RenameGroup(1, u"Public"_s, &message));
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(Read(u"ostrilo.grp"_s), "Documents\r\nPublic\r\nVideo\r\nOthers\r\n");
+    EXPECT_FALSE(Exists(u"Music.grp"_s));
+    EXPECT_EQ(Read(u"Public.grp"_s),
+              B("FHome\0\\\\S\\Home\0Public\0Manually\0" "0\0*\0" "2026-12-13 10:00:00\x01"
+                "FWork\0\\\\S\\Work\0Public\0Manually\0" "0\0*\0" "2026-12-13 10:00:00\x01"));
+    EXPECT_EQ(groups.GroupView(u"Music"_s), nullptr);
+    // Work in flight still finds its favorite, now in the renamed group.
+    const auto place = groups.FindFavorite(work);
+    ASSERT_TRUE(place.has_value());
+    EXPECT_EQ(place->view, groups.GroupView(u"Public"_s));
+    EXPECT_EQ(place->row, 1);
+    EXPECT_EQ(place->view->Item(1).GroupName(), u"Public"_s);
+}
+
+TEST_F(Groups, RenameOntoAnExistingFileIsRefused)
+{
+    Start();
+    Fill(u"Music"_s);
+    const QByteArray musicFile = Read(u"Music.grp"_s);
+    Write(u"Spare.grp"_s, "TOld\x01");
+    QString message;
+    EXPECT_FALSE(groups.RenameGroup(1, u"Spare"_s, &message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(Read(u"Music.grp"_s), musicFile);
+    EXPECT_EQ(Read(u"Spare.grp"_s), "TOld\x01");
+    EXPECT_EQ(Read(u"ostrilo.grp"_s), DefaultNamesFile);
+    EXPECT_EQ(groups.GroupView(u"Music"_s)->Count(), 2);
+}
+
+TEST_F(Groups, DeleteKeepsTheLastGroupAndTheNewFileLists)
+{
+    Write(u"ostrilo.grp"_s, "Only\r\n");
+    Start();
+    EXPECT_FALSE(groups.DeleteGroup(0));
+    EXPECT_EQ(Read(u"ostrilo.grp"_s), "Only\r\n");
+    EXPECT_TRUE(Exists(u"Only.grp"_s));
+
+    ASSERT_TRUE(groups.AddGroup(u"Music"_s));
+    Fill(u"Music"_s);
+    Write(u"Home.new"_s, "\\\\S\\Home\\a.mp3\r\n");
+    ASSERT_TRUE(groups.DeleteGroup(1));
+    EXPECT_EQ(groups.Names(), QStringList{u"Only"_s});
+    EXPECT_EQ(Read(u"ostrilo.grp"_s), "Only\r\n");
+    EXPECT_FALSE(Exists(u"Music.grp"_s));
+    EXPECT_EQ(groups.GroupView(u"Music"_s), nullptr);
+    EXPECT_EQ(Read(u"Home.new"_s), "\\\\S\\Home\\a.mp3\r\n");
+}
+
+TEST_F(Groups, UpAndDownSwapLinesOnly)
+{
+    Start();
+    Fill(u"Music"_s);
+    const QByteArray musicFile = Read(u"Music.grp"_s);
+    EXPECT_FALSE(groups.MoveGroupUp(0));
+    EXPECT_FALSE(groups.MoveGroupDown(3));
+    EXPECT_EQ(Read(u"ostrilo.grp"_s), DefaultNamesFile);
+
+    ASSERT_TRUE(groups.MoveGroupUp(1));
+    EXPECT_EQ(Read(u"ostrilo.grp"_s), "Music\r\nDocuments\r\nVideo\r\nOthers\r\n");
+    EXPECT_EQ(groups.GroupViewAt(0), groups.GroupView(u"Music"_s));
+    ASSERT_TRUE(groups.MoveGroupDown(2));
+    EXPECT_EQ(Read(u"ostrilo.grp"_s), "Music\r\nDocuments\r\nOthers\r\nVideo\r\n");
+    EXPECT_EQ(Read(u"Music.grp"_s), musicFile);
+    EXPECT_EQ(Read(u"Documents.grp"_s), QByteArray());
+    EXPECT_EQ(groups.GroupView(u"Music"_s)->Count(), 2);
+}
