@@ -1,0 +1,147 @@
+#pragma once
+
+#include "discovery/unc.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The optional SMB login used for every share access; all empty means anonymous (guest).
+struct SmbLogin
+{
+    QString user;
+    QString password;
+    QString workgroup;
+
+    bool operator==(const SmbLogin&) const = default;
+};
+
+// One share of a host with its type as NetShareEnum gives it: 0 disk, 1 print queue, 2 device, 3 IPC.
+struct ShareInfo
+{
+    QString name;
+    quint32 type = 0;
+};
+
+inline constexpr quint32 kShareDisk = 0;
+inline constexpr quint32 kSharePrintQueue = 1;
+inline constexpr quint32 kShareDevice = 2;
+inline constexpr quint32 kShareIpc = 3;
+inline constexpr quint32 kShareSpecial = 0x80000000;
+
+// One entry of a share folder.
+struct ShareEntry
+{
+    QString name;
+    bool isFolder = false;
+    QDateTime lastWrite; // local time; null when the server gave none
+    bool hidden = false;
+    bool system = false;
+    bool readOnly = false;
+    qint64 size = 0;
+};
+
+enum class ListStatus
+{
+    Ok,
+    AccessDenied,
+    NotFound,
+    Failed, // anything else: time-out, lost connection, server error
+};
+
+// A file of a share opened for reading.
+class ShareFileReader
+{
+public:
+    virtual ~ShareFileReader() = default;
+    // Bytes read into `buffer`, 0 at the end of the file, -1 on failure.
+    virtual qint64 Read(char* buffer, qint64 size) = 0;
+};
+
+// What the core needs of SMB. Paths are UNC paths ("\\host\share\dir\"); every call is bounded in time and reads
+// a failure as an empty or negative result.
+class ShareAccess
+{
+public:
+    virtual ~ShareAccess() = default;
+
+    // The shares of a host (name or address text) in the server's order; empty when they cannot be enumerated.
+    virtual QList<ShareInfo> EnumerateShares(const QString& host) = 0;
+
+    // The entries of one folder in listing order, "." and ".." left out.
+    virtual ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) = 0;
+
+    // Whether the folder exists and can be opened.
+    virtual bool FolderAccessible(const QString& folder) = 0;
+
+    // Whether `path` names an existing file (not a folder) that can be reached.
+    virtual bool FileExists(const QString& path) = 0;
+
+    // Opens a file for reading; null on failure, with the reason in `error`. `size` gets the file's size.
+    virtual std::unique_ptr<ShareFileReader> OpenFile(const QString& path, qint64* size, QString* error) = 0;
+};
+
+// The share filter: disk, device and special shares stay; print queues, IPC and every name ending in "$" go.
+bool KeepShare(const ShareInfo& share);
+
+// The kept share names of a host, in the server's order (empty when enumeration failed).
+QStringList ListHostShares(ShareAccess& access, const QString& address);
+
+// Folders deeper than this below a walk's start are not entered: a link loop on a server must end somewhere.
+inline constexpr int kMaxWalkDepth = 64;
+
+// The subfolders of a folder that the folder walk reports, in listing order: entries that are hidden or system
+// are left out, as are files and names that cannot be one entry. A folder that cannot be listed has none.
+QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder);
+
+// Reports every folder below `folder` (a UNC path ending in "\") to `sink(parentNode, name)`, which returns the
+// new node; depth first, each folder walked at once after it was reported. `stop()` is asked before every entry
+// and ends the walk when true.
+template <typename Node, typename Sink, typename Stop>
+void WalkShareFolders(ShareAccess& access, const QString& folder, const Node& parent, Sink&& sink, Stop&& stop,
+                      int depth = 0)
+{
+    if (depth >= kMaxWalkDepth)
+        return;
+    const QList<ShareEntry> folders = FoldersToWalk(access, folder);
+    for (const ShareEntry& entry : folders) {
+        if (stop())
+            return;
+        const Node child = sink(parent, entry.name);
+        WalkShareFolders(access, JoinUnc(folder, entry.name) + u'\\', child, sink, stop, depth + 1);
+    }
+}
+
+enum class WalkResult
+{
+    Complete,
+    Stopped,
+    Failed, // a folder's listing failed for another reason than denied access or absence; the walk ended there
+};
+
+// The file search walk: in each folder its files in listing order, then its subfolders one by one, each with its
+// own files first. Entries (files and folders) that are both hidden and system are passed over; one of the two
+// alone counts for nothing. A folder whose listing is denied or finds nothing counts as empty; any other listing
+// failure ends the walk, and the files already reported stay reported. `onFile(path, entry)` gets the full UNC
+// path of every file. `stop`, when given, is asked before every folder.
+WalkResult WalkShareFiles(ShareAccess& access, const QString& root,
+                          const std::function<void(const QString& path, const ShareEntry& entry)>& onFile,
+                          const std::function<bool()>& stop = {});
+
+enum class CopyResult
+{
+    Copied,
+    Cancelled,
+    Failed,
+};
+
+// Copies a share file to the local file `target`. The copy is written beside the target and renamed over it at
+// the end, so a failed or cancelled copy leaves nothing under the target name (and an older file there intact).
+// `progress(done, total)` is called after every block; returning false cancels.
+CopyResult CopyShareFile(ShareAccess& access, const QString& source, const QString& target,
+                         const std::function<bool(qint64 done, qint64 total)>& progress = {},
+                         QString* error = nullptr);
