@@ -1,0 +1,58 @@
+#pragma once
+
+#include "discovery/ftplist.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The FTP login of the scanner settings, passed in as plain values.
+struct FtpLogin
+{
+    QString user = QStringLiteral("anonymous");
+    QString password;
+    bool passive = true;
+};
+
+// Called while a download runs: bytes done and the whole size (-1 when unknown). Answer false to cancel.
+using FtpProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// An open FTP session (one control connection, logged in). Every call is bounded by the session's time-outs.
+// Paths are full paths from the server root, "/" separated ("/pub/incoming/"). A session is used by one thread.
+class FtpSession
+{
+public:
+    virtual ~FtpSession() = default;
+
+    // Enters the folder and lists it: MLSD where the server offers it, else LIST. False when the folder cannot be
+    // entered or listed; `entries` then holds nothing.
+    virtual bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error = nullptr) = 0;
+
+    // Downloads a file into `target`: written beside it and renamed when complete, so a failed or cancelled
+    // download leaves nothing under the target name (and an older file there untouched).
+    virtual bool Download(const QString& path, const QString& target, const FtpProgress& progress,
+                          QString* error = nullptr) = 0;
+};
+
+// Opens sessions: the platform's real one, or a fake in tests.
+class FtpConnector
+{
+public:
+    virtual ~FtpConnector() = default;
+    // A session on port 21 of `server` (an address text or a host name), or none when the connection or the
+    // login is refused or the server does not answer in time. Nothing is left open when there is none.
+    virtual std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login,
+                                                   QString* error = nullptr) = 0;
+};
+
+// The path of a subfolder: `folder` ends with "/".
+QString FtpChildPath(const QString& folder, const QString& name);
+
+// Walks a tree depth first: lists `root`, hands its path and entries to `visit`, then walks each subfolder in
+// listing order. A folder that cannot be listed is handed over with no entries and `listed` false. `visit`
+// answers false to stop the whole walk. Folders deeper than `maxDepth` below the root are not entered (a loop
+// through links on the server cannot run away). Answers false when the walk was stopped.
+using FtpVisitor = std::function<bool(const QString& path, const QList<FtpEntry>& entries, bool listed)>;
+bool WalkFtpTree(FtpSession& session, const QString& root, const FtpVisitor& visit, int maxDepth = 64);

@@ -1,0 +1,262 @@
+#include "discovery/ftpaccess.h"
+#include "discovery/ftplist.h"
+
+#include <QMap>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A zone without daylight saving and with a half-hour offset, so a missed or doubled conversion shows.
+class FtpListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        oldTz_ = qgetenv("TZ");
+        qputenv("TZ", "Asia/Kolkata");
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (oldTz_.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldTz_);
+        tzset();
+    }
+
+private:
+    QByteArray oldTz_;
+};
+
+QDateTime Local(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
+}
+
+struct Case
+{
+    QByteArray line;
+    bool parsed;
+    QString name;
+    bool isFolder;
+    QDateTime time; // local wall-clock time; invalid when none is expected
+    qint64 size;
+};
+
+void Check(const Case& c, const std::optional<FtpEntry>& entry)
+{
+    SCOPED_TRACE(c.line.toStdString());
+    ASSERT_EQ(entry.has_value(), c.parsed);
+    if (!c.parsed)
+        return;
+    EXPECT_EQ(entry->name, c.name);
+    EXPECT_EQ(entry->isFolder, c.isFolder);
+    EXPECT_EQ(entry->size, c.size);
+    EXPECT_EQ(entry->lastWrite.isValid(), c.time.isValid());
+    if (c.time.isValid()) {
+        EXPECT_EQ(entry->lastWrite.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(entry->lastWrite.date(), c.time.date());
+        EXPECT_EQ(entry->lastWrite.time(), c.time.time());
+    }
+}
+
+} // namespace
+
+TEST_F(FtpListTest, MlsdLines)
+{
+    const Case cases[] = {
+        // UTC 14:37:05 is 20:07:05 in UTC+5:30; a day boundary moves the date.
+        {"type=file;size=12;modify=20260304143705;perm=r; readme.txt", true, u"readme.txt"_s, false,
+         Local(2026, 3, 4, 20, 7, 5), 12},
+        {"type=dir;modify=20260304203000;perm=el; folder with spaces", true, u"folder with spaces"_s, true,
+         Local(2026, 3, 5, 2, 0, 0), -1},
+        {"Type=DIR;Modify=20260304143705.123; sub", true, u"sub"_s, true, Local(2026, 3, 4, 20, 7, 5), -1},
+        {"modify=20260304143705;type=file;size=3;  two leading blanks", true, u" two leading blanks"_s, false,
+         Local(2026, 3, 4, 20, 7, 5), 3},
+        {"type=file;size=0; semi;colon name", true, u"semi;colon name"_s, false, {}, 0},
+        {"type=file; \xD0\x94\xD0\xBE\xD0\xBA.txt", true, u"\u0414\u043E\u043A.txt"_s, false, {}, -1},
+        {"type=file; caf\xE9.txt", true, u"caf\u00E9.txt"_s, false, {}, -1}, // not UTF-8: Latin-1
+        {"type=cdir;modify=20260304143705; .", false, {}, false, {}, -1},
+        {"type=pdir;modify=20260304143705; ..", false, {}, false, {}, -1},
+        {"type=file; ..", false, {}, false, {}, -1},
+        {"type=dir; a/b", false, {}, false, {}, -1},
+        {"type=OS.unix=slink:/etc; link", false, {}, false, {}, -1},
+        {"size=3; no type", false, {}, false, {}, -1},
+        {"type=file;modify=2026030414; short time", false, {}, false, {}, -1},
+        {"type=file;modify=20261304143705; month 13", false, {}, false, {}, -1},
+        {"type=file;size=3;", false, {}, false, {}, -1},
+        {"", false, {}, false, {}, -1},
+        {" type=file", false, {}, false, {}, -1},
+    };
+    for (const Case& c : cases)
+        Check(c, ParseMlsdLine(c.line));
+}
+
+TEST_F(FtpListTest, MlsdTimeIsTheUtcInstant)
+{
+    const auto entry = ParseMlsdLine("type=file;modify=20261231233000; f");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->lastWrite, QDateTime(QDate(2026, 12, 31), QTime(23, 30), Qt::UTC));
+    EXPECT_EQ(entry->lastWrite.date(), QDate(2027, 1, 1));
+}
+
+TEST_F(FtpListTest, ListLines)
+{
+    const QDateTime now = Local(2026, 3, 10, 12, 0, 0);
+    const Case cases[] = {
+        // Unix, time form: this year, minute-only time counts as its last second; no zone conversion.
+        {"drwxr-xr-x 2 user group 4096 Mar 4 14:37 pub", true, u"pub"_s, true, Local(2026, 3, 4, 14, 37, 59), -1},
+        {"-rw-r--r--   1 owner    group         1234 Mar 04 14:37 file name.txt", true, u"file name.txt"_s, false,
+         Local(2026, 3, 4, 14, 37, 59), 1234},
+        // Later in the year than now: last year (within the last six months).
+        {"-rw-r--r-- 1 u g 5 Nov 30 23:59 old.txt", true, u"old.txt"_s, false, Local(2025, 11, 30, 23, 59, 59), 5},
+        // Tomorrow is still this year (a server a few hours ahead).
+        {"-rw-r--r-- 1 u g 5 Mar 11 01:00 ahead.txt", true, u"ahead.txt"_s, false, Local(2026, 3, 11, 1, 0, 59), 5},
+        // Year form: the date's last second; the name keeps its own leading blank.
+        {"-rw-r--r-- 1 u g 77 Jan  2  2024  spaced", true, u" spaced"_s, false, Local(2024, 1, 2, 23, 59, 59), 77},
+        {"-rw-r--r-- 1 u g 7 Mar  4 14:37:12 secs", true, u"secs"_s, false, Local(2026, 3, 4, 14, 37, 12), 7},
+        // No group column; an owner that looks like a month does not confuse the columns.
+        {"-rw-r--r-- 1 Mar 9 Mar 4 2025 x", true, u"x"_s, false, Local(2025, 3, 4, 23, 59, 59), 9},
+        {"drwxr-xr-x+ 3 u g 4096 Feb 28 2025 acl", true, u"acl"_s, true, Local(2025, 2, 28, 23, 59, 59), -1},
+        {"-rw-r--r-- 1 u g 3 Mar 4 14:37 \xE6\x97\xA5\xE6\x9C\xAC.txt", true, u"\u65E5\u672C.txt"_s, false,
+         Local(2026, 3, 4, 14, 37, 59), 3},
+        {"-rw-r--r-- 1 u g 3 Mar 4 14:37 \xE9t\xE9", true, u"\u00E9t\u00E9"_s, false, Local(2026, 3, 4, 14, 37, 59),
+         3},
+        {"lrwxrwxrwx 1 u g 4 Mar 4 14:37 link -> /etc", false, {}, false, {}, -1},
+        {"drwxr-xr-x 2 u g 4096 Mar 4 14:37 .", false, {}, false, {}, -1},
+        {"drwxr-xr-x 2 u g 4096 Mar 4 14:37 ..", false, {}, false, {}, -1},
+        {"-rw-r--r-- 1 u g 4096 Mar 4 14:37 ../../etc/passwd", false, {}, false, {}, -1},
+        {"total 12", false, {}, false, {}, -1},
+        {"-rw-r--r-- 1 u g 4096 Foo 4 14:37 badmonth", false, {}, false, {}, -1},
+        {"-rw-r--r-- 1 u g 4096 Feb 30 2025 badday", false, {}, false, {}, -1},
+        {"-rw-r--r-- 1 u g 4096 Mar 4 25:00 badtime", false, {}, false, {}, -1},
+        {"-rw-r--r-- 1 u g 4096 Mar 4 14:37", false, {}, false, {}, -1},
+        {"-rw-r--r-- 1 u g 4096 Mar 4 14:37 ", false, {}, false, {}, -1},
+        {"-rw-r--r-- 1 u g -5 Mar 4 14:37 negative", false, {}, false, {}, -1},
+        {"xrw-r--r-- 1 u g 5 Mar 4 14:37 badmode", false, {}, false, {}, -1},
+        // DOS form: 12-hour clock, minute-only, two-digit years.
+        {"03-04-26  02:37PM       <DIR>          Folder With Spaces", true, u"Folder With Spaces"_s, true,
+         Local(2026, 3, 4, 14, 37, 59), -1},
+        {"03-04-26  12:05AM                 1234 report.doc", true, u"report.doc"_s, false,
+         Local(2026, 3, 4, 0, 5, 59), 1234},
+        {"12-31-99  12:00PM                    0 y2k.txt", true, u"y2k.txt"_s, false, Local(1999, 12, 31, 12, 0, 59), 0},
+        {"03-04-2026  14:37       <DIR>          iso", true, u"iso"_s, true, Local(2026, 3, 4, 14, 37, 59), -1},
+        {"03-04-26  13:37PM       <DIR>          bad", false, {}, false, {}, -1},
+        {"13-04-26  02:37PM       <DIR>          bad", false, {}, false, {}, -1},
+        {"03-04-26  02:37PM       <DIR>          ..", false, {}, false, {}, -1},
+        {"03-04-26  02:37PM", false, {}, false, {}, -1},
+        {"03-04-26  02:37PM           12x bad", false, {}, false, {}, -1},
+        {"", false, {}, false, {}, -1},
+    };
+    for (const Case& c : cases)
+        Check(c, ParseListLine(c.line, now));
+}
+
+TEST_F(FtpListTest, TimeOnlyDateOfFebruary29)
+{
+    const QByteArray line = "-rw-r--r-- 1 u g 1 Feb 29 10:00 leap";
+    const auto inLeapYear = ParseListLine(line, Local(2028, 3, 1, 0, 0, 0));
+    ASSERT_TRUE(inLeapYear.has_value());
+    EXPECT_EQ(inLeapYear->lastWrite.date(), QDate(2028, 2, 29));
+    const auto yearAfter = ParseListLine(line, Local(2029, 1, 15, 0, 0, 0));
+    ASSERT_TRUE(yearAfter.has_value());
+    EXPECT_EQ(yearAfter->lastWrite.date(), QDate(2028, 2, 29));
+    EXPECT_FALSE(ParseListLine(line, Local(2027, 3, 1, 0, 0, 0)).has_value());
+}
+
+TEST_F(FtpListTest, WholeListingsSplitLinesAndSkipUnreadable)
+{
+    const QDateTime now = Local(2026, 3, 10, 12, 0, 0);
+    // CR LF replies: a lone LF or CR inside a name stays in the name (and is never a second entry).
+    const QByteArray mlsd = "type=cdir; .\r\ntype=file;size=1; a\nb\r\ngarbage\r\ntype=dir; sub\r\n";
+    const QList<FtpEntry> entries = ParseFtpListing(mlsd, true, now);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].name, u"a\nb"_s);
+    EXPECT_EQ(entries[1].name, u"sub"_s);
+    EXPECT_TRUE(entries[1].isFolder);
+    EXPECT_EQ(entries[1].rawName, QByteArray("sub"));
+    // LF-only replies, no final break.
+    const QByteArray list = "total 2\n-rw-r--r-- 1 u g 1 Mar 4 14:37 one\ndrwxr-xr-x 2 u g 1 Mar 4 14:37 two";
+    const QList<FtpEntry> listed = ParseFtpListing(list, false, now);
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].name, u"one"_s);
+    EXPECT_EQ(listed[1].name, u"two"_s);
+    EXPECT_TRUE(ParseFtpListing({}, true, now).isEmpty());
+}
+
+namespace {
+
+// A session over a fixed tree of listings; folders missing from the map cannot be listed.
+class FakeSession : public FtpSession
+{
+public:
+    QMap<QString, QList<FtpEntry>> folders;
+    QStringList listed;
+    bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString*) override
+    {
+        listed.append(path);
+        entries->clear();
+        if (!folders.contains(path))
+            return false;
+        *entries = folders.value(path);
+        return true;
+    }
+    bool Download(const QString&, const QString&, const FtpProgress&, QString*) override { return false; }
+};
+
+FtpEntry Folder(const QString& name)
+{
+    FtpEntry e;
+    e.name = name;
+    e.isFolder = true;
+    return e;
+}
+
+FtpEntry File(const QString& name)
+{
+    FtpEntry e;
+    e.name = name;
+    return e;
+}
+
+} // namespace
+
+TEST(FtpWalk, DepthFirstInListingOrderWithStopAndDepthLimit)
+{
+    FakeSession session;
+    session.folders[u"/pub/"_s] = {Folder(u"a"_s), File(u"f.txt"_s), Folder(u"gone"_s), Folder(u"c"_s)};
+    session.folders[u"/pub/a/"_s] = {Folder(u"b"_s)};
+    session.folders[u"/pub/a/b/"_s] = {};
+    session.folders[u"/pub/c/"_s] = {};
+    QStringList failed;
+    EXPECT_TRUE(WalkFtpTree(session, u"/pub/"_s, [&](const QString& path, const QList<FtpEntry>&, bool listed) {
+        if (!listed)
+            failed.append(path);
+        return true;
+    }));
+    EXPECT_EQ(session.listed, QStringList({u"/pub/"_s, u"/pub/a/"_s, u"/pub/a/b/"_s, u"/pub/gone/"_s, u"/pub/c/"_s}));
+    EXPECT_EQ(failed, QStringList({u"/pub/gone/"_s}));
+
+    session.listed.clear();
+    EXPECT_FALSE(WalkFtpTree(session, u"/pub/"_s, [](const QString& path, const QList<FtpEntry>&, bool) {
+        return path != u"/pub/a/"_s;
+    }));
+    EXPECT_EQ(session.listed, QStringList({u"/pub/"_s, u"/pub/a/"_s}));
+
+    // A server folder that contains itself (a link loop) ends at the depth limit.
+    session.folders.clear();
+    session.listed.clear();
+    QString loop = u"/l/"_s;
+    for (int i = 0; i < 10; ++i) {
+        session.folders[loop] = {Folder(u"l"_s)};
+        loop += u"l/"_s;
+    }
+    EXPECT_TRUE(WalkFtpTree(session, u"/l/"_s, [](const QString&, const QList<FtpEntry>&, bool) { return true; }, 3));
+    EXPECT_EQ(session.listed.size(), 4);
+}
