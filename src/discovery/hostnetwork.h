@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What the discovery core needs from the network for one host. The platform layer implements it over sockets;
+// core tests use a fake. Every call returns within a bounded time and answers failures with a negative result.
+class HostNetwork
+{
+public:
+    virtual ~HostNetwork() = default;
+
+    // One ICMP echo (or its stand-in) to the address number; true only when an echo reply came within the time-out.
+    virtual bool Echo(quint32 address, int timeoutMs) = 0;
+
+    // The address of a host name (DNS, then a NetBIOS name query); no value when neither knows it.
+    virtual std::optional<quint32> ResolveName(const QString& name) = 0;
+
+    // The name of an address (reverse DNS, then a NetBIOS node status query); empty when none was found. The name
+    // holds neither NUL nor a line break.
+    virtual QString ReverseName(quint32 address) = 0;
+
+    // The machine's own IPv4 address text; empty when it has none.
+    virtual QString LocalAddress() = 0;
+};
