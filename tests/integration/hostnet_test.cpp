@@ -1,0 +1,217 @@
+#include "discovery/addresses.h"
+#include "discovery/reachability.h"
+#include "platform/hostnames.h"
+#include "platform/icmpecho.h"
+#include "platform/netbios.h"
+#include "platform/systemhostnetwork.h"
+#include "testnet.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A bound that shows a call ends instead of hanging; how close it comes to its time-out is the echo benchmark's
+// business, since tests share two cores with the servers.
+constexpr int Slack = 250;
+
+quint32 A(const QString& text)
+{
+    return AddressFromText(text).value();
+}
+
+int OpenDescriptors()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Sets net.ipv4.ping_group_range of the test's namespace for one test and puts the old value back.
+class PingGroupRange
+{
+public:
+    explicit PingGroupRange(const QByteArray& value)
+    {
+        QFile file(Path());
+        if (file.open(QIODevice::ReadOnly))
+            old_ = file.readAll();
+        ok_ = Write(value);
+    }
+    ~PingGroupRange()
+    {
+        if (!old_.isEmpty())
+            Write(old_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static QString Path() { return u"/proc/sys/net/ipv4/ping_group_range"_s; }
+    static bool Write(const QByteArray& value)
+    {
+        QFile file(Path());
+        return file.open(QIODevice::WriteOnly) && file.write(value) == value.size();
+    }
+    QByteArray old_;
+    bool ok_ = false;
+};
+
+// Runs one echo and tells how long it took.
+bool TimedEcho(const QString& address, int timeoutMs, EchoMethod method, qint64* elapsedMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool alive = EchoOnce(A(address), timeoutMs, method);
+    *elapsedMs = timer.elapsed();
+    return alive;
+}
+
+class EchoMethods : public ::testing::TestWithParam<EchoMethod>
+{
+};
+
+} // namespace
+
+TEST_P(EchoMethods, LiveHostsAnswerAndSilentAddressesTimeOut)
+{
+    RequireTestNet();
+    EchoProbe probe(GetParam());
+    ASSERT_TRUE(probe.IsOpen());
+    ASSERT_EQ(probe.Method(), GetParam());
+
+    const int before = OpenDescriptors();
+    qint64 elapsed = 0;
+    EXPECT_TRUE(TimedEcho(testnet::kSrv1Address, 1000, GetParam(), &elapsed));
+    EXPECT_TRUE(TimedEcho(testnet::kSrv2Address, 1000, GetParam(), &elapsed));
+    for (const QString& dead : {testnet::kDeadOnLinkAddress, u"198.18.5.5"_s, testnet::kRouterAddress}) {
+        EXPECT_FALSE(TimedEcho(dead, 300, GetParam(), &elapsed)) << dead.toStdString();
+        EXPECT_GE(elapsed, 300) << dead.toStdString();
+        EXPECT_LE(elapsed, 300 + Slack) << dead.toStdString();
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostNet, EchoMethods,
+                         ::testing::Values(EchoMethod::PingSocket, EchoMethod::RawSocket, EchoMethod::TcpConnect),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case EchoMethod::PingSocket:
+                                 return "PingSocket";
+                             case EchoMethod::RawSocket:
+                                 return "RawSocket";
+                             default:
+                                 return "TcpConnect";
+                             }
+                         });
+
+TEST(HostNet, SweepOfManyAddressesOnOneSocketEndsWithinItsTimeOut)
+{
+    RequireTestNet();
+    for (EchoMethod method : {EchoMethod::PingSocket, EchoMethod::TcpConnect}) {
+        std::vector<quint32> addresses;
+        for (quint32 a = A(u"198.18.0.1"_s); a <= A(u"198.18.0.200"_s); ++a)
+            addresses.push_back(a);
+        addresses.push_back(A(testnet::kSrv1Address)); // asked twice: both places answer
+        QElapsedTimer timer;
+        timer.start();
+        const std::vector<bool> alive = EchoAll(addresses, 400, method);
+        EXPECT_LE(timer.elapsed(), 400 + Slack);
+        std::vector<quint32> answered;
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            if (alive[i])
+                answered.push_back(addresses[i]);
+        }
+        const std::vector<quint32> expected = {A(testnet::kClientAddress), A(testnet::kSrv1Address),
+                                               A(testnet::kSrv2Address), A(testnet::kSrv1Address)};
+        EXPECT_EQ(answered, expected) << int(method);
+    }
+}
+
+TEST(HostNet, FallsBackToRawSocketWhenPingSocketsAreNotPermitted)
+{
+    RequireTestNet();
+    EXPECT_EQ(AvailableEchoMethod(), EchoMethod::PingSocket);
+    {
+        PingGroupRange closed("1 0");
+        ASSERT_TRUE(closed.ok()) << "the test runs as root inside the client namespace";
+        EXPECT_FALSE(EchoProbe(EchoMethod::PingSocket).IsOpen());
+        EXPECT_EQ(AvailableEchoMethod(), EchoMethod::RawSocket);
+        EXPECT_TRUE(EchoOnce(A(testnet::kSrv1Address), 1000));
+        EXPECT_FALSE(EchoOnce(A(testnet::kDeadOnLinkAddress), 200));
+        EXPECT_TRUE(EchoMethodNotice(AvailableEchoMethod()).isEmpty());
+    }
+    EXPECT_EQ(AvailableEchoMethod(), EchoMethod::PingSocket);
+    EXPECT_EQ(EchoMethodNotice(EchoMethod::TcpConnect), u"ICMP not permitted: probing by TCP"_s);
+}
+
+TEST(HostNet, LocalAddress)
+{
+    RequireTestNet();
+    EXPECT_EQ(LocalIPv4Address(), testnet::kClientAddress);
+    SystemHostNetwork network;
+    EXPECT_EQ(GetLocalAddress(network), testnet::kClientAddress);
+    EXPECT_EQ(LocalPrefix(GetLocalAddress(network)), u"198.18.0."_s);
+}
+
+TEST(HostNet, NamesResolveByHostsFileThenNetBios)
+{
+    RequireTestNet();
+    const int before = OpenDescriptors();
+    EXPECT_EQ(LookupHostAddress(testnet::kSrv1ShortName), A(testnet::kSrv1Address));
+    EXPECT_EQ(LookupHostAddress(testnet::kSrv2HostName), A(testnet::kSrv2Address));
+    EXPECT_EQ(LookupHostAddress(u"198.18.0.3"_s), A(testnet::kSrv2Address));
+    // Known to srv1's nmbd only.
+    EXPECT_EQ(LookupHostAddress(testnet::kSrv1NetbiosName), A(testnet::kSrv1Address));
+    EXPECT_EQ(LookupHostAddress(u"testsrv1"_s, {.useDns = false}), A(testnet::kSrv1Address));
+    EXPECT_EQ(NetBiosNameQuery(testnet::kSrv1NetbiosName), A(testnet::kSrv1Address));
+    // The hosts file is not NetBIOS.
+    EXPECT_EQ(LookupHostAddress(testnet::kSrv1ShortName, {.useDns = false}), std::nullopt);
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(LookupHostAddress(u"NOSUCHHOST"_s, {.useNetBios = true, .netBiosTimeoutMs = 500}), std::nullopt);
+    EXPECT_LT(timer.elapsed(), 2500); // at most the resolver's one-second try and the NetBIOS wait
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(HostNet, ReverseNamesByHostsFileThenNodeStatus)
+{
+    RequireTestNet();
+    const int before = OpenDescriptors();
+    EXPECT_EQ(LookupHostName(A(testnet::kSrv1Address)), testnet::kSrv1HostName);
+    EXPECT_EQ(LookupHostName(A(testnet::kSrv1Address), {.useDns = false}), testnet::kSrv1NetbiosName);
+    EXPECT_EQ(NetBiosNodeStatus(A(testnet::kSrv1Address)), testnet::kSrv1NetbiosName);
+
+    // srv2 runs no NetBIOS: its port-unreachable answer ends the wait early.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(LookupHostName(A(testnet::kSrv2Address), {.useDns = false}), QString());
+    EXPECT_LT(timer.elapsed(), NetBiosTimeoutMs);
+    timer.restart();
+    EXPECT_EQ(LookupHostName(A(testnet::kDeadOnLinkAddress), {.useDns = false, .netBiosTimeoutMs = 300}), QString());
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_LT(timer.elapsed(), 300 + Slack);
+    EXPECT_EQ(OpenDescriptors(), before);
+
+    SystemHostNetwork network;
+    EXPECT_EQ(ResolveHostName(network, A(testnet::kSrv2Address)), u"srv2.testnet"_s);
+    SystemHostNetwork netbiosOnly(EchoMethod::Auto, {.useDns = false});
+    EXPECT_EQ(ResolveHostName(netbiosOnly, A(testnet::kSrv2Address)), u"unknown"_s);
+}
+
+TEST(HostNet, ServerRespondsOnLiveHostsByAddressOrName)
+{
+    RequireTestNet();
+    SystemHostNetwork network;
+    EXPECT_TRUE(ServerResponds(network, HostOfAddress(u"\\\\TESTSRV1\\Public\\"_s)));
+    EXPECT_TRUE(ServerResponds(network, HostOfAddress(u"ftp://srv2/pub/"_s)));
+    EXPECT_TRUE(ServerResponds(network, HostOfAddress(u"ftp://198.18.0.2/pub/"_s)));
+    EXPECT_FALSE(ServerResponds(network, u"nosuchhost"_s));
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(ServerResponds(network, testnet::kDeadOnLinkAddress));
+    EXPECT_GE(timer.elapsed(), ServerRespondsTimeoutMs);
+    EXPECT_LE(timer.elapsed(), ServerRespondsTimeoutMs + Slack);
+}
