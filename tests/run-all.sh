@@ -1,7 +1,76 @@
 #!/usr/bin/env bash
-# Runs every test of the build folder given as $1 with CTest.
-set -euo pipefail
-build=${1:-build}
-cd "$build"
-export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure --timeout 300 -j "$(nproc)"
+# Runs every test of the build folder given as $1 with CTest, inside the client namespace of the test network
+# (tests/testnet/), which is made first and removed afterwards, also when a test fails or the run is interrupted.
+# Where namespaces cannot be made, the tests run without it and the `net` tests report themselves skipped.
+# The exit code is CTest's.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:-build}" && pwd) || exit 2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ostrilo-test.XXXXXX") || exit 2
+chmod 0755 "$work" # the SMB guest account walks through it to the shares
+state=$work/net
+network=0
+cleanup() {
+    trap - EXIT INT TERM
+    if [ $network = 1 ]; then
+        "$root/tests/testnet/down.sh" "$state" || echo "run-all: the test network was not fully removed" >&2
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# No test may touch the real home, session bus or display: every user folder is a fresh one under $work.
+mkdir -p "$work"/{home,run,data,config,cache,appdata}
+chmod 0700 "$work/run"
+env_vars=(
+    HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+    XDG_CACHE_HOME="$work/cache" APPDATA="$work/appdata" TMPDIR="$work"
+    QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin LC_ALL=C.UTF-8 LANG=C.UTF-8
+)
+unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY OSTRILO_TESTNET OSTRILO_TESTNET_STATE
+ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j 2)
+
+# One test network per machine: runs started at the same time wait here for each other.
+if [ "$(id -u)" -eq 0 ]; then
+    exec 9>/run/lock/ostrilo-testnet.lock
+    if ! flock -n 9; then
+        echo "run-all: waiting for another test run to finish with the test network" >&2
+        flock -w 3600 9 || { echo "run-all: gave up waiting for the test network" >&2; exit 1; }
+    fi
+    # A network left by a run that was killed outright (its owner is gone) is removed; one that a person made by
+    # hand with up.sh is left alone.
+    if ip netns list | grep -qw ostrilo-client; then
+        old=$(cat /run/ostrilo-testnet.state 2>/dev/null || true)
+        owner=$(cat "$old/../run-all.pid" 2>/dev/null || true)
+        if [ -n "$owner" ] && ! kill -0 "$owner" 2>/dev/null; then
+            echo "run-all: removing the test network a killed run left behind" >&2
+            "$root/tests/testnet/down.sh" "$old"
+        fi
+    fi
+    echo $$ >"$work/run-all.pid"
+fi
+
+"$root/tests/testnet/up.sh" "$state"
+rc=$?
+case $rc in
+    0)
+        network=1
+        echo "run-all: running the tests in the test network (state $state)" >&2
+        # The lock descriptor stays here: the tests must not hold it.
+        ip netns exec ostrilo-client env "${env_vars[@]}" OSTRILO_TESTNET=1 OSTRILO_TESTNET_STATE="$state" \
+            "${ctest_cmd[@]}" 9>&-
+        ;;
+    77)
+        echo "run-all: no test network here (network namespaces cannot be made): the net tests will be skipped" >&2
+        env "${env_vars[@]}" "${ctest_cmd[@]}" 9>&-
+        ;;
+    *)
+        echo "run-all: the test network could not be made (up.sh exit $rc); not running the tests" >&2
+        exit 1
+        ;;
+esac
+rc=$?
+exit $rc

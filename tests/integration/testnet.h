@@ -1,0 +1,115 @@
+#pragma once
+
+// The test network of tests/testnet/ (made by tests/run-all.sh): its addresses, logins and the folders its servers
+// serve, so that net tests name them once. Every net test starts with RequireTestNet(): outside the network the
+// test is reported skipped, never passed.
+//
+//   198.18.0.1    client; the tests run here. No route out of 198.18.0.0/16; ping sockets allowed.
+//   198.18.0.2    srv1: smbd + nmbd (TESTSRV1, workgroup TESTNET), FTP 21, SMTP 25 (AUTH in clear) and 587 (STARTTLS)
+//   198.18.0.3    srv2: FTP 21 only (SMB port refused, no NetBIOS)
+//   anything else in 198.18.0.0/16 (the router 198.18.0.254 included): sends succeed, nothing ever answers.
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace testnet {
+
+using namespace Qt::StringLiterals;
+
+inline const QString kClientAddress = u"198.18.0.1"_s;
+inline const QString kSrv1Address = u"198.18.0.2"_s;
+inline const QString kSrv2Address = u"198.18.0.3"_s;
+inline const QString kBroadcastAddress = u"198.18.0.255"_s;
+// Silent addresses: one on the client's own subnet, one beyond it (routed), and the router itself.
+inline const QString kDeadOnLinkAddress = u"198.18.0.50"_s;
+inline const QString kDeadRoutedAddress = u"198.18.1.1"_s;
+inline const QString kRouterAddress = u"198.18.0.254"_s;
+
+// Names in the client's /etc/hosts; there is no DNS server (lookups of other names fail at once).
+inline const QString kSrv1HostName = u"srv1.testnet"_s;
+inline const QString kSrv1ShortName = u"srv1"_s;
+inline const QString kSrv2HostName = u"srv2.testnet"_s;
+// Known only to NetBIOS (srv1's nmbd), not to DNS or the hosts file.
+inline const QString kSrv1NetbiosName = u"TESTSRV1"_s;
+inline const QString kWorkgroup = u"TESTNET"_s;
+
+inline const QString kSmbUser = u"ostrilo"_s;
+inline const QString kSmbPassword = u"Secret-Pa55"_s;
+// Every share of srv1 in the order the server enumerates them; Admin$ ends in "$", Printer is a printer share,
+// Private refuses guests.
+inline const QStringList kSmbShares = {u"Public"_s, u"Second"_s, u"Admin$"_s, u"Private"_s, u"Printer"_s};
+
+inline const QString kFtpUser = u"ftpuser"_s;
+inline const QString kFtpPassword = u"ftp-Pa55"_s;
+
+inline const QString kSmtpUser = u"mailer"_s;
+inline const QString kSmtpPassword = u"Mail-Pa55"_s;
+inline constexpr int kSmtpPort = 25;         // AUTH LOGIN/PLAIN without TLS
+inline constexpr int kSmtpStartTlsPort = 587; // AUTH offered only after STARTTLS; self-signed certificate
+
+// Empty when the test network is up; else why the test is skipped.
+inline QString WhyUnavailable()
+{
+    if (qEnvironmentVariable("OSTRILO_TESTNET") != u"1"_s)
+        return u"needs the test network: run through tests/run-all.sh as root (OSTRILO_TESTNET is not 1)"_s;
+    return {};
+}
+
+// The state folder of up.sh; share and FTP folders and the mail folder live under it.
+inline QString StateDir()
+{
+    return qEnvironmentVariable("OSTRILO_TESTNET_STATE");
+}
+
+// The folder on disk behind an SMB share of srv1 ("Admin$" is kept in "Admin"). A test may add files there.
+inline QString ShareDir(const QString& share)
+{
+    const QString folder = share.endsWith(u'$') ? share.chopped(1) : share;
+    return StateDir() + u"/shares/"_s + folder;
+}
+
+// FTP homes; server is 1 (srv1) or 2 (srv2). The anonymous home holds "pub".
+inline QString FtpAnonymousHome(int server)
+{
+    return StateDir() + u"/ftp/srv"_s + QString::number(server) + u"/anon"_s;
+}
+
+inline QString FtpUserHome(int server)
+{
+    return StateDir() + u"/ftp/srv"_s + QString::number(server) + u"/ftpuser"_s;
+}
+
+// Each accepted message is NNNNNN.eml (raw) with NNNNNN.json beside it ({"mail_from", "rcpt_tos", "login", "port",
+// "tls"}). The .json is complete whenever the .eml exists.
+inline QString MailDir()
+{
+    return StateDir() + u"/mail"_s;
+}
+
+// The SMTP server's self-signed certificate (PEM).
+inline QString SmtpCertificate()
+{
+    return StateDir() + u"/smtp/cert.pem"_s;
+}
+
+// OSTRILO_TESTNET=1 with a state folder that is missing is a broken run: that fails rather than skips.
+inline bool StateDirIsValid()
+{
+    return !StateDir().isEmpty() && QDir(MailDir()).exists();
+}
+
+} // namespace testnet
+
+// A statement for the start of a net test (or its fixture's SetUp): skips the test outside the test network.
+#define RequireTestNet()                                                                                               \
+    do {                                                                                                               \
+        const QString whyUnavailable_ = ::testnet::WhyUnavailable();                                                   \
+        if (!whyUnavailable_.isEmpty())                                                                                \
+            GTEST_SKIP() << whyUnavailable_.toStdString();                                                             \
+        ASSERT_TRUE(::testnet::StateDirIsValid())                                                                      \
+            << "OSTRILO_TESTNET_STATE does not name the test network's state folder: "                                 \
+            << ::testnet::StateDir().toStdString();                                                                    \
+    } while (false)
+#define REQUIRE_TESTNET() RequireTestNet()

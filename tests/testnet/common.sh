@@ -1,0 +1,19 @@
+# Shared by up.sh and down.sh: the names and addresses of the test network.
+# shellcheck shell=bash
+NS_CLIENT=ostrilo-client
+NS_SRV1=ostrilo-srv1
+NS_SRV2=ostrilo-srv2
+NS_ROUTER=ostrilo-router
+NAMESPACES=("$NS_CLIENT" "$NS_SRV1" "$NS_SRV2" "$NS_ROUTER")
+
+NET_PREFIX=198.18.0
+IP_CLIENT=198.18.0.1
+IP_SRV1=198.18.0.2
+IP_SRV2=198.18.0.3
+IP_ROUTER=198.18.0.254
+
+# The Debian interpreter: the server modules (pyftpdlib, aiosmtpd) are Debian packages, not in a pyenv.
+PY=/usr/bin/python3
+TESTNET_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+log() { echo "testnet: $*" >&2; }

@@ -1,0 +1,280 @@
+#!/usr/bin/env bash
+# Makes the test network: namespaces ostrilo-client (198.18.0.1), ostrilo-srv1 (.2: smbd, nmbd, FTP, SMTP),
+# ostrilo-srv2 (.3: FTP) and ostrilo-router (.254), joined by a bridge in the router, which silently drops every
+# other address of 198.18.0.0/16. Nothing is linked to the machine's own network namespace.
+#
+# Usage: up.sh STATE_DIR     (STATE_DIR holds every config, share, log and pid file; remove with down.sh STATE_DIR)
+# Exit codes: 0 up and every server answering; 77 namespaces cannot be made here (tests must skip);
+#             3 a test network is already up; 1 any other failure (the partial network is removed again).
+set -Eeuo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+[ $# -eq 1 ] || { echo "usage: $0 STATE_DIR" >&2; exit 2; }
+mkdir -p "$1"
+STATE=$(cd "$1" && pwd)
+
+if [ "$(id -u)" -ne 0 ]; then
+    log "not root: network namespaces cannot be made"
+    exit 77
+fi
+if ip netns list | grep -qw "$NS_CLIENT"; then
+    log "the test network is already up (state: $(cat /run/ostrilo-testnet.state 2>/dev/null || echo unknown));" \
+        "run tests/testnet/down.sh first"
+    exit 3
+fi
+if ! ip netns add "$NS_ROUTER" 2>/dev/null; then
+    log "ip netns add failed: network namespaces cannot be made here"
+    exit 77
+fi
+
+for tool in nft smbd nmbd smbpasswd smbclient openssl; do
+    command -v "$tool" >/dev/null || { log "missing $tool (tools/install-deps.sh test installs it)"; ip netns del "$NS_ROUTER"; exit 1; }
+done
+"$PY" -c 'import pyftpdlib, aiosmtpd' 2>/dev/null ||
+    { log "missing python3-pyftpdlib or python3-aiosmtpd for $PY"; ip netns del "$NS_ROUTER"; exit 1; }
+
+complete=0
+failed() {
+    local rc=$?
+    [ $complete = 1 ] && return
+    log "set-up failed (exit $rc); removing the partial network. Logs: $STATE/log"
+    "$TESTNET_DIR/down.sh" "$STATE" || true
+    exit 1
+}
+trap failed EXIT
+trap 'exit 1' INT TERM
+echo "$STATE" >/run/ostrilo-testnet.state
+started=$EPOCHREALTIME
+
+# --- namespaces and links -------------------------------------------------------------------------------------------
+nsx() { ip netns exec "$@"; }
+for ns in "$NS_CLIENT" "$NS_SRV1" "$NS_SRV2"; do ip netns add "$ns"; done
+for ns in "${NAMESPACES[@]}"; do
+    ip -n "$ns" link set lo up
+done
+
+# A fixed bridge MAC: the client's static neighbour entries below point at it.
+ROUTER_MAC=02:00:c6:12:00:fe
+ip -n "$NS_ROUTER" link add br0 address "$ROUTER_MAC" type bridge stp_state 0 forward_delay 0
+nsx "$NS_ROUTER" sysctl -qw net.ipv6.conf.br0.disable_ipv6=1 net.ipv4.ip_forward=0
+ip -n "$NS_ROUTER" addr add "$IP_ROUTER/24" brd "$NET_PREFIX.255" dev br0
+
+attach() { # namespace short-name address
+    local ns=$1 port=p-$2 addr=$3
+    # Both ends are created inside namespaces: no interface ever appears in the machine's own namespace.
+    ip -n "$NS_ROUTER" link add "$port" type veth peer name eth0 netns "$ns"
+    nsx "$NS_ROUTER" sysctl -qw "net.ipv6.conf.$port.disable_ipv6=1"
+    nsx "$ns" sysctl -qw net.ipv6.conf.eth0.disable_ipv6=1
+    ip -n "$NS_ROUTER" link set "$port" master br0 up
+    ip -n "$ns" addr add "$addr/24" brd "$NET_PREFIX.255" dev eth0
+    ip -n "$ns" link set eth0 up
+}
+attach "$NS_CLIENT" client "$IP_CLIENT"
+attach "$NS_SRV1" srv1 "$IP_SRV1"
+attach "$NS_SRV2" srv2 "$IP_SRV2"
+ip -n "$NS_ROUTER" link set br0 up
+
+# The rest of 198.18.0.0/16 goes to the router; nothing else has a route at all.
+ip -n "$NS_CLIENT" route add 198.18.0.0/16 via "$IP_ROUTER"
+# Unused on-link addresses resolve to the router too, so a send to them succeeds and meets the router's drop
+# (an unanswered ARP would turn into "host unreachable" on the client instead of silence).
+{
+    for i in $(seq 4 253); do
+        echo "neigh replace $NET_PREFIX.$i lladdr $ROUTER_MAC dev eth0 nud permanent"
+    done
+} | ip -n "$NS_CLIENT" -batch -
+# As desktops have it; a new namespace starts with "1 0", which forbids ping sockets.
+nsx "$NS_CLIENT" sysctl -qw net.ipv4.ping_group_range="0 2147483647"
+
+# The router answers nothing: traffic for any address but the three hosts (and the broadcast) is dropped before
+# routing, and the router sends no ICMP error of its own.
+nsx "$NS_ROUTER" nft -f - <<EOF
+table inet ostrilo_testnet {
+    chain prerouting {
+        type filter hook prerouting priority raw; policy accept;
+        ip daddr 198.18.0.0/16 ip daddr != { $IP_CLIENT, $IP_SRV1, $IP_SRV2, $NET_PREFIX.255 } drop
+        meta nfproto ipv6 drop
+    }
+    chain output {
+        type filter hook output priority filter; policy drop;
+    }
+}
+EOF
+
+mkdir -p /etc/netns/"$NS_CLIENT"
+cat >/etc/netns/"$NS_CLIENT"/resolv.conf <<EOF
+# Ostrilo test network: no DNS server, so lookups fail fast.
+nameserver 127.0.0.1
+options timeout:1 attempts:1
+EOF
+cat >/etc/netns/"$NS_CLIENT"/hosts <<EOF
+127.0.0.1 localhost
+::1 localhost ip6-localhost ip6-loopback
+198.18.0.2 srv1.testnet srv1
+198.18.0.3 srv2.testnet srv2
+EOF
+# The servers get no DNS either, so nothing they look up can wait on a resolver.
+for ns in "$NS_SRV1" "$NS_SRV2"; do
+    mkdir -p /etc/netns/"$ns"
+    cp /etc/netns/"$NS_CLIENT"/resolv.conf /etc/netns/"$ns"/resolv.conf
+done
+
+# --- content --------------------------------------------------------------------------------------------------------
+# Guests (nobody) and the SMB user must be able to walk down to the shares.
+chmod 0755 "$STATE"
+mkdir -p "$STATE"/{log,pids,mail,shares,ftp,smtp}
+put() { # file [content]
+    mkdir -p "$(dirname "$1")"
+    printf '%s\n' "${2:-$(basename "$1")}" >"$1"
+}
+pub=$STATE/shares/Public
+for f in readme.txt report.DOC budget.xls report.docx abc.txt a1c.txt "Folder With Spaces/nested/deep/file.txt" \
+    "Café/été.txt" "Документы/отчёт.txt" "日本/ファイル.txt" HiddenDir/inside.txt hidden-only.doc hidden-system.doc; do
+    put "$pub/$f"
+done
+put "$STATE/shares/Second/one.txt"
+put "$STATE/shares/Second/sub/two.txt"
+put "$STATE/shares/Admin/admin.txt"
+put "$STATE/shares/Private/secret.txt"
+mkdir -p "$STATE/shares/spool"
+chmod 1777 "$STATE/shares/spool"
+
+for srv in srv1 srv2; do
+    anon=$STATE/ftp/$srv/anon/pub
+    for f in readme.txt "folder with spaces/inner/file.txt" "Café/été.txt" "Документы/отчёт.txt" sub1/sub2/sub3/deep.txt; do
+        put "$anon/$f"
+    done
+    put "$STATE/ftp/$srv/ftpuser/private.txt"
+done
+
+# --- srv1: smbd and nmbd --------------------------------------------------------------------------------------------
+# The SMB login needs a Unix account of the same name; made once, kept (other runs may be using it).
+if ! getent passwd ostrilo >/dev/null; then
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin ostrilo
+fi
+# The SMB user sets the DOS attributes of these through SMB below, which needs write access to them.
+chown -R ostrilo "$pub/HiddenDir" "$pub/hidden-only.doc" "$pub/hidden-system.doc"
+
+SMB=$STATE/samba
+mkdir -p "$SMB"/{private,lock,state,cache,pid,ncalrpc,log,binddns}
+chmod 0700 "$SMB/private"
+CONF=$SMB/smb.conf
+cat >"$CONF" <<EOF
+# Ostrilo test network, srv1. Every path lies under the state folder; nothing of the machine's Samba is used.
+[global]
+    workgroup = TESTNET
+    netbios name = TESTSRV1
+    server string = Ostrilo test server
+    server role = standalone server
+    interfaces = $IP_SRV1/24
+    bind interfaces only = yes
+    smb ports = 445 139
+    disable netbios = no
+    dns proxy = no
+    security = user
+    passdb backend = smbpasswd:$SMB/private/smbpasswd
+    map to guest = bad user
+    guest account = nobody
+    restrict anonymous = 0
+    store dos attributes = yes
+    load printers = no
+    printing = bsd
+    printcap name = /dev/null
+    disable spoolss = no
+    # Started below with the servers, so the first share listing of a test does not wait for it.
+    rpc start on demand helpers = no
+    usershare path =
+    lock directory = $SMB/lock
+    state directory = $SMB/state
+    cache directory = $SMB/cache
+    pid directory = $SMB/pid
+    private dir = $SMB/private
+    ncalrpc dir = $SMB/ncalrpc
+    binddns dir = $SMB/binddns
+    log file = $SMB/log/log.%m
+    max log size = 1000
+    log level = 1
+    unix charset = UTF-8
+
+[Public]
+    path = $pub
+    guest ok = yes
+    read only = yes
+    write list = ostrilo
+
+[Second]
+    path = $STATE/shares/Second
+    guest ok = yes
+    read only = yes
+
+[Admin\$]
+    path = $STATE/shares/Admin
+    guest ok = yes
+    read only = yes
+
+[Private]
+    path = $STATE/shares/Private
+    guest ok = no
+    valid users = ostrilo
+    read only = yes
+
+[Printer]
+    path = $STATE/shares/spool
+    printable = yes
+    guest ok = yes
+    printer name = Printer
+EOF
+printf 'Secret-Pa55\nSecret-Pa55\n' | smbpasswd -c "$CONF" -s -a ostrilo >"$STATE/log/smbpasswd.out" 2>&1
+
+# Started in the foreground of their own session, so the recorded id is the server itself, in its namespace.
+start() { # name namespace command...
+    local name=$1 ns=$2
+    shift 2
+    setsid ip netns exec "$ns" "$@" </dev/null >>"$STATE/log/$name.out" 2>&1 &
+    echo $! >"$STATE/pids/$name.pid"
+}
+start dcerpcd "$NS_SRV1" /usr/libexec/samba/samba-dcerpcd --foreground --no-process-group --libexec-rpcds \
+    --configfile="$CONF"
+start smbd "$NS_SRV1" smbd --foreground --no-process-group --configfile="$CONF"
+start nmbd "$NS_SRV1" nmbd --foreground --no-process-group --configfile="$CONF"
+
+# --- FTP on srv1 and srv2, SMTP on srv1 -----------------------------------------------------------------------------
+for srv in srv1 srv2; do
+    [ $srv = srv1 ] && addr=$IP_SRV1 || addr=$IP_SRV2
+    ns=ostrilo-$srv
+    start "ftp-$srv" "$ns" "$PY" "$TESTNET_DIR/ftpserver.py" "$addr" 21 "$STATE/ftp/$srv/anon" \
+        "$STATE/ftp/$srv/ftpuser" 30000 30099 "$STATE/log/ftp-$srv.log"
+done
+
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=srv1.testnet" \
+    -addext "subjectAltName=DNS:srv1.testnet,DNS:srv1,IP:$IP_SRV1" \
+    -keyout "$STATE/smtp/key.pem" -out "$STATE/smtp/cert.pem" 2>/dev/null
+start smtp "$NS_SRV1" "$PY" "$TESTNET_DIR/smtpserver.py" "$IP_SRV1" "$STATE/mail" "$STATE/smtp/cert.pem" \
+    "$STATE/smtp/key.pem" "$STATE/log/smtp.log"
+
+# --- wait until everything answers, then set the DOS attributes through SMB -----------------------------------------
+if ! nsx "$NS_CLIENT" "$PY" "$TESTNET_DIR/probe.py" 20 tcp:$IP_SRV1:445 tcp:$IP_SRV1:139 tcp:$IP_SRV1:21 \
+    tcp:$IP_SRV2:21 tcp:$IP_SRV1:25 tcp:$IP_SRV1:587 nbns:$IP_SRV1:TESTSRV1; then
+    log "servers did not come up within 20 s"
+    false
+fi
+
+smb() { # share auth commands
+    nsx "$NS_CLIENT" timeout 20 smbclient --configfile=/dev/null "//$IP_SRV1/$1" $2 -c "$3" 2>&1
+}
+smb Public "-U ostrilo%Secret-Pa55" \
+    'setmode HiddenDir +h; setmode hidden-only.doc +h; setmode hidden-system.doc +hs' >/dev/null
+listing=$(smb Public -N 'ls')
+check() { # pattern
+    grep -Eq "$1" <<<"$listing" || { log "smbclient listing lacks: $1"; echo "$listing" >&2; false; }
+}
+check '^  HiddenDir +DH +0 '
+check '^  hidden-only\.doc +A?H +[0-9]+ '
+check '^  hidden-system\.doc +A?HS +[0-9]+ '
+shares=$(nsx "$NS_CLIENT" timeout 20 smbclient --configfile=/dev/null -L "//$IP_SRV1" -N 2>&1)
+for s in 'Public +Disk' 'Second +Disk' 'Admin\$ +Disk' 'Private +Disk' 'Printer +Printer'; do
+    grep -Eq "^\s+$s" <<<"$shares" || { log "share list lacks $s"; echo "$shares" >&2; false; }
+done
+
+log "up in $(LC_ALL=C awk "BEGIN { printf \"%.1f\", $EPOCHREALTIME - $started }") s; state $STATE"
+complete=1
