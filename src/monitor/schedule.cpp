@@ -29,6 +29,12 @@ QDateTime LocalAt(const QDate& date, const QTime& time)
     return valid ? valid->addMSecs(time.msec()) : result;
 }
 
+// A time whose date-time text reads back (a year of four digits).
+bool Storable(const QDateTime& t)
+{
+    return t.isValid() && TextToDateTime(DateTimeToText(t)).has_value();
+}
+
 QDateTime AddDays(const QDateTime& t, qint64 days)
 {
     return LocalAt(t.date().addDays(days), t.time());
@@ -85,7 +91,7 @@ bool AddInterval(const QDateTime& base, const TTask& task, std::optional<QDateTi
         *result = AddDays(base, *n);
     else if (task.IntType == u"Weeks"_s)
         *result = AddDays(base, qint64(*n) * 7);
-    if (*result && !(*result)->isValid()) {
+    if (*result && !Storable(**result)) {
         result->reset();
         return Fail(error, u"Interval: "_s + Quoted(task.Interval) + u" is out of range"_s);
     }
@@ -109,8 +115,12 @@ bool SkipToAllowedDay(TTask& task, QString* error)
         if (!DayAllowed(task, (d - 1 + k) % 7 + 1, &allowed, error))
             return false;
         if (allowed) {
-            if (k > 0)
-                task.NextCheck = DateTimeToText(AddDays(next, k));
+            if (k == 0)
+                return true;
+            const QDateTime moved = AddDays(next, k);
+            if (!Storable(moved))
+                return Fail(error, u"NextCheck: "_s + Quoted(task.NextCheck) + u" cannot be moved to an allowed day"_s);
+            task.NextCheck = DateTimeToText(moved);
             return true;
         }
     }

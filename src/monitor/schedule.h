@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 
 // When a task is due next. Times are local; the computed times are stored in the task as date-time text (whole
@@ -14,8 +13,7 @@
 
 // `base` advanced by the task's Interval in its IntType: minutes and hours as elapsed time, days and weeks as
 // calendar days at the same time of day. An unknown IntType gives no `result` and is no error.
-bool AddInterval(const QDateTime& base, const TTask& task, std::optional<QDateTime>* result,
-                 QString* error = nullptr);
+bool AddInterval(const QDateTime& base, const TTask& task, std::optional<QDateTime>* result, QString* error = nullptr);
 
 // `t` with hour and minute set to zero; seconds and milliseconds stay.
 QDateTime DayStart(const QDateTime& t);

@@ -124,8 +124,8 @@ bool TTasks::LoadTasks(const QString& dataDir, QString* error)
         return true;
     KeepDamagedCopy(path);
     if (error) {
-        *error = u"The task file %1 is damaged: %2. A copy was kept as %1.bad."_s.arg(QDir::toNativeSeparators(path),
-                                                                                         why);
+        *error =
+            u"The task file %1 is damaged: %2. A copy was kept as %1.bad."_s.arg(QDir::toNativeSeparators(path), why);
     }
     return false;
 }
@@ -149,7 +149,8 @@ bool TTasks::SaveTasks(const QString& dataDir, QString* error) const
 
 QList<TTask> BuiltInTasks(const QDateTime& now)
 {
-    struct BuiltIn {
+    struct BuiltIn
+    {
         const char16_t* name;
         const char16_t* interval;
         const char16_t* intType;

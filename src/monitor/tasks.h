@@ -11,12 +11,12 @@ class TTask
 {
 public:
     QString Name;
-    QString Interval;  // decimal count
-    QString IntType;   // "Minutes", "Hours", "Days" or "Weeks"
-    QString Manually;  // "0": scheduled; anything else: manual
+    QString Interval;                   // decimal count
+    QString IntType;                    // "Minutes", "Hours", "Days" or "Weeks"
+    QString Manually;                   // "0": scheduled; anything else: manual
     QString Run = QStringLiteral("No"); // "Yes" while the scheduler checks this task's favorites; never stored
-    QString LastCheck; // date-time text, or "Manually"
-    QString NextCheck; // date-time text; "Manually" means never due
+    QString LastCheck;                  // date-time text, or "Manually"
+    QString NextCheck;                  // date-time text; "Manually" means never due
     QString Mon;
     QString Tue;
     QString Wed;

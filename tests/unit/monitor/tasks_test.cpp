@@ -9,13 +9,18 @@
 
 using namespace Qt::StringLiterals;
 
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 // Every stored value of a task in file order, and Run.
 QStringList Values(const TTask& t)
 {
-    return {t.Name, t.Manually, t.Interval, t.IntType, t.Mon, t.Tue, t.Wed, t.Thu, t.Fri, t.Sat, t.Sun,
-            t.LastCheck, t.NextCheck, t.Run};
+    return {t.Name, t.Manually, t.Interval, t.IntType, t.Mon,       t.Tue,       t.Wed,
+            t.Thu,  t.Fri,      t.Sat,      t.Sun,     t.LastCheck, t.NextCheck, t.Run};
 }
 
 QList<QStringList> AllValues(const TTasks& tasks)
@@ -41,24 +46,25 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 
 // Created on Saturday 2026-01-10 at 23:55:00: the five-minute task lands exactly on midnight (date alone), and
 // the weekday-only task is first due on the Sunday, with no weekday adjustment.
-const QByteArray BuiltInFile = "9\r\n"
-                               "Manually\r\n1\r\n5\r\nMinutes\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\nManually\r\nManually\r\nNo\r\n"
-                               "Every 5 min\r\n0\r\n5\r\nMinutes\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
-                               "2026-01-10 23:55:00\r\n2026-01-11\r\nNo\r\n"
-                               "Every 10 min\r\n0\r\n10\r\nMinutes\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
-                               "2026-01-10 23:55:00\r\n2026-01-11 00:05:00\r\nNo\r\n"
-                               "Every 15 min\r\n0\r\n15\r\nMinutes\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
-                               "2026-01-10 23:55:00\r\n2026-01-11 00:10:00\r\nNo\r\n"
-                               "Every 30 min\r\n0\r\n30\r\nMinutes\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
-                               "2026-01-10 23:55:00\r\n2026-01-11 00:25:00\r\nNo\r\n"
-                               "Every 1 hour, except: saturday, sunday\r\n0\r\n1\r\nHours\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n0\r\n"
-                               "2026-01-10 23:55:00\r\n2026-01-11 00:55:00\r\nNo\r\n"
-                               "Every day\r\n0\r\n1\r\nDays\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
-                               "2026-01-10 23:55:00\r\n2026-01-11 23:55:00\r\nNo\r\n"
-                               "Every week\r\n0\r\n1\r\nWeeks\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
-                               "2026-01-10 23:55:00\r\n2026-01-17 23:55:00\r\nNo\r\n"
-                               "Monday, Friday\r\n0\r\n1\r\nDays\r\n1\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n"
-                               "2026-01-10 23:55:00\r\n2026-01-11 23:55:00\r\nNo\r\n";
+const QByteArray BuiltInFile =
+    "9\r\n"
+    "Manually\r\n1\r\n5\r\nMinutes\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\nManually\r\nManually\r\nNo\r\n"
+    "Every 5 min\r\n0\r\n5\r\nMinutes\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
+    "2026-01-10 23:55:00\r\n2026-01-11\r\nNo\r\n"
+    "Every 10 min\r\n0\r\n10\r\nMinutes\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
+    "2026-01-10 23:55:00\r\n2026-01-11 00:05:00\r\nNo\r\n"
+    "Every 15 min\r\n0\r\n15\r\nMinutes\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
+    "2026-01-10 23:55:00\r\n2026-01-11 00:10:00\r\nNo\r\n"
+    "Every 30 min\r\n0\r\n30\r\nMinutes\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
+    "2026-01-10 23:55:00\r\n2026-01-11 00:25:00\r\nNo\r\n"
+    "Every 1 hour, except: saturday, sunday\r\n0\r\n1\r\nHours\r\n1\r\n1\r\n1\r\n1\r\n1\r\n0\r\n0\r\n"
+    "2026-01-10 23:55:00\r\n2026-01-11 00:55:00\r\nNo\r\n"
+    "Every day\r\n0\r\n1\r\nDays\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
+    "2026-01-10 23:55:00\r\n2026-01-11 23:55:00\r\nNo\r\n"
+    "Every week\r\n0\r\n1\r\nWeeks\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n"
+    "2026-01-10 23:55:00\r\n2026-01-17 23:55:00\r\nNo\r\n"
+    "Monday, Friday\r\n0\r\n1\r\nDays\r\n1\r\n0\r\n0\r\n0\r\n1\r\n0\r\n0\r\n"
+    "2026-01-10 23:55:00\r\n2026-01-11 23:55:00\r\nNo\r\n";
 
 } // namespace
 
@@ -67,8 +73,7 @@ TEST(TaskFile, BuiltInTasksAreWrittenByteExact)
     QTemporaryDir dir;
     TTasks tasks;
     QString error;
-    ASSERT_TRUE(tasks.Default(dir.path(), QDateTime(QDate(2026, 1, 10), QTime(23, 55)), &error))
-        << error.toStdString();
+    ASSERT_TRUE(tasks.Default(dir.path(), QDateTime(QDate(2026, 1, 10), QTime(23, 55)), &error)) << error.toStdString();
     const QByteArray bytes = ReadAll(dir.filePath(u"ostrilo.tsk"_s));
     EXPECT_EQ(bytes, BuiltInFile);
     EXPECT_EQ(bytes.count("\r\n"), 127);
@@ -101,7 +106,7 @@ TEST(TaskFile, SaveAndLoadKeepEveryValueButRun)
 
     ASSERT_TRUE(tasks.SaveTasks(dir.path()));
     const QByteArray bytes = ReadAll(dir.filePath(u"ostrilo.tsk"_s));
-    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "2\r\n"));
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF") && bytes.mid(3).startsWith("2\r\n"));
     EXPECT_EQ(bytes.count("\r\n"), 1 + 14 * 2);
     EXPECT_TRUE(bytes.endsWith("\r\n2026-05-04\r\nManually\r\nNo\r\n"));
 
@@ -115,7 +120,8 @@ TEST(TaskFile, SaveAndLoadKeepEveryValueButRun)
 TEST(TaskFile, ReadsShortZeroAndOverlongFiles)
 {
     const QStringList empties(10);
-    struct Case {
+    struct Case
+    {
         const char* what;
         QByteArray bytes;
         QList<QStringList> rows;
@@ -123,18 +129,20 @@ TEST(TaskFile, ReadsShortZeroAndOverlongFiles)
     const Case cases[] = {
         {"zero tasks", "0\r\n", {}},
         {"negative count", "-2\r\nA\r\n", {}},
-        {"short file", "1\r\nA\r\n0\r\n15",
-         {QStringList{u"A"_s, u"0"_s, u"15"_s} + empties + QStringList{u"No"_s}}},
-        {"count beyond the file", "2\r\nA\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\nYes\r\n",
-         {QStringList{u"A"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s,
-                      u"11"_s, u"12"_s, u"No"_s}}},
-        {"second task's name only", "2\r\nA\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\nNo\r\nB",
-         {QStringList{u"A"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s,
-                      u"11"_s, u"12"_s, u"No"_s},
+        {"short file", "1\r\nA\r\n0\r\n15", {QStringList{u"A"_s, u"0"_s, u"15"_s} + empties + QStringList{u"No"_s}}},
+        {"count beyond the file",
+         "2\r\nA\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\nYes\r\n",
+         {QStringList{u"A"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"11"_s,
+                      u"12"_s, u"No"_s}}},
+        {"second task's name only",
+         "2\r\nA\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\nNo\r\nB",
+         {QStringList{u"A"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"11"_s,
+                      u"12"_s, u"No"_s},
           QStringList{u"B"_s} + empties + QStringList{u""_s, u""_s, u"No"_s}}},
-        {"extra lines", "1\nA\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\nNo\nB\n0\n",
-         {QStringList{u"A"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s,
-                      u"11"_s, u"12"_s, u"No"_s}}},
+        {"extra lines",
+         "1\nA\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\nNo\nB\n0\n",
+         {QStringList{u"A"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s, u"10"_s, u"11"_s,
+                      u"12"_s, u"No"_s}}},
     };
     for (const Case& c : cases) {
         TTasks tasks;
