@@ -12,8 +12,7 @@ void Check(bool condition)
         std::abort();
 }
 
-template <typename Parse, typename Format>
-void RoundTrip(const QByteArray& bytes, Parse parse, Format format)
+template <typename Parse, typename Format> void RoundTrip(const QByteArray& bytes, Parse parse, Format format)
 {
     Settings first;
     parse(bytes, &first);

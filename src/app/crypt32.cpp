@@ -60,10 +60,10 @@ QString UnscramblePassword(const QString& line)
     if (bytes.startsWith(Marker())) {
         const QByteArray hex = bytes.mid(Marker().size());
         const QByteArray raw = QByteArray::fromHex(hex);
-        // Only the writer's own form (lower-case pairs) is the escaped form; anything else is a plain line that begins so by chance.
+        // Only the writer's own form (lower-case pairs) is the escaped form; anything else is a plain line that begins
+        // so by chance.
         if (raw.toHex() == hex)
             bytes = raw;
     }
-    return FromWindows1252(
-        CryptDecode(bytes, kPasswordKey.initialKey, kPasswordKey.multiplier, kPasswordKey.addend));
+    return FromWindows1252(CryptDecode(bytes, kPasswordKey.initialKey, kPasswordKey.multiplier, kPasswordKey.addend));
 }

@@ -25,7 +25,8 @@ QByteArray CryptDecode(const QByteArray& input, quint16 initialKey, quint16 mult
 // kPasswordKey, one character per byte. Scrambled bytes that a text line cannot carry (NUL, LF, CR, 26) switch the
 // line to its escaped form, kPasswordEscape followed by the bytes in hexadecimal; a line that would begin with the
 // marker by chance is escaped too, so that every line reads back as it was meant.
-inline constexpr char kPasswordEscape[] = "\x7F" "hex:";
+inline constexpr char kPasswordEscape[] = "\x7F"
+                                          "hex:";
 
 QString ScramblePassword(const QString& password);
 QString UnscramblePassword(const QString& line);

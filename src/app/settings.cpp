@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QtEndian>
-
 #include <functional>
 #include <span>
 
@@ -19,7 +18,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Kind { Switch, Text, Digits, Password };
+enum class Kind
+{
+    Switch,
+    Text,
+    Digits,
+    Password
+};
 
 // One line of a settings file: which field it holds and how.
 struct Field
@@ -55,10 +60,8 @@ const Field kOptionsFile[] = {
 
 // "ostrilo.rsc" is the first four lines.
 const Field kScannerFile[] = {
-    Switch(&Settings::ScanNetBios),
-    Switch(&Settings::ScanFtp),
-    Text(&Settings::FtpUser),
-    Text(&Settings::FtpPassword, Kind::Password),
+    Switch(&Settings::ScanNetBios), Switch(&Settings::ScanFtp),
+    Text(&Settings::FtpUser),       Text(&Settings::FtpPassword, Kind::Password),
     Switch(&Settings::FtpPassive),
 };
 
@@ -249,8 +252,7 @@ QByteArray FormatPosition(const WindowPosition& position)
 bool LoadOptions(Settings* settings, const QString& dataDir, QString* error)
 {
     return LoadFile(
-        FilePath(dataDir, kOptionsName), [&](const QByteArray& bytes) { return ParseOptions(bytes, settings); },
-        error);
+        FilePath(dataDir, kOptionsName), [&](const QByteArray& bytes) { return ParseOptions(bytes, settings); }, error);
 }
 
 bool SaveOptions(const Settings& settings, const QString& dataDir, const QString& programPath,

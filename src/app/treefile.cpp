@@ -3,7 +3,6 @@
 #include "app/textlist.h"
 
 #include <QtEndian>
-
 #include <climits>
 
 using namespace Qt::StringLiterals;

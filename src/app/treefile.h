@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
-
 #include <vector>
 
 // The tree text file: UTF-16 LE without a byte-order mark, one node per line in pre-order, the level as leading

@@ -70,8 +70,7 @@ TEST(PasswordLine, EscapesOnlyWhatALineCannotCarry)
 {
     const QByteArray marker(kPasswordEscape);
     const QByteArray cases[] = {
-        QByteArray("a\nb"), QByteArray("a\rb"), QByteArray("a\x1A"), QByteArray("\0z", 2),
-        QByteArray("\n\r\x1A\r\n"),
+        QByteArray("a\nb"), QByteArray("a\rb"), QByteArray("a\x1A"), QByteArray("\0z", 2), QByteArray("\n\r\x1A\r\n"),
         marker + "xyz", // would be taken for the escaped form
     };
     for (const QByteArray& scrambled : cases) {

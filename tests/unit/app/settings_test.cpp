@@ -144,11 +144,12 @@ TEST_F(SettingsFiles, PasswordWithLineBreakBytesKeepsTheLinesAfterIt)
 
 TEST_F(SettingsFiles, SwitchLinesReadNumbersAndTrueFalse)
 {
-    struct Case {
+    struct Case
+    {
         const char* line;
         bool on;
     };
-    const Case cases[] = {{"-1", true}, {"1", true}, {"7", true},     {"True", true},   {"TRUE", true},
+    const Case cases[] = {{"-1", true},   {"1", true},  {"7", true},      {"True", true},   {"TRUE", true},
                           {"tRuE", true}, {"0", false}, {"False", false}, {"FALSE", false}, {" 0 ", false}};
     for (const Case& c : cases) {
         Write(u"ostrilo.rs2"_s, QByteArray(c.line) + "\r\n" + c.line + "\r\nu\r\n\r\n" + c.line + "\r\n");
@@ -185,7 +186,8 @@ TEST_F(SettingsFiles, OldScannerFileIsReadUntilTheFirstApply)
 
 TEST_F(SettingsFiles, DamagedFileKeepsWhatReadsAndIsCopiedAside)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         bool startMinimized;
         QString history;
@@ -262,7 +264,8 @@ TEST_F(SettingsFiles, AutostartFailureLosesNoOptions)
 
 TEST(Autostart, ExecQuotesAndEscapesAsDesktopEntriesRequire)
 {
-    struct Case {
+    struct Case
+    {
         QString path;
         QString exec;
     };
@@ -281,8 +284,14 @@ TEST(Autostart, ExecQuotesAndEscapesAsDesktopEntriesRequire)
 
 TEST_F(SettingsFiles, PositionFileIsSevenLittleEndianIntegers)
 {
-    const QByteArray golden("\xEC\xFF\xFF\xFF" "\x8A\x07\x00\x00" "\x20\x03\x00\x00" "\x58\x02\x00\x00"
-                            "\xFF\xFF\xFF\xFF" "\x00\x00\x00\x00" "\xFF\xFF\xFF\xFF", 28);
+    const QByteArray golden("\xEC\xFF\xFF\xFF"
+                            "\x8A\x07\x00\x00"
+                            "\x20\x03\x00\x00"
+                            "\x58\x02\x00\x00"
+                            "\xFF\xFF\xFF\xFF"
+                            "\x00\x00\x00\x00"
+                            "\xFF\xFF\xFF\xFF",
+                            28);
     WindowPosition p;
     p.Top = -20; // a second screen above the first
     p.Left = 1930;
@@ -299,7 +308,8 @@ TEST_F(SettingsFiles, PositionFileIsSevenLittleEndianIntegers)
     ASSERT_TRUE(SavePosition(other, true, data));
     EXPECT_EQ(Read(u"ostrilo.pos"_s), golden);
 
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         bool hasBounds;
         bool scanner, tasks, configure;

@@ -41,13 +41,14 @@ TreeNode Node(const QString& text, TreeNodes children = {})
 
 TEST(TreeFile, ParseTreeLineCountsTabsAndSpacesAlike)
 {
-    struct Case {
+    struct Case
+    {
         QString line;
         int level;
         QString text;
     };
     const Case cases[] = {
-        {u""_s, 0, u""_s},       {u"A"_s, 0, u"A"_s},         {u"\t\tA b "_s, 2, u"A b "_s},
+        {u""_s, 0, u""_s},       {u"A"_s, 0, u"A"_s},    {u"\t\tA b "_s, 2, u"A b "_s},
         {u" \t x"_s, 3, u"x"_s}, {u"\t \t"_s, 3, u""_s}, {u"x\ty"_s, 0, u"x\ty"_s},
     };
     for (const Case& c : cases) {
@@ -59,7 +60,8 @@ TEST(TreeFile, ParseTreeLineCountsTabsAndSpacesAlike)
 
 TEST(TreeFile, ReadsShapeFromLevels)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         QString shape;
         QString error;
