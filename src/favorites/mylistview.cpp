@@ -90,8 +90,10 @@ QList<Favorite> ParseGroupFile(const QByteArray& bytes)
         start = i + 1;
         if (!open) {
             Favorite f;
+            // The flag is the first character; in a UTF-8 file that may be a surrogate pair.
+            const qsizetype flag = piece.size() >= 2 && piece[0].isHighSurrogate() && piece[1].isLowSurrogate() ? 2 : 1;
             f.Checked = piece.startsWith(u'T');
-            f.Title = piece.isEmpty() ? QString() : piece.mid(1).toString();
+            f.Title = piece.mid(qMin(flag, piece.size())).toString();
             items.append(f);
             open = true;
         } else {

@@ -110,6 +110,8 @@ TEST(GroupFile, ReadingEdges)
     // Any flag other than "T" reads as unchecked.
     EXPECT_FALSE(ParseGroupFile(B("XHome\x01"))[0].Checked);
     EXPECT_EQ(ParseGroupFile(B("XHome\x01"))[0].Title, u"Home"_s);
+    // In a UTF-8 file the flag is one character, even one outside the BMP.
+    EXPECT_EQ(ParseGroupFile(B("\xF0\x9F\x98\x80Home\x01"))[0].Title, u"Home"_s);
 }
 
 TEST(GroupFile, Encodings)
