@@ -22,12 +22,13 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# No test may touch the real home, session bus or display: every user folder is a fresh one under $work.
-mkdir -p "$work"/{home,run,data,config,cache,appdata}
+# No test may touch the real home, session bus or display: every user folder is a fresh one under $work, and a test
+# run through tests/testnet/own-dirs.sh gets folders of its own under $work/tests.
+mkdir -p "$work"/{home,run,data,config,cache,appdata,tests}
 chmod 0700 "$work/run"
 env_vars=(
     HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-    XDG_CACHE_HOME="$work/cache" APPDATA="$work/appdata" TMPDIR="$work"
+    XDG_CACHE_HOME="$work/cache" APPDATA="$work/appdata" TMPDIR="$work" OSTRILO_TEST_DIRS="$work/tests"
     QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin LC_ALL=C.UTF-8 LANG=C.UTF-8
 )
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY OSTRILO_TESTNET OSTRILO_TESTNET_STATE
@@ -40,16 +41,26 @@ if [ "$(id -u)" -eq 0 ]; then
         echo "run-all: waiting for another test run to finish with the test network" >&2
         flock -w 3600 9 || { echo "run-all: gave up waiting for the test network" >&2; exit 1; }
     fi
-    # A network left by a run that was killed outright (its owner is gone) is removed; one that a person made by
-    # hand with up.sh is left alone.
-    if ip netns list | grep -qw ostrilo-client; then
+    # Someone may be using the network made by hand with up.sh: wait (bounded) until it is removed. A network left
+    # by a run that was killed outright (its owner is gone) is removed here.
+    waited=0
+    while ip netns list | grep -Eqw 'ostrilo-(client|srv1|srv2|router)'; do
         old=$(cat /run/ostrilo-testnet.state 2>/dev/null || true)
         owner=$(cat "$old/../run-all.pid" 2>/dev/null || true)
         if [ -n "$owner" ] && ! kill -0 "$owner" 2>/dev/null; then
             echo "run-all: removing the test network a killed run left behind" >&2
             "$root/tests/testnet/down.sh" "$old"
+            continue
         fi
-    fi
+        if [ $waited -ge 600 ]; then
+            echo "run-all: the test network of ${old:-an unknown state folder} is still up after 10 min;" \
+                "remove it with tests/testnet/down.sh" >&2
+            exit 1
+        fi
+        [ $waited = 0 ] && echo "run-all: waiting for the test network of ${old:-?} to be removed (up to 10 min)" >&2
+        sleep 5
+        waited=$((waited + 5))
+    done
     echo $$ >"$work/run-all.pid"
 fi
 

@@ -6,8 +6,15 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-STATE=${1:-$(cat /run/ostrilo-testnet.state 2>/dev/null || true)}
+CURRENT=$(cat /run/ostrilo-testnet.state 2>/dev/null || true)
+STATE=${1:-$CURRENT}
 [ -n "$STATE" ] && [ -d "$STATE" ] && STATE=$(cd "$STATE" && pwd)
+# The namespaces belong to the network recorded in /run/ostrilo-testnet.state. Asked to remove another one (an up.sh
+# that failed because the network was taken, a stale state folder), only that state's own processes are stopped.
+owns_network=1
+if [ -n "$CURRENT" ] && [ "$CURRENT" != "$STATE" ] && [ -d "$CURRENT" ]; then
+    owns_network=0
+fi
 
 # Processes of this network: the ids recorded at start, and helpers the servers spawned (smbd's children,
 # samba-dcerpcd and its rpcd_* workers), found by a command line that names our smb.conf.
@@ -21,7 +28,7 @@ ours() {
     [ -n "$STATE" ] && [ -d "$STATE" ] || return 0
     for f in "$STATE"/pids/*.pid; do
         [ -f "$f" ] || continue
-        pid=$(cat "$f")
+        read -r pid <"$f" || continue
         # A recorded id counts only while it still runs our command (ids are reused).
         cmdline_of "$pid" || continue
         case $cmd in *"$STATE/"*) echo "$pid" ;; esac
@@ -38,8 +45,10 @@ in_our_namespaces() {
     done
 }
 
-pids=$(ours | sort -un | grep -vx "$$")
-if [ -n "$pids" ]; then
+# In rounds: a server may start a helper while the others stop (samba-dcerpcd replacing a worker).
+for _ in 1 2 3; do
+    pids=$(ours | sort -un | grep -vx "$$")
+    [ -z "$pids" ] && break
     kill -TERM $pids 2>/dev/null
     for _ in $(seq 50); do
         alive=""
@@ -48,6 +57,11 @@ if [ -n "$pids" ]; then
         sleep 0.1
     done
     [ -n "$alive" ] && kill -KILL $alive 2>/dev/null
+done
+if [ $owns_network = 0 ]; then
+    log "the test network up now belongs to $CURRENT: left alone"
+    [ -z "$(ours)" ]
+    exit
 fi
 left=$(in_our_namespaces | sort -un)
 if [ -n "$left" ]; then
@@ -56,20 +70,20 @@ if [ -n "$left" ]; then
     sleep 0.2
 fi
 
+existing=" $(ip netns list | cut -d' ' -f1 | tr '\n' ' ') "
 for ns in "${NAMESPACES[@]}"; do
-    if ip netns list | grep -qw "$ns"; then
+    if [[ $existing == *" $ns "* ]]; then
         ip netns del "$ns" || log "could not delete namespace $ns"
     fi
     rm -rf "/etc/netns/$ns"
 done
 rmdir /etc/netns 2>/dev/null
-if [ -z "${1:-}" ] || [ "$(cat /run/ostrilo-testnet.state 2>/dev/null)" = "$STATE" ]; then
-    rm -f /run/ostrilo-testnet.state
-fi
+rm -f /run/ostrilo-testnet.state
 
 status=0
+existing=" $(ip netns list | cut -d' ' -f1 | tr '\n' ' ') "
 for ns in "${NAMESPACES[@]}"; do
-    ip netns list | grep -qw "$ns" && { log "namespace $ns still exists"; status=1; }
+    [[ $existing == *" $ns "* ]] && { log "namespace $ns still exists"; status=1; }
 done
 [ -n "$(ours)" ] && { log "server processes still running: $(ours | tr '\n' ' ')"; status=1; }
 exit $status

@@ -17,21 +17,30 @@ if [ "$(id -u)" -ne 0 ]; then
     log "not root: network namespaces cannot be made"
     exit 77
 fi
-if ip netns list | grep -qw "$NS_CLIENT"; then
+taken() {
     log "the test network is already up (state: $(cat /run/ostrilo-testnet.state 2>/dev/null || echo unknown));" \
-        "run tests/testnet/down.sh first"
+        "its owner removes it with tests/testnet/down.sh"
     exit 3
-fi
+}
+ip netns list | grep -Eqw "ostrilo-(client|srv1|srv2|router)" && taken
+# Making the router's namespace claims the network: it fails when another start got there first.
 if ! ip netns add "$NS_ROUTER" 2>/dev/null; then
+    ip netns list | grep -qw "$NS_ROUTER" && taken
     log "ip netns add failed: network namespaces cannot be made here"
     exit 77
 fi
+echo "$STATE" >/run/ostrilo-testnet.state
 
+missing=""
 for tool in nft smbd nmbd smbpasswd smbclient openssl; do
-    command -v "$tool" >/dev/null || { log "missing $tool (tools/install-deps.sh test installs it)"; ip netns del "$NS_ROUTER"; exit 1; }
+    command -v "$tool" >/dev/null || missing+=" $tool"
 done
-"$PY" -c 'import pyftpdlib, aiosmtpd' 2>/dev/null ||
-    { log "missing python3-pyftpdlib or python3-aiosmtpd for $PY"; ip netns del "$NS_ROUTER"; exit 1; }
+"$PY" -c 'import pyftpdlib, aiosmtpd' 2>/dev/null || missing+=" python3-pyftpdlib/python3-aiosmtpd"
+if [ -n "$missing" ]; then
+    log "missing:$missing (tools/install-deps.sh test installs them)"
+    "$TESTNET_DIR/down.sh" "$STATE"
+    exit 1
+fi
 
 complete=0
 failed() {
@@ -43,48 +52,49 @@ failed() {
 }
 trap failed EXIT
 trap 'exit 1' INT TERM
-echo "$STATE" >/run/ostrilo-testnet.state
 started=$EPOCHREALTIME
 
 # --- namespaces and links -------------------------------------------------------------------------------------------
+# Batched: each ip or sysctl call costs a process start, which is slow on a loaded machine.
 nsx() { ip netns exec "$@"; }
-for ns in "$NS_CLIENT" "$NS_SRV1" "$NS_SRV2"; do ip netns add "$ns"; done
-for ns in "${NAMESPACES[@]}"; do
-    ip -n "$ns" link set lo up
-done
+printf 'netns add %s\n' "$NS_CLIENT" "$NS_SRV1" "$NS_SRV2" | ip -batch -
+# No IPv6 on the test links (the client keeps ::1 on loopback); the router forwards nothing.
+nsx "$NS_ROUTER" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 net.ipv4.ip_forward=0
+nsx "$NS_SRV1" sysctl -qw net.ipv6.conf.default.disable_ipv6=1
+nsx "$NS_SRV2" sysctl -qw net.ipv6.conf.default.disable_ipv6=1
+# ping_group_range as desktops have it; a new namespace starts with "1 0", which forbids ping sockets.
+nsx "$NS_CLIENT" sysctl -qw net.ipv6.conf.default.disable_ipv6=1 net.ipv4.ping_group_range="0 2147483647"
 
-# A fixed bridge MAC: the client's static neighbour entries below point at it.
+# A fixed bridge MAC: the client's static neighbour entries below point at it. Both ends of every veth are made
+# inside namespaces: no interface ever appears in the machine's own namespace.
 ROUTER_MAC=02:00:c6:12:00:fe
-ip -n "$NS_ROUTER" link add br0 address "$ROUTER_MAC" type bridge stp_state 0 forward_delay 0
-nsx "$NS_ROUTER" sysctl -qw net.ipv6.conf.br0.disable_ipv6=1 net.ipv4.ip_forward=0
-ip -n "$NS_ROUTER" addr add "$IP_ROUTER/24" brd "$NET_PREFIX.255" dev br0
-
-attach() { # namespace short-name address
-    local ns=$1 port=p-$2 addr=$3
-    # Both ends are created inside namespaces: no interface ever appears in the machine's own namespace.
-    ip -n "$NS_ROUTER" link add "$port" type veth peer name eth0 netns "$ns"
-    nsx "$NS_ROUTER" sysctl -qw "net.ipv6.conf.$port.disable_ipv6=1"
-    nsx "$ns" sysctl -qw net.ipv6.conf.eth0.disable_ipv6=1
-    ip -n "$NS_ROUTER" link set "$port" master br0 up
-    ip -n "$ns" addr add "$addr/24" brd "$NET_PREFIX.255" dev eth0
-    ip -n "$ns" link set eth0 up
+ip -n "$NS_ROUTER" -batch - <<EOF
+link set lo up
+link add br0 address $ROUTER_MAC type bridge stp_state 0 forward_delay 0
+addr add $IP_ROUTER/24 brd $NET_PREFIX.255 dev br0
+link add p-client type veth peer name eth0 netns $NS_CLIENT
+link add p-srv1 type veth peer name eth0 netns $NS_SRV1
+link add p-srv2 type veth peer name eth0 netns $NS_SRV2
+link set p-client master br0 up
+link set p-srv1 master br0 up
+link set p-srv2 master br0 up
+link set br0 up
+EOF
+host_links() { # address
+    printf '%s\n' "link set lo up" "addr add $1/24 brd $NET_PREFIX.255 dev eth0" "link set eth0 up"
 }
-attach "$NS_CLIENT" client "$IP_CLIENT"
-attach "$NS_SRV1" srv1 "$IP_SRV1"
-attach "$NS_SRV2" srv2 "$IP_SRV2"
-ip -n "$NS_ROUTER" link set br0 up
-
-# The rest of 198.18.0.0/16 goes to the router; nothing else has a route at all.
-ip -n "$NS_CLIENT" route add 198.18.0.0/16 via "$IP_ROUTER"
-# Unused on-link addresses resolve to the router too, so a send to them succeeds and meets the router's drop
-# (an unanswered ARP would turn into "host unreachable" on the client instead of silence).
+host_links "$IP_SRV1" | ip -n "$NS_SRV1" -batch -
+host_links "$IP_SRV2" | ip -n "$NS_SRV2" -batch -
 {
-    for i in $(seq 4 253); do
+    host_links "$IP_CLIENT"
+    # The rest of 198.18.0.0/16 goes to the router; nothing else has a route at all.
+    echo "route add 198.18.0.0/16 via $IP_ROUTER"
+    # Unused on-link addresses resolve to the router too, so a send to them succeeds and meets the router's drop
+    # (an unanswered ARP would turn into "host unreachable" on the client instead of silence).
+    for ((i = 4; i <= 253; i++)); do
         echo "neigh replace $NET_PREFIX.$i lladdr $ROUTER_MAC dev eth0 nud permanent"
     done
 } | ip -n "$NS_CLIENT" -batch -
-# As desktops have it; a new namespace starts with "1 0", which forbids ping sockets.
-nsx "$NS_CLIENT" sysctl -qw net.ipv4.ping_group_range="0 2147483647"
 
 # The router answers nothing: traffic for any address but the three hosts (and the broadcast) is dropped before
 # routing, and the router sends no ICMP error of its own.
@@ -123,28 +133,26 @@ done
 # Guests (nobody) and the SMB user must be able to walk down to the shares.
 chmod 0755 "$STATE"
 mkdir -p "$STATE"/{log,pids,mail,shares,ftp,smtp}
-put() { # file [content]
-    mkdir -p "$(dirname "$1")"
-    printf '%s\n' "${2:-$(basename "$1")}" >"$1"
+put() { # folder files...: each file holds its own name
+    local dir=$1 f folders=()
+    shift
+    for f in "$@"; do [[ $f == */* ]] && folders+=("$dir/${f%/*}"); done
+    mkdir -p "$dir" "${folders[@]}"
+    for f in "$@"; do printf '%s\n' "${f##*/}" >"$dir/$f"; done
 }
 pub=$STATE/shares/Public
-for f in readme.txt report.DOC budget.xls report.docx abc.txt a1c.txt "Folder With Spaces/nested/deep/file.txt" \
-    "Café/été.txt" "Документы/отчёт.txt" "日本/ファイル.txt" HiddenDir/inside.txt hidden-only.doc hidden-system.doc; do
-    put "$pub/$f"
-done
-put "$STATE/shares/Second/one.txt"
-put "$STATE/shares/Second/sub/two.txt"
-put "$STATE/shares/Admin/admin.txt"
-put "$STATE/shares/Private/secret.txt"
+put "$pub" readme.txt report.DOC budget.xls report.docx abc.txt a1c.txt "Folder With Spaces/nested/deep/file.txt" \
+    "Café/été.txt" "Документы/отчёт.txt" "日本/ファイル.txt" HiddenDir/inside.txt hidden-only.doc hidden-system.doc
+put "$STATE/shares/Second" one.txt sub/two.txt
+put "$STATE/shares/Admin" admin.txt
+put "$STATE/shares/Private" secret.txt
 mkdir -p "$STATE/shares/spool"
 chmod 1777 "$STATE/shares/spool"
 
 for srv in srv1 srv2; do
-    anon=$STATE/ftp/$srv/anon/pub
-    for f in readme.txt "folder with spaces/inner/file.txt" "Café/été.txt" "Документы/отчёт.txt" sub1/sub2/sub3/deep.txt; do
-        put "$anon/$f"
-    done
-    put "$STATE/ftp/$srv/ftpuser/private.txt"
+    put "$STATE/ftp/$srv/anon/pub" readme.txt "folder with spaces/inner/file.txt" "Café/été.txt" "Документы/отчёт.txt" \
+        sub1/sub2/sub3/deep.txt
+    put "$STATE/ftp/$srv/ftpuser" private.txt
 done
 
 # --- srv1: smbd and nmbd --------------------------------------------------------------------------------------------
@@ -246,16 +254,16 @@ for srv in srv1 srv2; do
         "$STATE/ftp/$srv/ftpuser" 30000 30099 "$STATE/log/ftp-$srv.log"
 done
 
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=srv1.testnet" \
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=srv1.testnet" \
     -addext "subjectAltName=DNS:srv1.testnet,DNS:srv1,IP:$IP_SRV1" \
     -keyout "$STATE/smtp/key.pem" -out "$STATE/smtp/cert.pem" 2>/dev/null
 start smtp "$NS_SRV1" "$PY" "$TESTNET_DIR/smtpserver.py" "$IP_SRV1" "$STATE/mail" "$STATE/smtp/cert.pem" \
     "$STATE/smtp/key.pem" "$STATE/log/smtp.log"
 
 # --- wait until everything answers, then set the DOS attributes through SMB -----------------------------------------
-if ! nsx "$NS_CLIENT" "$PY" "$TESTNET_DIR/probe.py" 20 tcp:$IP_SRV1:445 tcp:$IP_SRV1:139 tcp:$IP_SRV1:21 \
+if ! nsx "$NS_CLIENT" "$PY" "$TESTNET_DIR/probe.py" 45 tcp:$IP_SRV1:445 tcp:$IP_SRV1:139 tcp:$IP_SRV1:21 \
     tcp:$IP_SRV2:21 tcp:$IP_SRV1:25 tcp:$IP_SRV1:587 nbns:$IP_SRV1:TESTSRV1; then
-    log "servers did not come up within 20 s"
+    log "servers did not come up within 45 s"
     false
 fi
 
