@@ -5,6 +5,7 @@
 #include "monitor/schedule.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -124,8 +125,10 @@ bool TTasks::LoadTasks(const QString& dataDir, QString* error)
         return true;
     KeepDamagedCopy(path);
     if (error) {
-        *error =
-            u"The task file %1 is damaged: %2. A copy was kept as %1.bad."_s.arg(QDir::toNativeSeparators(path), why);
+        const QString shown = QDir::toNativeSeparators(path);
+        *error = u"The task file %1 is damaged: %2."_s.arg(shown, why);
+        if (QFile::exists(path + u".bad"_s))
+            *error += u" A copy was kept as %1.bad."_s.arg(shown);
     }
     return false;
 }

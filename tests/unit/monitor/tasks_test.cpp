@@ -174,7 +174,7 @@ TEST(TaskFile, DamagedCountFailsAndKeepsACopy)
         tasks.Append(TTask{});
         QString error;
         EXPECT_FALSE(tasks.LoadTasks(dir.path(), &error)) << bytes.constData();
-        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(path) && error.contains(u".bad"_s)) << error.toStdString();
         EXPECT_EQ(tasks.Count(), 1) << "the table keeps what it held";
         EXPECT_EQ(ReadAll(path + u".bad"_s), bytes);
     }
