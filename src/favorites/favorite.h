@@ -3,11 +3,18 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
-
 #include <atomic>
 
 // The place of each field among a favorite's sub-items.
-enum class FavoriteField { Folder = 0, GroupName, TaskName, NewCount, Mask, CheckedAt };
+enum class FavoriteField
+{
+    Folder = 0,
+    GroupName,
+    TaskName,
+    NewCount,
+    Mask,
+    CheckedAt
+};
 inline constexpr int FavoriteFieldCount = 6;
 
 // A new identity per call, unique within the process. Zero is never given out, so it can mean "none".
@@ -21,15 +28,15 @@ inline quint64 NewFavoriteId()
 // The sub-items are kept as a list, so a record read with fewer or more of them is written back unchanged.
 // Id is never stored: it lets work in flight find its favorite again after rows moved or groups were rebuilt.
 // A copy keeps the identity (it is the same favorite); every newly made record gets a new one.
-struct Favorite {
+struct Favorite
+{
     QString Title;
     QStringList SubItems;
     bool Checked = false; // the stored check flag ("T"/"F"), kept but never used
     quint64 Id = NewFavoriteId();
 
-    static Favorite Make(const QString& title, const QString& folder, const QString& groupName,
-                         const QString& taskName, const QString& newCount, const QString& mask,
-                         const QString& checkedAt)
+    static Favorite Make(const QString& title, const QString& folder, const QString& groupName, const QString& taskName,
+                         const QString& newCount, const QString& mask, const QString& checkedAt)
     {
         Favorite f;
         f.Title = title;

@@ -19,8 +19,8 @@ bool IsReservedName(const QString& name)
 // A name read from the names file must at least name a file inside the data folder.
 bool IsUsableName(const QString& name)
 {
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) && name.isValidUtf16()
-           && (name + u".grp"_s).toUtf8().size() <= 255 && !IsReservedName(name);
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) && name.isValidUtf16() &&
+           (name + u".grp"_s).toUtf8().size() <= 255 && !IsReservedName(name);
 }
 
 } // namespace
@@ -227,8 +227,8 @@ bool FavoriteGroups::RenameGroup(int position, const QString& name, QString* mes
     *view = renamed;
     QFile oldFile(GroupFilePath(oldName));
     if (oldFile.exists() && !oldFile.remove() && message)
-        *message = u"The old group file \""_s + oldFile.fileName() + u"\" cannot be removed: "_s
-                   + oldFile.errorString();
+        *message =
+            u"The old group file \""_s + oldFile.fileName() + u"\" cannot be removed: "_s + oldFile.errorString();
     return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,7 +13,8 @@
 // `message`, when not empty, is to be shown (a refusal, a failure, or a warning after a change that was made).
 // The names file is rewritten after every change. Group operations keep the GroupViews in memory (they are the
 // only copy of the favorites), so favorites keep their identities across them.
-class FavoriteGroups {
+class FavoriteGroups
+{
 public:
     explicit FavoriteGroups(const QString& dataDir) : m_dataDir(dataDir) {}
     FavoriteGroups(const FavoriteGroups&) = delete;
@@ -44,7 +44,8 @@ public:
     TMyListView* GroupView(const QString& name) const;
     TMyListView* GroupViewAt(int position) const;
 
-    struct Place {
+    struct Place
+    {
         TMyListView* view;
         int row;
     };

@@ -65,7 +65,8 @@ QString DecodeGroupFile(const QByteArray& bytes)
     if (!IsMultiByteUtf8(bytes))
         return FromLatin1Bytes(bytes);
     // A leading byte-order mark is a character of the file like any other.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return utf8.decode(bytes);
 }
 

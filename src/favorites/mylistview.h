@@ -22,7 +22,8 @@ QString FavoriteTextError(const QString& text, const QString& field = QString())
 inline constexpr int MaxFavoriteTextLength = 1001;
 
 // The favorites of one group (a GroupView): named after the group, stored in the group's file name + ".grp".
-class TMyListView {
+class TMyListView
+{
 public:
     explicit TMyListView(const QString& name = QString()) : m_name(name) {}
 

@@ -13,8 +13,8 @@ constexpr qsizetype MaxPrefixBytes = 60;
 bool IsPlainFileName(const QString& title)
 {
     // A lone surrogate has no UTF-8 form: two such titles could end up with one file name.
-    return !title.isEmpty() && title != u"."_s && title != u".."_s && !title.contains(u'/')
-           && !title.contains(QChar(0)) && title.isValidUtf16() && title.toUtf8().size() <= MaxTitleBytes;
+    return !title.isEmpty() && title != u"."_s && title != u".."_s && !title.contains(u'/') &&
+           !title.contains(QChar(0)) && title.isValidUtf16() && title.toUtf8().size() <= MaxTitleBytes;
 }
 
 QString Hash(const QString& title)

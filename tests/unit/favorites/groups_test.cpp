@@ -1,6 +1,5 @@
-#include "favorites/groups.h"
-
 #include "app/textlist.h"
+#include "favorites/groups.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +10,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <size_t N>
-QByteArray B(const char (&s)[N])
+template <size_t N> QByteArray B(const char (&s)[N])
 {
     return QByteArray(s, N - 1);
 }
 
-class Groups : public ::testing::Test {
+class Groups : public ::testing::Test
+{
 protected:
     QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
@@ -77,7 +76,8 @@ TEST_F(Groups, FirstStartWritesTheDefaults)
 
 TEST_F(Groups, NamesFileEdges)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray file;
         QStringList names;
         QByteArray fileAfter;
@@ -123,18 +123,19 @@ TEST_F(Groups, AddAndRenameRefuseNamesWithoutChangingAnything)
     Start();
     Fill(u"Music"_s);
     const QByteArray musicFile = Read(u"Music.grp"_s);
-    struct Case {
+    struct Case
+    {
         QString name;
         QString message; // "*": any non-empty message
     };
     const Case cases[] = {
-        {u"Music"_s, u"This group already exists!"_s},   // its own name at a rename
-        {u"music"_s, u"This group already exists!"_s},   // differs in letter case only
+        {u"Music"_s, u"This group already exists!"_s}, // its own name at a rename
+        {u"music"_s, u"This group already exists!"_s}, // differs in letter case only
         {u"VIDEO"_s, u"This group already exists!"_s},
-        {QString(), QString()},                          // does nothing, says nothing
+        {QString(), QString()}, // does nothing, says nothing
         {u"Two words"_s, u"*"_s},
-        {u"Abcdefghijklmnop"_s, u"*"_s},                 // 16 letters
-        {u"ostrilo"_s, u"*"_s},                          // would be the names file
+        {u"Abcdefghijklmnop"_s, u"*"_s}, // 16 letters
+        {u"ostrilo"_s, u"*"_s},          // would be the names file
     };
     for (const Case& c : cases) {
         QString added, renamed;
@@ -162,9 +163,12 @@ TEST_F(Groups, RenameRewritesGroupNameAndMovesTheFile)
     EXPECT_TRUE(message.isEmpty());
     EXPECT_EQ(Read(u"ostrilo.grp"_s), "Documents\r\nPublic\r\nVideo\r\nOthers\r\n");
     EXPECT_FALSE(Exists(u"Music.grp"_s));
-    EXPECT_EQ(Read(u"Public.grp"_s),
-              B("FHome\0\\\\S\\Home\0Public\0Manually\0" "0\0*\0" "2026-12-13 10:00:00\x01"
-                "FWork\0\\\\S\\Work\0Public\0Manually\0" "0\0*\0" "2026-12-13 10:00:00\x01"));
+    EXPECT_EQ(Read(u"Public.grp"_s), B("FHome\0\\\\S\\Home\0Public\0Manually\0"
+                                       "0\0*\0"
+                                       "2026-12-13 10:00:00\x01"
+                                       "FWork\0\\\\S\\Work\0Public\0Manually\0"
+                                       "0\0*\0"
+                                       "2026-12-13 10:00:00\x01"));
     EXPECT_EQ(groups.GroupView(u"Music"_s), nullptr);
     // Work in flight still finds its favorite, now in the renamed group.
     const auto place = groups.FindFavorite(work);

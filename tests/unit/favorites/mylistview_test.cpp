@@ -9,8 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <size_t N>
-QByteArray B(const char (&s)[N])
+template <size_t N> QByteArray B(const char (&s)[N])
 {
     return QByteArray(s, N - 1);
 }
@@ -52,7 +51,9 @@ void ExpectSameContent(const QList<Favorite>& a, const QList<Favorite>& b)
     }
 }
 
-const QByteArray HomeRecord = B("Home\0\\\\Server\\Public\\\0Documents\0Every day\0" "3\0*\0" "2026-12-13 10:00:00\x01");
+const QByteArray HomeRecord = B("Home\0\\\\Server\\Public\\\0Documents\0Every day\0"
+                                "3\0*\0"
+                                "2026-12-13 10:00:00\x01");
 
 } // namespace
 
@@ -78,16 +79,27 @@ TEST(GroupFile, HomeExampleWithEitherFlag)
 
 TEST(GroupFile, RecordsOfAnyShapeKeepTheirBytes)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         int count;
     };
     const Case cases[] = {
         {B(""), 0},
-        {B("TNote\x01"), 1},                                 // no sub-items
-        {B("FNote\0\x01"), 1},                               // one empty sub-item
-        {B("Fa\0x\0y\x01" "Tb\0" "1\0" "2\0" "3\0" "4\0" "5\0" "6\0" "7\0" "8\x01"), 2}, // three and eight sub-items
-        {B("F\0\0\0\0\0\0\x01"), 1},                         // all empty
+        {B("TNote\x01"), 1},   // no sub-items
+        {B("FNote\0\x01"), 1}, // one empty sub-item
+        {B("Fa\0x\0y\x01"
+           "Tb\0"
+           "1\0"
+           "2\0"
+           "3\0"
+           "4\0"
+           "5\0"
+           "6\0"
+           "7\0"
+           "8\x01"),
+         2},                         // three and eight sub-items
+        {B("F\0\0\0\0\0\0\x01"), 1}, // all empty
     };
     for (const Case& c : cases) {
         const QList<Favorite> items = ParseGroupFile(c.bytes);
@@ -104,7 +116,9 @@ TEST(GroupFile, RecordsOfAnyShapeKeepTheirBytes)
 TEST(GroupFile, ReadingEdges)
 {
     // Text after the last separator is dropped.
-    EXPECT_EQ(FormatGroupFile(ParseGroupFile(B("THome\0a\x01" "Ftrailing"))), B("THome\0a\x01"));
+    EXPECT_EQ(FormatGroupFile(ParseGroupFile(B("THome\0a\x01"
+                                               "Ftrailing"))),
+              B("THome\0a\x01"));
     // An item still open at the end keeps the sub-items read so far.
     EXPECT_EQ(FormatGroupFile(ParseGroupFile(B("THome\0a\0b"))), B("THome\0a\x01"));
     // Any flag other than "T" reads as unchecked.
@@ -116,7 +130,8 @@ TEST(GroupFile, ReadingEdges)
 
 TEST(GroupFile, Encodings)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         QString title;
     };
@@ -124,7 +139,9 @@ TEST(GroupFile, Encodings)
         // Latin-1: one byte per character.
         {B("TCaf\xE9\x01"), u"Caf\u00E9"_s},
         // Valid UTF-8 holding a multi-byte sequence.
-        {B("T\xD0\x96" "ena\x01"), u"\u0416ena"_s},
+        {B("T\xD0\x96"
+           "ena\x01"),
+         u"\u0416ena"_s},
         // A valid sequence next to a byte that is not UTF-8: the whole file is Latin-1.
         {B("TR\xC3\xA9sum\xE9\x01"), u"R\u00C3\u00A9sum\u00E9"_s},
         // Pure ASCII.
@@ -141,19 +158,28 @@ TEST(TMyListView, SavesByteExactAndReloads)
 {
     QTemporaryDir dir;
     const QString checkedAt = u"2026-12-13 10:00:00"_s;
-    struct Case {
+    struct Case
+    {
         QString title;
         QString mask;
         QByteArray bytes; // empty: UTF-8 of the whole text
     };
     const Case cases[] = {
-        {u"Caf\u00E9"_s, u"*"_s, B("FCaf\xE9\0\\\\S\\P\\\0G\0Manually\0" "0\0*\0" "2026-12-13 10:00:00\x01")},
+        {u"Caf\u00E9"_s, u"*"_s,
+         B("FCaf\xE9\0\\\\S\\P\\\0G\0Manually\0"
+           "0\0*\0"
+           "2026-12-13 10:00:00\x01")},
         // One character above U+00FF turns the whole file, the Latin-1 letters too, into UTF-8.
         {u"\u65E5\u672C"_s, u"caf\u00E9"_s,
-         B("F\xE6\x97\xA5\xE6\x9C\xAC\0\\\\S\\P\\\0G\0Manually\0" "0\0" "caf\xC3\xA9\0" "2026-12-13 10:00:00\x01")},
+         B("F\xE6\x97\xA5\xE6\x9C\xAC\0\\\\S\\P\\\0G\0Manually\0"
+           "0\0"
+           "caf\xC3\xA9\0"
+           "2026-12-13 10:00:00\x01")},
         // Latin-1 letters whose bytes would read as UTF-8 ("Ã©" is C3 A9) are written as UTF-8 too.
         {u"\u00C3\u00A9"_s, u"*"_s,
-         B("F\xC3\x83\xC2\xA9\0\\\\S\\P\\\0G\0Manually\0" "0\0*\0" "2026-12-13 10:00:00\x01")},
+         B("F\xC3\x83\xC2\xA9\0\\\\S\\P\\\0G\0Manually\0"
+           "0\0*\0"
+           "2026-12-13 10:00:00\x01")},
     };
     for (const Case& c : cases) {
         const Favorite f = Favorite::Make(c.title, u"\\\\S\\P\\"_s, u"G"_s, u"Manually"_s, u"0"_s, c.mask, checkedAt);
@@ -216,7 +242,8 @@ TEST(TMyListView, IdentityFollowsTheFavorite)
 
 TEST(FavoriteText, RefusedWhereTheFormatCannotCarryIt)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         bool ok;
     };

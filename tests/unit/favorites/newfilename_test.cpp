@@ -26,14 +26,9 @@ void ExpectSafe(const QString& name, const QString& title)
 TEST(NewFileName, PlainTitlesKeepTheirName)
 {
     const QString titles[] = {
-        u"Home"_s,
-        u"Public documents"_s,
-        u"Caf\u00E9 \u65E5\u672C \U0001F600"_s,
-        u"..."_s,
-        u".hidden"_s,
-        u"a\\b:c*?"_s, // only "/" and NUL are special in a Linux file name
-        QString(250, u'x'),
-        QString(125, u'\u00E9'), // 250 bytes in UTF-8
+        u"Home"_s,          u"Public documents"_s,   u"Caf\u00E9 \u65E5\u672C \U0001F600"_s, u"..."_s, u".hidden"_s,
+        u"a\\b:c*?"_s,                               // only "/" and NUL are special in a Linux file name
+        QString(250, u'x'), QString(125, u'\u00E9'), // 250 bytes in UTF-8
     };
     for (const QString& t : titles)
         EXPECT_EQ(NewFileName(t), t + u".new"_s) << t.toStdString();
@@ -43,7 +38,8 @@ TEST(NewFileName, PlainTitlesKeepTheirName)
 
 TEST(NewFileName, OtherTitlesGetASafeStableName)
 {
-    struct Case {
+    struct Case
+    {
         QString title;
         QString prefix; // the readable start of the mapped name
     };
@@ -67,8 +63,7 @@ TEST(NewFileName, OtherTitlesGetASafeStableName)
         EXPECT_EQ(NewFileName(c.title), name);
         names.insert(name);
         // Never outside the data folder.
-        EXPECT_EQ(QDir::cleanPath(NewFilePath(u"/data/Ostrilo"_s, c.title)),
-                  u"/data/Ostrilo/"_s + name);
+        EXPECT_EQ(QDir::cleanPath(NewFilePath(u"/data/Ostrilo"_s, c.title)), u"/data/Ostrilo/"_s + name);
     }
     EXPECT_EQ(names.size(), qsizetype(std::size(cases)));
 }
