@@ -144,6 +144,9 @@ TEST(GroupFile, Encodings)
          u"\u0416ena"_s},
         // A valid sequence next to a byte that is not UTF-8: the whole file is Latin-1.
         {B("TR\xC3\xA9sum\xE9\x01"), u"R\u00C3\u00A9sum\u00E9"_s},
+        // Not UTF-8 as the standard has it: an encoded surrogate, a cut sequence.
+        {B("T\xED\xA0\x80\x01"), u"\u00ED\u00A0\u0080"_s},
+        {B("T\xE6\x97\x01"), u"\u00E6\u0097"_s},
         // Pure ASCII.
         {B("TPlain\x01"), u"Plain"_s},
     };
