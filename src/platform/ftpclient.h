@@ -1,0 +1,74 @@
+#pragma once
+
+#include "discovery/ftpaccess.h"
+
+#include <QHash>
+
+#include <memory>
+
+// Time-outs of one FTP session. Every network wait is bounded by one of them, so a server that accepts and then
+// stays silent is given up, and nothing is left open.
+struct FtpTimeouts
+{
+    int connectMs = 10000; // the control connection, and each data connection
+    int replyMs = 20000;   // each reply, and any pause inside a data transfer
+};
+
+// A small FTP client over plain sockets and poll(): one control connection, a data connection per listing or
+// download (passive: PASV on IPv4, EPSV on IPv6, always to the control connection's address; active: PORT/EPRT,
+// accepting only the server's address). MLSD where FEAT offers it, else LIST; OPTS UTF8 ON where offered.
+// Chosen over libcurl, whose easy interface now and then waited a whole second before a passive data connection.
+class FtpClient final : public FtpSession
+{
+public:
+    // Connects, logs in and reads the server's features. None when any of that fails; `error` says why.
+    static std::unique_ptr<FtpClient> Open(const QString& host, quint16 port, const FtpLogin& login,
+                                           const FtpTimeouts& timeouts = {}, QString* error = nullptr);
+    ~FtpClient() override;
+
+    bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error = nullptr) override;
+    bool Download(const QString& path, const QString& target, const FtpProgress& progress,
+                  QString* error = nullptr) override;
+
+    bool usesMlsd() const { return mlsd_; }
+    // False once the control connection was lost or left in an unknown state; every later call then fails.
+    bool isOpen() const { return control_ >= 0; }
+
+private:
+    struct Reply
+    {
+        int code = 0;
+        QByteArray text;
+    };
+
+    FtpClient(const FtpTimeouts& timeouts, bool passive);
+    bool Login(const FtpLogin& login, QString* error);
+    bool Send(const QByteArray& command, QString* error);
+    bool ReadReply(Reply* reply, int timeoutMs, QString* error);
+    bool Command(const QByteArray& command, Reply* reply, QString* error);
+    bool EncodePath(const QString& path, QByteArray* bytes, QString* error) const;
+    // Opens the data connection for `command` and returns its socket once the server has started the transfer.
+    int StartTransfer(const QByteArray& command, QString* error);
+    bool FinishTransfer(QString* error);
+    void Close();
+
+    FtpTimeouts timeouts_;
+    bool passive_ = true;
+    int control_ = -1;
+    QByteArray input_; // control bytes read but not yet used
+    bool mlsd_ = false;
+    QHash<QString, QByteArray> rawNames_; // names that were not UTF-8, by the text they were read as
+};
+
+// The platform's sessions: port 21 unless told otherwise (tests use their own ports).
+class PlatformFtpConnector : public FtpConnector
+{
+public:
+    explicit PlatformFtpConnector(FtpTimeouts timeouts = {}, quint16 port = 21) : timeouts_(timeouts), port_(port) {}
+    std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login,
+                                           QString* error = nullptr) override;
+
+private:
+    FtpTimeouts timeouts_;
+    quint16 port_;
+};

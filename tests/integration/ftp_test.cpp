@@ -1,0 +1,450 @@
+// FTP sessions, listings and downloads against the test network's pyftpdlib servers, and against tiny scripted
+// servers on 127.0.0.1 for the faults a real server will not show on demand.
+
+#include "platform/curlurl.h"
+#include "platform/ftpclient.h"
+
+#include "testnet.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const FtpTimeouts kShort{2000, 2000};
+
+int OpenDescriptors()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+FtpLogin Anonymous(bool passive = true)
+{
+    FtpLogin login;
+    login.passive = passive;
+    return login;
+}
+
+FtpLogin User(bool passive = true)
+{
+    FtpLogin login;
+    login.user = testnet::kFtpUser;
+    login.password = testnet::kFtpPassword;
+    login.passive = passive;
+    return login;
+}
+
+// Every file below `root`, by full path, with the walk's failures.
+QSet<QString> WalkFiles(FtpSession& session, const QString& root, QStringList* failed = nullptr)
+{
+    QSet<QString> files;
+    WalkFtpTree(session, root, [&](const QString& path, const QList<FtpEntry>& entries, bool listed) {
+        if (!listed && failed)
+            failed->append(path);
+        for (const FtpEntry& entry : entries) {
+            if (!entry.isFolder)
+                files.insert(path + entry.name);
+        }
+        return true;
+    });
+    return files;
+}
+
+const QSet<QString> kPubFiles = {
+    u"/pub/readme.txt"_s,
+    u"/pub/folder with spaces/inner/file.txt"_s,
+    u"/pub/Caf\u00E9/\u00E9t\u00E9.txt"_s,
+    u"/pub/\u0414\u043E\u043A\u0443\u043C\u0435\u043D\u0442\u044B/\u043E\u0442\u0447\u0451\u0442.txt"_s,
+    u"/pub/sub1/sub2/sub3/deep.txt"_s,
+};
+
+class FtpNet : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { RequireTestNet(); }
+};
+
+} // namespace
+
+TEST_P(FtpNet, AnonymousWalkOfNestedFoldersWithSpacesAndNonLatinNames)
+{
+    const bool passive = GetParam();
+    for (const QString& server : {testnet::kSrv1Address, testnet::kSrv2HostName}) {
+        SCOPED_TRACE(server.toStdString());
+        QString error;
+        auto session = FtpClient::Open(server, 21, Anonymous(passive), {}, &error);
+        ASSERT_TRUE(session) << error.toStdString();
+        EXPECT_TRUE(session->usesMlsd());
+        QStringList failed;
+        EXPECT_EQ(WalkFiles(*session, u"/pub/"_s, &failed), kPubFiles);
+        EXPECT_TRUE(failed.isEmpty()) << failed.join(u", "_s).toStdString();
+    }
+}
+
+TEST_P(FtpNet, EntriesCarryKindAndTheFilesTimeInLocalTime)
+{
+    auto session = FtpClient::Open(testnet::kSrv1Address, 21, Anonymous(GetParam()));
+    ASSERT_TRUE(session);
+    QList<FtpEntry> root;
+    ASSERT_TRUE(session->ListFolder(u"/"_s, &root));
+    ASSERT_EQ(root.size(), 1);
+    EXPECT_EQ(root[0].name, u"pub"_s);
+    EXPECT_TRUE(root[0].isFolder);
+
+    QList<FtpEntry> pub;
+    ASSERT_TRUE(session->ListFolder(u"/pub/"_s, &pub));
+    const auto readme = std::find_if(pub.begin(), pub.end(), [](const FtpEntry& e) { return e.name == u"readme.txt"_s; });
+    ASSERT_NE(readme, pub.end());
+    EXPECT_FALSE(readme->isFolder);
+    const QFileInfo onDisk(testnet::FtpAnonymousHome(1) + u"/pub/readme.txt"_s);
+    ASSERT_TRUE(onDisk.exists());
+    EXPECT_EQ(readme->size, onDisk.size());
+    // The server reports UTC; the entry is the same instant, as a local time.
+    EXPECT_EQ(readme->lastWrite.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(readme->lastWrite.toSecsSinceEpoch(), onDisk.lastModified().toSecsSinceEpoch());
+}
+
+TEST_P(FtpNet, UserLoginSeesItsOwnHome)
+{
+    QString error;
+    auto session = FtpClient::Open(testnet::kSrv1Address, 21, User(GetParam()), {}, &error);
+    ASSERT_TRUE(session) << error.toStdString();
+    QList<FtpEntry> entries;
+    ASSERT_TRUE(session->ListFolder(u"/"_s, &entries));
+    QStringList names;
+    for (const FtpEntry& e : entries)
+        names.append(e.name);
+    EXPECT_TRUE(names.contains(u"private.txt"_s)) << names.join(u", "_s).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PassiveAndActive, FtpNet, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Passive" : "Active"; });
+
+TEST(FtpNetSession, RefusedLoginGivesNoSessionAndLeavesNothingOpen)
+{
+    RequireTestNet();
+    const int before = OpenDescriptors();
+    FtpLogin wrong = User();
+    wrong.password = u"not-the-password"_s;
+    QString error;
+    // pyftpdlib answers a wrong password only after a pause of its own (3 s).
+    const FtpTimeouts patient{2000, 6000};
+    EXPECT_FALSE(FtpClient::Open(testnet::kSrv1Address, 21, wrong, patient, &error));
+    EXPECT_TRUE(error.startsWith(u"login refused: 530"_s)) << error.toStdString();
+    EXPECT_FALSE(error.contains(wrong.password));
+    // The connector (ConnectFtp) answers the same way.
+    PlatformFtpConnector connector(patient);
+    EXPECT_FALSE(connector.ConnectFtp(testnet::kSrv1Address, wrong));
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(FtpNetSession, MissingFolderFailsAndTheSessionGoesOn)
+{
+    RequireTestNet();
+    PlatformFtpConnector connector;
+    auto session = connector.ConnectFtp(testnet::kSrv1Address, Anonymous());
+    ASSERT_TRUE(session);
+    QList<FtpEntry> entries;
+    QString error;
+    EXPECT_FALSE(session->ListFolder(u"/pub/no such folder/"_s, &entries, &error));
+    EXPECT_TRUE(entries.isEmpty());
+    EXPECT_TRUE(error.contains(u"550"_s)) << error.toStdString();
+    EXPECT_TRUE(session->ListFolder(u"/pub/sub1/"_s, &entries));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, u"sub2"_s);
+}
+
+TEST(FtpNetSession, DownloadAndCancelledDownload)
+{
+    RequireTestNet();
+    const QString home = testnet::FtpUserHome(1);
+    const QString bigName = u"big-download-test.bin"_s;
+    QByteArray big(8 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 % 251);
+    {
+        QFile file(home + u'/' + bigName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(big), big.size());
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        auto session = FtpClient::Open(testnet::kSrv1Address, 21, User(passive));
+        ASSERT_TRUE(session);
+        const QString target = dir.filePath(u"copy.bin"_s);
+        qint64 lastDone = -1;
+        qint64 seenTotal = 0;
+        QString error;
+        ASSERT_TRUE(session->Download(u"/"_s + bigName, target,
+                                      [&](qint64 done, qint64 total) {
+                                          lastDone = done;
+                                          seenTotal = total;
+                                          return true;
+                                      },
+                                      &error))
+            << error.toStdString();
+        QFile copy(target);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(copy.readAll() == big);
+        EXPECT_EQ(lastDone, big.size());
+        EXPECT_EQ(seenTotal, big.size());
+
+        // Cancelled after the first piece: the older file under the target name stays as it was, nothing else.
+        auto again = FtpClient::Open(testnet::kSrv1Address, 21, User(passive));
+        ASSERT_TRUE(again);
+        QFile::remove(target);
+        ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
+        EXPECT_FALSE(again->Download(u"/"_s + bigName, target, [](qint64 done, qint64) { return done == 0; }, &error));
+        EXPECT_EQ(error, u"cancelled"_s);
+        EXPECT_EQ(QFileInfo(target).size(), 0);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({u"copy.bin"_s}));
+        QFile::remove(target);
+        // A missing file: no target at all.
+        auto third = FtpClient::Open(testnet::kSrv1Address, 21, User(passive));
+        ASSERT_TRUE(third);
+        EXPECT_FALSE(third->Download(u"/no-such-file.bin"_s, target, {}, &error));
+        EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    }
+    QFile::remove(home + u'/' + bigName);
+}
+
+TEST(FtpNetUrl, ExistsAndDownloadUseTheScannerLogin)
+{
+    RequireTestNet();
+    const QString server = testnet::kSrv1Address;
+    EXPECT_TRUE(UrlExists(u"ftp://"_s + server + u"/pub/Caf\u00E9/\u00E9t\u00E9.txt"_s, Anonymous()));
+    EXPECT_TRUE(UrlExists(u"ftp://"_s + server + u"/pub/folder with spaces/inner/file.txt"_s, Anonymous(false)));
+    EXPECT_FALSE(UrlExists(u"ftp://"_s + server + u"/pub/missing.txt"_s, Anonymous()));
+    // private.txt is only in ftpuser's home: found with that login, not anonymously.
+    EXPECT_TRUE(UrlExists(u"ftp://"_s + server + u"/private.txt"_s, User()));
+    EXPECT_FALSE(UrlExists(u"ftp://"_s + server + u"/private.txt"_s, Anonymous()));
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"\u043E\u0442\u0447\u0451\u0442.txt"_s);
+    QString error;
+    const QString source = u"/pub/\u0414\u043E\u043A\u0443\u043C\u0435\u043D\u0442\u044B/\u043E\u0442\u0447\u0451\u0442.txt"_s;
+    ASSERT_TRUE(DownloadUrl(u"ftp://"_s + server + source, target, Anonymous(), {}, {}, &error)) << error.toStdString();
+    QFile expected(testnet::FtpAnonymousHome(1) + source);
+    QFile got(target);
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly) && got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), expected.readAll());
+
+    const QString refused = dir.filePath(u"private.txt"_s);
+    EXPECT_FALSE(DownloadUrl(u"ftp://"_s + server + u"/private.txt"_s, refused, Anonymous()));
+    EXPECT_FALSE(QFile::exists(refused));
+    const QString cancelled = dir.filePath(u"cancelled.txt"_s);
+    EXPECT_FALSE(DownloadUrl(u"ftp://"_s + server + u"/private.txt"_s, cancelled, User(),
+                             [](qint64, qint64) { return false; }, {}, &error));
+    EXPECT_FALSE(QFile::exists(cancelled));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(FtpUrl, StoredAddressesBecomeEncodedUrls)
+{
+    EXPECT_EQ(EncodeFtpUrl(u"ftp://192.168.0.100/pub/a b#c?d;type=a.txt"_s),
+              QByteArray("ftp://192.168.0.100/pub/a%20b%23c%3Fd%3Btype%3Da.txt"));
+    EXPECT_EQ(EncodeFtpUrl(u"ftp://host/Caf\u00E9/"_s), QByteArray("ftp://host/Caf%C3%A9/"));
+    EXPECT_EQ(EncodeFtpUrl(u"ftp://host"_s), QByteArray("ftp://host/"));
+    EXPECT_EQ(EncodeFtpUrl(u"ftp://user:pw@host/x"_s), QByteArray());
+    EXPECT_EQ(EncodeFtpUrl(u"\\\\host\\share\\"_s), QByteArray());
+}
+
+namespace {
+
+// A scripted FTP server on 127.0.0.1 for one control connection; every wait of its thread is bounded.
+class ScriptedServer
+{
+public:
+    enum class Mode { Silent, CloseMidListing, SilentData, ListOnly };
+
+    explicit ScriptedServer(Mode mode) : mode_(mode)
+    {
+        listener_ = Listen(&port_);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ScriptedServer()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    quint16 port() const { return port_; }
+
+private:
+    static int Listen(quint16* port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+        ::listen(fd, 4);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        *port = ntohs(address.sin_port);
+        timeval tv{0, 200 * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv); // accept() wakes up to look at stop_
+        return fd;
+    }
+
+    int Accept(int listener)
+    {
+        for (int i = 0; i < 50 && !stop_; ++i) { // at most 10 s
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd >= 0) {
+                timeval tv{5, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+                return fd;
+            }
+        }
+        return -1;
+    }
+
+    static void Say(int fd, const char* text) { (void)::send(fd, text, std::strlen(text), MSG_NOSIGNAL); }
+
+    static QByteArray ReadCommand(int fd)
+    {
+        QByteArray line;
+        char c = 0;
+        while (::recv(fd, &c, 1, 0) == 1 && c != '\n')
+            line += c;
+        return line.trimmed();
+    }
+
+    void Run()
+    {
+        const int control = Accept(listener_);
+        if (control < 0)
+            return;
+        if (mode_ == Mode::Silent) {
+            while (!stop_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ::close(control);
+            return;
+        }
+        Say(control, "220 scripted\r\n");
+        int dataListener = -1;
+        for (int i = 0; i < 20; ++i) {
+            const QByteArray command = ReadCommand(control);
+            if (command.isEmpty())
+                break;
+            if (command.startsWith("USER")) {
+                Say(control, "230 in\r\n");
+            } else if (command == "FEAT") {
+                Say(control, mode_ == Mode::ListOnly ? "211-Features:\r\n UTF8\r\n211 End\r\n"
+                                                     : "211-Features:\r\n MLST type*;modify*;\r\n211 End\r\n");
+            } else if (command.startsWith("PASV")) {
+                quint16 dataPort = 0;
+                dataListener = Listen(&dataPort);
+                Say(control, QByteArray("227 Entering Passive Mode (10,9,8,7," + QByteArray::number(dataPort >> 8) +
+                                        ',' + QByteArray::number(dataPort & 0xFF) + ")\r\n")
+                                 .constData());
+            } else if (command == "MLSD" || command == "LIST") {
+                const int data = Accept(dataListener);
+                Say(control, "150 here it comes\r\n");
+                if (mode_ == Mode::CloseMidListing) {
+                    Say(data, "type=file;modify=20260304143705; one.txt\r\ntype=file;modi");
+                    ::close(data);
+                    break;
+                }
+                if (mode_ == Mode::SilentData) {
+                    while (!stop_)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    ::close(data);
+                    break;
+                }
+                Say(data, "total 2\r\n-rw-r--r-- 1 u g 5 Jan  2  2024 old file.txt\r\n"
+                          "drwxr-xr-x 2 u g 4096 Jan  2  2024 sub\r\n");
+                ::close(data);
+                Say(control, "226 done\r\n");
+            } else if (command == "QUIT") {
+                Say(control, "221 bye\r\n");
+                break;
+            } else {
+                Say(control, "200 ok\r\n"); // OPTS, TYPE, CWD (250 would do as well)
+            }
+        }
+        if (dataListener >= 0)
+            ::close(dataListener);
+        ::close(control);
+    }
+
+    Mode mode_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST(FtpFaults, ServerThatAcceptsAndStaysSilentIsGivenUp)
+{
+    const int before = OpenDescriptors();
+    {
+        ScriptedServer server(ScriptedServer::Mode::Silent);
+        QString error;
+        EXPECT_FALSE(FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), {1000, 1000}, &error));
+        EXPECT_EQ(error, u"the server did not answer in time"_s);
+    }
+    EXPECT_EQ(OpenDescriptors(), before); // both sides closed: ours by the client, the server's by its thread
+}
+
+TEST(FtpFaults, ConnectionClosedMidListingFailsTheListing)
+{
+    ScriptedServer server(ScriptedServer::Mode::CloseMidListing);
+    auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), kShort);
+    ASSERT_TRUE(session);
+    QList<FtpEntry> entries;
+    QString error;
+    EXPECT_FALSE(session->ListFolder(u"/"_s, &entries, &error));
+    EXPECT_TRUE(entries.isEmpty()); // a half listing is no listing
+    EXPECT_FALSE(session->isOpen());
+    EXPECT_FALSE(session->ListFolder(u"/"_s, &entries));
+}
+
+TEST(FtpFaults, SilentDataConnectionIsGivenUp)
+{
+    ScriptedServer server(ScriptedServer::Mode::SilentData);
+    auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), {1000, 1000});
+    ASSERT_TRUE(session);
+    QList<FtpEntry> entries;
+    QString error;
+    EXPECT_FALSE(session->ListFolder(u"/"_s, &entries, &error));
+    EXPECT_EQ(error, u"the server did not answer in time"_s);
+}
+
+TEST(FtpFaults, ServerWithoutMlstIsListedWithListAndPasvAddressIsIgnored)
+{
+    // The scripted server's PASV reply names 10.9.8.7; the data connection must still go to 127.0.0.1.
+    ScriptedServer server(ScriptedServer::Mode::ListOnly);
+    auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), kShort);
+    ASSERT_TRUE(session);
+    EXPECT_FALSE(session->usesMlsd());
+    QList<FtpEntry> entries;
+    QString error;
+    ASSERT_TRUE(session->ListFolder(u"/"_s, &entries, &error)) << error.toStdString();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].name, u"old file.txt"_s);
+    EXPECT_EQ(entries[0].lastWrite, QDateTime(QDate(2024, 1, 2), QTime(23, 59, 59)));
+    EXPECT_TRUE(entries[1].isFolder);
+    // A path holding a line break is never sent.
+    EXPECT_FALSE(session->ListFolder(u"/a\r\nDELE x/"_s, &entries, &error));
+    EXPECT_TRUE(session->isOpen());
+}
