@@ -32,7 +32,8 @@ public:
     // (a file with content is first kept as "ostrilo.grp.bad"). Empty lines, names that cannot name a file in the
     // data folder and names equal to an earlier one except in letter case are skipped.
     bool LoadGroups(QString* error = nullptr);
-    // One GroupView per name, each loaded from its group file (a missing one is created empty).
+    // One GroupView per name, each loaded from its group file (a missing one is created empty). For start-up:
+    // reading the files again gives every favorite a new identity.
     bool CreateGroupViews(QString* error = nullptr);
     void FreeGroupViews() { m_views.clear(); }
 
