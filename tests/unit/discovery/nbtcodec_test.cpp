@@ -112,6 +112,27 @@ TEST(NbtCodec, NodeStatusResponse)
         EXPECT_EQ(ParseNodeStatusResponse(response.left(size), 0x5678), std::nullopt) << size;
 }
 
+// Answers of Samba's nmbd (TESTSRV1 in the workgroup TESTNET) to the two requests above, as captured.
+TEST(NbtCodec, AnswersOfNmbd)
+{
+    const QByteArray nameQuery = Hex("12348580000000010000000020464545464644464546444643464744424341434143414341434143414341"
+                                     "414100002000010003f48000060000c6120002");
+    EXPECT_EQ(ParseNameQueryResponse(nameQuery, 0x1234, "TESTSRV1"), (QList<quint32>{0xC6120002}));
+
+    const QByteArray nodeStatus = Hex(
+        "56788400000000010000000020434b41414141414141414141414141414141414141414141414141414141414100002100010000000000"
+        "ad0754455354535256312020202020202000040054455354535256312020202020202003040054455354535256312020202020202020"
+        "040001025f5f4d5342524f5753455f5f02018400544553544e45542020202020202020008400544553544e4554202020202020202"
+        "01d0400544553544e455420202020202020201e840000000000000000000000000000000000000000000000000000000000000000000"
+        "000000000000000000000000000000000000000");
+    const std::optional<QList<NetBiosNodeName>> names = ParseNodeStatusResponse(nodeStatus, 0x5678);
+    ASSERT_TRUE(names.has_value());
+    ASSERT_EQ(names->size(), 7);
+    EXPECT_EQ(names->at(3), (NetBiosNodeName{QByteArray("\x01\x02__MSBROWSE__\x02"), 0x01, 0x8400}));
+    EXPECT_EQ(names->at(6), (NetBiosNodeName{"TESTNET        ", 0x1E, 0x8400}));
+    EXPECT_EQ(MachineNameOf(*names), u"TESTSRV1"_s);
+}
+
 TEST(NbtCodec, MachineNameNeverSplitsALine)
 {
     struct Case {
