@@ -19,14 +19,21 @@ struct MailMessage
     QStringList bodyLines;  // UTF-8 text, one entry per line
 };
 
+// What became of one message.
+struct MailResult
+{
+    bool connected = false; // the server answered (a refused login or recipient comes after this)
+    QString error;          // why it was not sent; never holds the password
+    QString note;           // what the user should know about a sent message (an unverified certificate)
+};
+
 // Sends one message: the platform's SMTP client, or a fake in tests.
 class Mailer
 {
 public:
     virtual ~Mailer() = default;
-    // True when the server accepted the message. `error` says why not; `note` carries what the user should
-    // know about a message that was sent (e.g. a server certificate that could not be verified).
-    virtual bool SendMail(const MailMessage& message, QString* error = nullptr, QString* note = nullptr) = 0;
+    // True when the server accepted the message.
+    virtual bool SendMail(const MailMessage& message, MailResult* result = nullptr) = 0;
 };
 
 // A recipient list as typed ("a@x, Name <b@y>; c@z"): the bare addresses, in order, without empty items.

@@ -1,0 +1,176 @@
+// Notice mail through the test network's SMTP server (port 25: AUTH in clear; 587: STARTTLS with a self-signed
+// certificate), and against servers that cannot be reached or stay silent.
+
+#include "platform/smtpmailer.h"
+
+#include "testnet.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+MailMessage Notice(int port)
+{
+    MailMessage m;
+    m.server = testnet::kSrv1HostName;
+    m.port = port;
+    m.login = testnet::kSmtpUser;
+    m.password = testnet::kSmtpPassword;
+    m.senderName = u"Ostrilo"_s;
+    m.senderAddress = m.login; // the login, which here is no address, is the sender
+    m.recipients = {u"user@example.org"_s, u"second@example.org"_s};
+    m.subject = u"Ostrilo: notice \u2014 \u0437\u0430\u043C\u0435\u0442\u043A\u0430"_s;
+    m.bodyLines = {u"\"Caf\u00E9 docs\" has been changed!"_s, QString(), u"New files:"_s, QString(),
+                   u"ftp://198.18.0.2/pub/\u0414\u043E\u043A/a.txt"_s, u"."_s, u".. two dots"_s, QString()};
+    return m;
+}
+
+QStringList Messages()
+{
+    return QDir(testnet::MailDir()).entryList({u"*.eml"_s}, QDir::Files, QDir::Name);
+}
+
+// The one message that arrived since `before`, with its envelope.
+bool NewMessage(const QStringList& before, QByteArray* raw, QJsonObject* envelope)
+{
+    QStringList now = Messages();
+    for (const QString& name : before)
+        now.removeAll(name);
+    if (now.size() != 1)
+        return false;
+    QFile eml(testnet::MailDir() + u'/' + now[0]);
+    QFile json(testnet::MailDir() + u'/' + now[0].chopped(4) + u".json"_s);
+    if (!eml.open(QIODevice::ReadOnly) || !json.open(QIODevice::ReadOnly))
+        return false;
+    *raw = eml.readAll();
+    *envelope = QJsonDocument::fromJson(json.readAll()).object();
+    return true;
+}
+
+class SmtpNet : public ::testing::Test
+{
+protected:
+    void SetUp() override { RequireTestNet(); }
+    SmtpMailer mailer_{SmtpTimeouts{5000, 30000}};
+};
+
+} // namespace
+
+TEST_F(SmtpNet, MessageArrivesWithExactHeadersAndBody)
+{
+    const QStringList before = Messages();
+    const MailMessage message = Notice(testnet::kSmtpPort);
+    MailResult result;
+    ASSERT_TRUE(mailer_.SendMail(message, &result)) << result.error.toStdString();
+    EXPECT_TRUE(result.connected);
+    EXPECT_TRUE(result.note.isEmpty()) << result.note.toStdString(); // no TLS offered on port 25: nothing to verify
+
+    QByteArray raw;
+    QJsonObject envelope;
+    ASSERT_TRUE(NewMessage(before, &raw, &envelope));
+    EXPECT_EQ(envelope.value(u"mail_from"_s).toString(), testnet::kSmtpUser);
+    EXPECT_EQ(envelope.value(u"rcpt_tos"_s).toArray().toVariantList(),
+              QVariantList({u"user@example.org"_s, u"second@example.org"_s}));
+    EXPECT_EQ(envelope.value(u"login"_s).toString(), testnet::kSmtpUser);
+    EXPECT_FALSE(envelope.value(u"tls"_s).toBool());
+
+    // Date and Message-ID are made at sending time: check their form, then compare the rest byte for byte.
+    static const QRegularExpression date(u"\r\nDate: ([A-Z][a-z]{2}, \\d{1,2} [A-Z][a-z]{2} \\d{4} "
+                                         u"\\d\\d:\\d\\d:\\d\\d [+-]\\d{4})\r\n"_s);
+    static const QRegularExpression id(u"\r\nMessage-ID: (<[a-z0-9.]+@ostrilo\\.localhost>)\r\n"_s);
+    const QString text = QString::fromLatin1(raw);
+    const auto dateMatch = date.match(text);
+    const auto idMatch = id.match(text);
+    ASSERT_TRUE(dateMatch.hasMatch()) << raw.constData();
+    ASSERT_TRUE(idMatch.hasMatch()) << raw.constData();
+    QByteArray expected = BuildMailMessage(message, QDateTime::currentDateTime(), idMatch.captured(1));
+    expected.replace(QRegularExpression(u"\r\nDate: [^\r]*\r\n"_s).match(QString::fromLatin1(expected)).captured(0)
+                         .toLatin1(),
+                     dateMatch.captured(0).toLatin1());
+    EXPECT_EQ(raw, expected);
+    // Lines that begin with a dot arrive as they were written (dot-stuffing on the way, and undone).
+    EXPECT_TRUE(raw.endsWith("\r\n=2E\r\n=2E. two dots\r\n\r\n")) << raw.constData();
+}
+
+TEST_F(SmtpNet, StartTlsWithSelfSignedCertificateSendsWithANote)
+{
+    const QStringList before = Messages();
+    MailResult result;
+    ASSERT_TRUE(mailer_.SendMail(Notice(testnet::kSmtpStartTlsPort), &result)) << result.error.toStdString();
+    EXPECT_TRUE(result.note.contains(u"certificate"_s)) << result.note.toStdString();
+    QByteArray raw;
+    QJsonObject envelope;
+    ASSERT_TRUE(NewMessage(before, &raw, &envelope));
+    EXPECT_TRUE(envelope.value(u"tls"_s).toBool());
+    EXPECT_EQ(envelope.value(u"port"_s).toInt(), testnet::kSmtpStartTlsPort);
+}
+
+TEST_F(SmtpNet, RefusedLoginIsAFailureAfterConnecting)
+{
+    const QStringList before = Messages();
+    for (int port : {testnet::kSmtpPort, testnet::kSmtpStartTlsPort}) {
+        MailMessage message = Notice(port);
+        message.password = u"Wrong-Pa55-0815"_s;
+        MailResult result;
+        EXPECT_FALSE(mailer_.SendMail(message, &result)) << port;
+        EXPECT_TRUE(result.connected);
+        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_FALSE(result.error.contains(message.password));
+    }
+    EXPECT_EQ(Messages(), before);
+}
+
+TEST_F(SmtpNet, UnreachableServerIsBoundedByTheConnectTimeOut)
+{
+    SmtpMailer mailer(SmtpTimeouts{1500, 60000});
+    MailMessage message = Notice(testnet::kSmtpPort);
+    message.server = testnet::kDeadOnLinkAddress;
+    MailResult result;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(mailer.SendMail(message, &result));
+    EXPECT_LT(timer.elapsed(), 10000); // the connect time-out, not the whole-send one, ended it
+    EXPECT_FALSE(result.connected);
+    EXPECT_FALSE(result.error.isEmpty());
+}
+
+TEST(SmtpFaults, SilentServerIsBoundedByTheWholeSendTimeOut)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(listener, 4), 0); // the kernel accepts; nobody ever speaks
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    SmtpMailer mailer(SmtpTimeouts{1000, 1500});
+    MailMessage message;
+    message.server = u"127.0.0.1"_s;
+    message.port = ntohs(address.sin_port);
+    message.senderAddress = u"a@b.c"_s;
+    message.recipients = {u"d@e.f"_s};
+    MailResult result;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(mailer.SendMail(message, &result));
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_FALSE(result.connected); // no greeting: as good as no server
+    ::close(listener);
+}
