@@ -3,6 +3,8 @@
 # (tests/testnet/), which is made first and removed afterwards, also when a test fails or the run is interrupted.
 # Where namespaces cannot be made, the tests run without it and the `net` tests report themselves skipped.
 # The exit code is CTest's.
+#
+# Usage: run-all.sh BUILD [CTEST ARGS...]
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-build}" && pwd) || exit 2
@@ -32,7 +34,8 @@ env_vars=(
     QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin LC_ALL=C.UTF-8 LANG=C.UTF-8
 )
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY OSTRILO_TESTNET OSTRILO_TESTNET_STATE
-ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j 2)
+# Further arguments go to CTest (e.g. -L net, -R testnet).
+ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j 2 "${@:2}")
 
 # One test network per machine: runs started at the same time wait here for each other.
 if [ "$(id -u)" -eq 0 ]; then
