@@ -10,16 +10,17 @@ using namespace Qt::StringLiterals;
 
 QString DecodeText(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder dec(QStringDecoder::Utf16LE);
-        return dec.decode(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(QStringDecoder::Utf16BE);
-        return dec.decode(bytes.mid(2));
-    }
+    // Only the first mark is the byte-order mark; a U+FEFF right after it is text and must be kept.
+    auto decode = [](QStringDecoder::Encoding encoding, QByteArrayView rest) {
+        QStringDecoder decoder(encoding, QStringDecoder::Flag::ConvertInitialBom);
+        return QString(decoder.decode(rest));
+    };
+    if (bytes.startsWith("\xFF\xFE"))
+        return decode(QStringDecoder::Utf16LE, QByteArrayView(bytes).sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return decode(QStringDecoder::Utf16BE, QByteArrayView(bytes).sliced(2));
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
+        return decode(QStringDecoder::Utf8, QByteArrayView(bytes).sliced(3));
     return FromWindows1252(bytes);
 }
 
@@ -66,7 +67,9 @@ QByteArray FormatTextList(const QStringList& lines)
     }
     bool lossless = false;
     QByteArray bytes = ToWindows1252(text, &lossless);
-    if (lossless)
+    // Windows-1252 text that begins like a byte-order mark would be misread: such a file goes as UTF-8 too.
+    const bool looksMarked = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (lossless && !looksMarked)
         return bytes;
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }

@@ -54,6 +54,14 @@ TEST(TextList, WritesWindows1252OrUtf8WithBom)
     EXPECT_EQ(FormatTextList(L({u"a\r\nb"})), QByteArray("a  b\r\n"));
 }
 
+TEST(TextList, TextThatLooksLikeAByteOrderMarkSurvives)
+{
+    for (const QString& first : {u"\u00EF\u00BB\u00BFx"_s, u"\u00FF\u00FEx"_s, u"\u00FE\u00FFx"_s, u"\uFEFFx"_s}) {
+        const QStringList lines{first, u"y"_s};
+        EXPECT_EQ(ParseTextList(FormatTextList(lines)), lines) << first.toStdString();
+    }
+}
+
 TEST(TextList, FileRoundTripKeepsEveryCharacter)
 {
     QTemporaryDir dir;
