@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The recursive walk of an FTP tree of 20,000 files in 200 folders on srv1 (198.18.0.2): our FTP client against
+# `lftp -c 'open ...; find'` in the same run, and libcurl's easy interface for comparison. Prints the median wall
+# times and the ratios (goal: ours at most 1.2 times lftp).
+#
+# Usage: ftpwalk.bench.sh BUILD     Makes the test network and removes it again, or uses the one it runs in when
+#                                   OSTRILO_TESTNET=1 (inside the client namespace, OSTRILO_TESTNET_STATE set).
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bench=$build/ftpwalk_bench
+runs=${FTPWALK_RUNS:-5}
+[ -x "$bench" ] || { echo "ftpwalk: $bench is missing (build the ftpwalk_bench target)" >&2; exit 1; }
+command -v lftp >/dev/null || { echo "ftpwalk: lftp is missing (tools/install-deps.sh bench)" >&2; exit 1; }
+
+made=0
+tree=
+in_client=()
+cleanup() {
+    [ -n "$tree" ] && rm -rf "$tree"
+    if [ $made = 1 ]; then
+        "$root/tests/testnet/down.sh" "$state" >/dev/null 2>&1 || echo "ftpwalk: the test network was not fully removed" >&2
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+if [ "${OSTRILO_TESTNET:-}" = 1 ] && [ -n "${OSTRILO_TESTNET_STATE:-}" ]; then
+    state=$OSTRILO_TESTNET_STATE
+else
+    [ "$(id -u)" -eq 0 ] || { echo "ftpwalk: skipped (needs root for the test network)"; exit 0; }
+    # One test network per machine, shared with tests/run-all.sh through its lock.
+    exec 9>/run/lock/ostrilo-testnet.lock
+    flock -w 1800 9 || { echo "ftpwalk: the test network stayed busy" >&2; exit 1; }
+    # A network made by hand with up.sh: wait (bounded) until its owner removes it.
+    for _ in $(seq 1 120); do
+        ip netns list | grep -Eqw 'ostrilo-(client|srv1|srv2|router)' || break
+        sleep 5
+    done
+    work=$(mktemp -d "${TMPDIR:-/tmp}/ostrilo-bench.XXXXXX")
+    chmod 0755 "$work"
+    state=$work/net
+    rc=0
+    "$root/tests/testnet/up.sh" "$state" >"$work/up.log" 2>&1 || rc=$?
+    if [ $rc = 77 ]; then
+        echo "ftpwalk: skipped (network namespaces cannot be made here)"
+        exit 0
+    fi
+    [ $rc = 0 ] || { echo "ftpwalk: the test network could not be made (up.sh exit $rc)" >&2; cat "$work/up.log" >&2; exit 1; }
+    made=1
+    in_client=(ip netns exec ostrilo-client)
+fi
+
+# The tree, straight on the disk of srv1's anonymous FTP home: 10 folders of 19 subfolders, 100 files in each of
+# the 200 folders.
+name=ostrilo-bench-$$
+tree=$state/ftp/srv1/anon/$name
+mkdir -p "$tree"
+(
+    cd "$tree"
+    for i in $(seq -w 1 10); do
+        for j in "" $(seq -w 1 19); do
+            dir=d$i${j:+/e$j}
+            mkdir -p "$dir"
+            (cd "$dir" && touch $(printf 'file%03d.txt ' $(seq 1 100)))
+        done
+    done
+)
+chmod -R a+rX "$tree"
+expected_files=20000
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+ours() {
+    local out
+    out=$("${in_client[@]}" timeout 300 "$bench" "$@" 198.18.0.2 21 "/$name/")
+    case $out in *"files $expected_files "*) ;; *) echo "ftpwalk: our walk found something else: $out" >&2; exit 1 ;; esac
+}
+peer() {
+    local n
+    n=$("${in_client[@]}" timeout 300 lftp -c "set cmd:fail-exit yes; set net:max-retries 1; open ftp://198.18.0.2; find /$name/" |
+        grep -vc '/$')
+    [ "$n" = $expected_files ] || { echo "ftpwalk: lftp found $n files" >&2; exit 1; }
+}
+timed() { local t0; t0=$(now_ms); "$@"; echo $(($(now_ms) - t0)); }
+median() { tr ' ' '\n' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+# One warm-up each (the server's directory cache, the client's page cache), then alternating runs.
+ours >/dev/null
+peer
+t_ours=() t_lftp=() t_curl=()
+for _ in $(seq 1 "$runs"); do
+    t_ours+=("$(timed ours)")
+    t_lftp+=("$(timed peer)")
+    t_curl+=("$(timed ours --curl)")
+done
+m_ours=$(echo "${t_ours[*]}" | median)
+m_lftp=$(echo "${t_lftp[*]}" | median)
+m_curl=$(echo "${t_curl[*]}" | median)
+echo "ftpwalk: 200 folders, 20000 files; median of $runs runs: ours ${m_ours} ms, lftp ${m_lftp} ms, libcurl ${m_curl} ms"
+echo "ftpwalk: runs ours [${t_ours[*]}] lftp [${t_lftp[*]}] libcurl [${t_curl[*]}]"
+awk -v a="$m_ours" -v b="$m_lftp" -v c="$m_curl" \
+    'BEGIN { printf "ftpwalk: ratio ours/lftp %.2f (goal <= 1.20); libcurl/lftp %.2f\n", a / b, c / b }'
