@@ -339,8 +339,10 @@ std::vector<bool> EchoAll(const std::vector<quint32>& addresses, int timeoutMs, 
     while (next < addresses.size() && EchoProbe::Clock::now() < deadline) {
         if (probe.Send(addresses[next], MillisecondsUntil(deadline)))
             ++next;
-        else
+        else if (probe.Pending() > 0)
             take(probe.Wait(std::min(5, MillisecondsUntil(deadline))));
+        else
+            break; // nothing in flight that could free what the send lacked
     }
     while (probe.Pending() > 0)
         take(probe.Wait(MillisecondsUntil(deadline) + 1));

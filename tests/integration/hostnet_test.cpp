@@ -10,6 +10,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <cstring>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -56,6 +64,30 @@ private:
     QByteArray old_;
     bool ok_ = false;
 };
+
+// Runs `body` on a thread of its own in a new network namespace with loopback up; false when it cannot be made.
+template <class Body>
+bool InPrivateNetwork(Body body)
+{
+    bool entered = false;
+    std::thread thread([&] {
+        if (::unshare(CLONE_NEWNET) != 0)
+            return;
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request{};
+        std::strcpy(request.ifr_name, "lo");
+        const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
+                        (request.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+        if (fd >= 0)
+            ::close(fd);
+        if (!up)
+            return;
+        entered = true;
+        body();
+    });
+    thread.join();
+    return entered;
+}
 
 // Runs one echo and tells how long it took.
 bool TimedEcho(const QString& address, int timeoutMs, EchoMethod method, qint64* elapsedMs)
@@ -128,20 +160,30 @@ TEST(HostNet, SweepOfManyAddressesOnOneSocketEndsWithinItsTimeOut)
     }
 }
 
+// The sysctl is changed in a network namespace of the test's own thread, which other tests running at the same time
+// never see; a fresh namespace starts with ping sockets closed ("1 0"), as the kernel makes it.
 TEST(HostNet, FallsBackToRawSocketWhenPingSocketsAreNotPermitted)
 {
     RequireTestNet();
     EXPECT_EQ(AvailableEchoMethod(), EchoMethod::PingSocket);
-    {
-        PingGroupRange closed("1 0");
-        ASSERT_TRUE(closed.ok()) << "the test runs as root inside the client namespace";
+    const quint32 loopback = A(u"127.0.0.1"_s);
+    const bool entered = InPrivateNetwork([&] {
         EXPECT_FALSE(EchoProbe(EchoMethod::PingSocket).IsOpen());
         EXPECT_EQ(AvailableEchoMethod(), EchoMethod::RawSocket);
-        EXPECT_TRUE(EchoOnce(A(testnet::kSrv1Address), 1000));
-        EXPECT_FALSE(EchoOnce(A(testnet::kDeadOnLinkAddress), 200));
+        EXPECT_TRUE(EchoOnce(loopback, 1000));
         EXPECT_TRUE(EchoMethodNotice(AvailableEchoMethod()).isEmpty());
-    }
-    EXPECT_EQ(AvailableEchoMethod(), EchoMethod::PingSocket);
+        {
+            PingGroupRange open("0 2147483647");
+            ASSERT_TRUE(open.ok());
+            EXPECT_EQ(AvailableEchoMethod(), EchoMethod::PingSocket);
+            EXPECT_TRUE(EchoOnce(loopback, 1000));
+        }
+        EXPECT_EQ(AvailableEchoMethod(), EchoMethod::RawSocket); // put back
+        // The TCP stand-in: the refusals of loopback's closed ports mean alive.
+        EXPECT_TRUE(EchoOnce(loopback, 1000, EchoMethod::TcpConnect));
+    });
+    ASSERT_TRUE(entered) << "the test runs as root, which may make network namespaces";
+    EXPECT_EQ(AvailableEchoMethod(), EchoMethod::PingSocket); // the test network's own setting is untouched
     EXPECT_EQ(EchoMethodNotice(EchoMethod::TcpConnect), u"ICMP not permitted: probing by TCP"_s);
 }
 
