@@ -11,10 +11,12 @@
 #include <QFile>
 
 #include <cstring>
+#include <linux/capability.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -89,6 +91,17 @@ bool InPrivateNetwork(Body body)
     return entered;
 }
 
+// Takes CAP_NET_RAW out of the calling thread's effective capabilities (capset works per thread).
+bool DropNetRawOfThisThread()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[CAP_NET_RAW / 32].effective &= ~(1U << (CAP_NET_RAW % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 // Runs one echo and tells how long it took.
 bool TimedEcho(const QString& address, int timeoutMs, EchoMethod method, qint64* elapsedMs)
 {
@@ -160,9 +173,9 @@ TEST(HostNet, SweepOfManyAddressesOnOneSocketEndsWithinItsTimeOut)
     }
 }
 
-// The sysctl is changed in a network namespace of the test's own thread, which other tests running at the same time
-// never see; a fresh namespace starts with ping sockets closed ("1 0"), as the kernel makes it.
-TEST(HostNet, FallsBackToRawSocketWhenPingSocketsAreNotPermitted)
+// The sysctl and the capability are changed for a thread of the test in a network namespace of its own, which other
+// tests running at the same time never see; a fresh namespace starts with ping sockets closed ("1 0").
+TEST(HostNet, FallsBackToRawSocketThenTcpWhenIcmpIsNotPermitted)
 {
     RequireTestNet();
     EXPECT_EQ(AvailableEchoMethod(), EchoMethod::PingSocket);
@@ -179,12 +192,16 @@ TEST(HostNet, FallsBackToRawSocketWhenPingSocketsAreNotPermitted)
             EXPECT_TRUE(EchoOnce(loopback, 1000));
         }
         EXPECT_EQ(AvailableEchoMethod(), EchoMethod::RawSocket); // put back
-        // The TCP stand-in: the refusals of loopback's closed ports mean alive.
-        EXPECT_TRUE(EchoOnce(loopback, 1000, EchoMethod::TcpConnect));
+        // Without CAP_NET_RAW (dropped for this thread only) the TCP stand-in is left; the refusals of loopback's
+        // closed ports mean alive.
+        ASSERT_TRUE(DropNetRawOfThisThread());
+        EXPECT_FALSE(EchoProbe(EchoMethod::RawSocket).IsOpen());
+        EXPECT_EQ(AvailableEchoMethod(), EchoMethod::TcpConnect);
+        EXPECT_EQ(EchoMethodNotice(AvailableEchoMethod()), u"ICMP not permitted: probing by TCP"_s);
+        EXPECT_TRUE(EchoOnce(loopback, 1000));
     });
     ASSERT_TRUE(entered) << "the test runs as root, which may make network namespaces";
     EXPECT_EQ(AvailableEchoMethod(), EchoMethod::PingSocket); // the test network's own setting is untouched
-    EXPECT_EQ(EchoMethodNotice(EchoMethod::TcpConnect), u"ICMP not permitted: probing by TCP"_s);
 }
 
 TEST(HostNet, LocalAddress)
