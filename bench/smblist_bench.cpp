@@ -13,8 +13,8 @@ int main(int argc, char** argv)
     }
     SmbShareAccess access;
     long long files = 0;
-    const WalkResult result = WalkShareFiles(access, QString::fromLocal8Bit(argv[1]),
-                                             [&](const QString&, const ShareEntry&) { ++files; });
+    const WalkResult result =
+        WalkShareFiles(access, QString::fromLocal8Bit(argv[1]), [&](const QString&, const ShareEntry&) { ++files; });
     std::printf("%lld\n", files);
     return result == WalkResult::Complete ? 0 : 1;
 }

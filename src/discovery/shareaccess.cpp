@@ -1,7 +1,6 @@
 #include "discovery/shareaccess.h"
 
 #include <QSaveFile>
-
 #include <vector>
 
 using namespace Qt::StringLiterals;

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 
@@ -38,7 +37,7 @@ struct ShareEntry
 {
     QString name;
     bool isFolder = false;
-    QDateTime lastWrite; // local time; null when the server gave none
+    QDateTime lastWrite; // an instant (compare it, its time spec may be UTC); null when the server gave none
     bool hidden = false;
     bool system = false;
     bool readOnly = false;
@@ -143,5 +142,4 @@ enum class CopyResult
 // the end, so a failed or cancelled copy leaves nothing under the target name (and an older file there intact).
 // `progress(done, total)` is called after every block; returning false cancels.
 CopyResult CopyShareFile(ShareAccess& access, const QString& source, const QString& target,
-                         const std::function<bool(qint64 done, qint64 total)>& progress = {},
-                         QString* error = nullptr);
+                         const std::function<bool(qint64 done, qint64 total)>& progress = {}, QString* error = nullptr);

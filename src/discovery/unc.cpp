@@ -79,8 +79,7 @@ std::optional<QString> SmbUrlToUnc(const QString& url)
             return std::nullopt;
         }
         const QString name = QUrl::fromPercentEncoding(pieces[i].toUtf8());
-        if (name.contains(u'\\') || name.contains(u'/') || name == u"."_s || name == u".."_s ||
-            name.contains(QChar(0)))
+        if (name.contains(u'\\') || name.contains(u'/') || name == u"."_s || name == u".."_s || name.contains(QChar(0)))
             return std::nullopt;
         unc += name;
         if (i + 1 < pieces.size())

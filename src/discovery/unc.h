@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // A UNC path ("\\host\share\dir\") split into its host and the names below it. "/" separates like "\", as on

@@ -4,15 +4,13 @@
 
 #include <QHash>
 #include <QMutexLocker>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
-
 #include <fcntl.h>
 #include <libsmbclient.h>
+#include <mutex>
 #include <netdb.h>
 #include <poll.h>
 #include <pthread.h>
@@ -80,6 +78,12 @@ void Authenticate(SMBCCTX* ctx, const char* /*server*/, const char* /*share*/, c
     CopyField(password, passwordSize, login.user.isEmpty() ? QByteArray() : login.password.toUtf8());
 }
 
+// Every wait is bounded, however the time-out was set.
+int TimeoutOf(const SmbOptions& options)
+{
+    return std::clamp(options.timeoutMs, 500, 60000);
+}
+
 std::shared_ptr<Context> MakeContext(const SmbOptions& options)
 {
     // A write to a socket the server closed must fail with EPIPE on this thread, not end the program.
@@ -96,7 +100,7 @@ std::shared_ptr<Context> MakeContext(const SmbOptions& options)
         return nullptr;
     smbc_setDebug(ctx, 0);
     smbc_setOptionDebugToStderr(ctx, true);
-    smbc_setTimeout(ctx, std::clamp(options.timeoutMs, 500, 60000));
+    smbc_setTimeout(ctx, TimeoutOf(options));
     smbc_setPort(ctx, options.port);
     smbc_setOptionUseKerberos(ctx, false);
     smbc_setOptionFallbackAfterKerberos(ctx, true);
@@ -183,7 +187,7 @@ Context* Prepare(const SmbOptions& options, const QString& host)
     const auto now = Clock::now();
     const auto known = state.reachable.constFind(key);
     if (known == state.reachable.cend() || now - *known > kReachableFor) {
-        if (!TcpAnswers(host, options.port, options.timeoutMs)) {
+        if (!TcpAnswers(host, options.port, TimeoutOf(options))) {
             state.reachable.remove(key);
             errno = ETIMEDOUT;
             return nullptr;
@@ -365,10 +369,11 @@ bool SmbShareAccess::FileExists(const QString& path)
     Context* context = Prepare(Options(), target->host);
     if (!context)
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     std::lock_guard lock(g_library);
-    return smbc_getFunctionStat(context->ctx)(context->ctx, target->url.constData(), &st) == 0 &&
-           !S_ISDIR(st.st_mode);
+    return smbc_getFunctionStat(context->ctx)(context->ctx, target->url.constData(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::unique_ptr<ShareFileReader> SmbShareAccess::OpenFile(const QString& path, qint64* size, QString* error)
@@ -385,7 +390,9 @@ std::unique_ptr<ShareFileReader> SmbShareAccess::OpenFile(const QString& path, q
     if (!context)
         return fail(errno);
     SMBCCTX* ctx = context->ctx;
-    struct stat st{};
+    struct stat st
+    {
+    };
     {
         std::lock_guard lock(g_library);
         SMBCFILE* file = smbc_getFunctionOpen(ctx)(ctx, target->url.constData(), O_RDONLY, 0);

@@ -1,9 +1,8 @@
 // SMB through libsmbclient against srv1's smbd on the test network, and against a silent server on loopback.
-#include "testnet.h"
-
 #include "discovery/shareaccess.h"
 #include "discovery/unc.h"
 #include "platform/smbaccess.h"
+#include "testnet.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,16 +11,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
-#include <atomic>
-#include <thread>
-#include <vector>
-
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -61,7 +58,8 @@ const ShareEntry* Find(const QList<ShareEntry>& entries, const QString& name)
 }
 
 // A folder of its own inside a share on disk, removed when the test ends (other tests use the same shares).
-struct ScratchFolder {
+struct ScratchFolder
+{
     QString name;
     QString disk;
     explicit ScratchFolder(const QString& share, const QString& tag)
@@ -180,8 +178,7 @@ TEST(Smb, SharesOfSrv1ThroughTheFilter)
         }
     }
     EXPECT_EQ(named, testnet::kSmbShares);
-    EXPECT_EQ(ListHostShares(access, testnet::kSrv1Address),
-              QStringList({u"Public"_s, u"Second"_s, u"Private"_s}));
+    EXPECT_EQ(ListHostShares(access, testnet::kSrv1Address), QStringList({u"Public"_s, u"Second"_s, u"Private"_s}));
 }
 
 TEST(Smb, HostWithoutSmbIsEmptyAtOnce)
@@ -221,11 +218,12 @@ TEST(Smb, FileWalkOfPublicPassesOverHiddenPlusSystemOnly)
     QStringList found;
     EXPECT_EQ(WalkShareFiles(access, kPublic, [&](const QString& path, const ShareEntry&) { found.append(path); }),
               WalkResult::Complete);
-    const QStringList inRoot = {u"readme.txt"_s, u"report.DOC"_s, u"budget.xls"_s, u"report.docx"_s,
+    const QStringList inRoot = {u"readme.txt"_s, u"report.DOC"_s, u"budget.xls"_s,     u"report.docx"_s,
                                 u"abc.txt"_s,    u"a1c.txt"_s,    u"hidden-only.doc"_s};
-    const QStringList below = {u"Folder With Spaces\\nested\\deep\\file.txt"_s, u"Caf\u00e9\\\u00e9t\u00e9.txt"_s,
-                               u"\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b\\\u043e\u0442\u0447\u0451\u0442.txt"_s,
-                               u"\u65e5\u672c\\\u30d5\u30a1\u30a4\u30eb.txt"_s, u"HiddenDir\\inside.txt"_s};
+    const QStringList below = {
+        u"Folder With Spaces\\nested\\deep\\file.txt"_s, u"Caf\u00e9\\\u00e9t\u00e9.txt"_s,
+        u"\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b\\\u043e\u0442\u0447\u0451\u0442.txt"_s,
+        u"\u65e5\u672c\\\u30d5\u30a1\u30a4\u30eb.txt"_s, u"HiddenDir\\inside.txt"_s};
     for (const QString& name : inRoot + below)
         EXPECT_TRUE(found.contains(kPublic + name)) << name.toStdString();
     EXPECT_FALSE(found.contains(kPublic + u"hidden-system.doc"_s));
@@ -261,9 +259,9 @@ TEST(Smb, FolderWalkLeavesOutTheHiddenFolder)
             return path;
         },
         [] { return false; });
-    for (const QString& path : {u"Folder With Spaces"_s, u"Folder With Spaces\\nested"_s,
-                                u"Folder With Spaces\\nested\\deep"_s, u"Caf\u00e9"_s,
-                                u"\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b"_s, u"\u65e5\u672c"_s})
+    for (const QString& path :
+         {u"Folder With Spaces"_s, u"Folder With Spaces\\nested"_s, u"Folder With Spaces\\nested\\deep"_s,
+          u"Caf\u00e9"_s, u"\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b"_s, u"\u65e5\u672c"_s})
         EXPECT_TRUE(reported.contains(path)) << path.toStdString();
     EXPECT_FALSE(reported.contains(u"HiddenDir"_s));
     EXPECT_EQ(reported.indexOf(u"Folder With Spaces\\nested"_s), reported.indexOf(u"Folder With Spaces"_s) + 1);

@@ -14,7 +14,8 @@ namespace {
 class FakeShareAccess : public ShareAccess
 {
 public:
-    struct Folder {
+    struct Folder
+    {
         ListStatus status = ListStatus::Ok;
         QList<ShareEntry> entries;
     };
@@ -45,7 +46,8 @@ public:
 
     std::unique_ptr<ShareFileReader> OpenFile(const QString& path, qint64* size, QString* error) override
     {
-        struct Reader : ShareFileReader {
+        struct Reader : ShareFileReader
+        {
             QByteArray data;
             qint64 at = 0;
             qint64 failAfter = -1;
@@ -90,8 +92,8 @@ QStringList WalkFiles(FakeShareAccess& access, const QString& root, WalkResult* 
                       const std::function<bool()>& stop = {})
 {
     QStringList found;
-    const WalkResult r =
-        WalkShareFiles(access, root, [&](const QString& path, const ShareEntry&) { found.append(path); }, stop);
+    const WalkResult r = WalkShareFiles(
+        access, root, [&](const QString& path, const ShareEntry&) { found.append(path); }, stop);
     if (result)
         *result = r;
     return found;
@@ -120,16 +122,25 @@ FakeShareAccess SampleShare()
 
 TEST(ShareFilter, KeepsDiskDeviceAndSpecialWithoutDollar)
 {
-    struct Case {
+    struct Case
+    {
         QString name;
         quint32 type;
         bool kept;
     };
     const Case cases[] = {
-        {u"Public"_s, 0, true},          {u"CDROM"_s, 2, true},           {u"Special"_s, 0x80000000, true},
-        {u"HP"_s, 1, false},             {u"IPC"_s, 3, false},            {u"IPC$"_s, 0x80000003, false},
-        {u"Backup$"_s, 0, false},        {u"ADMIN$"_s, 0x80000000, false}, {u"print$"_s, 0, false},
-        {u"Temp"_s, 0x40000000, false},  {u"Mid$dle"_s, 0, true},         {u"Dev$"_s, 2, false},
+        {u"Public"_s, 0, true},
+        {u"CDROM"_s, 2, true},
+        {u"Special"_s, 0x80000000, true},
+        {u"HP"_s, 1, false},
+        {u"IPC"_s, 3, false},
+        {u"IPC$"_s, 0x80000003, false},
+        {u"Backup$"_s, 0, false},
+        {u"ADMIN$"_s, 0x80000000, false},
+        {u"print$"_s, 0, false},
+        {u"Temp"_s, 0x40000000, false},
+        {u"Mid$dle"_s, 0, true},
+        {u"Dev$"_s, 2, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeepShare({c.name, c.type}), c.kept) << c.name.toStdString() << " " << c.type;
@@ -166,8 +177,7 @@ TEST(FileWalk, DeniedOrMissingFolderIsEmptyOtherFailureEndsTheWalk)
         const QStringList found = WalkFiles(access, u"\\\\h\\s\\"_s, &result);
         if (status == ListStatus::Failed) {
             EXPECT_EQ(result, WalkResult::Failed);
-            EXPECT_EQ(found, QStringList({u"\\\\h\\s\\a.txt"_s, u"\\\\h\\s\\hidden-only.doc"_s,
-                                          u"\\\\h\\s\\z.txt"_s}));
+            EXPECT_EQ(found, QStringList({u"\\\\h\\s\\a.txt"_s, u"\\\\h\\s\\hidden-only.doc"_s, u"\\\\h\\s\\z.txt"_s}));
         } else {
             EXPECT_EQ(result, WalkResult::Complete);
             EXPECT_FALSE(found.contains(u"\\\\h\\s\\sub\\b.txt"_s));
@@ -180,9 +190,8 @@ TEST(FileWalk, NamesThatAreNoEntryAreNeverFollowed)
 {
     using F = FakeShareAccess;
     F access;
-    access.folders[u"\\\\h\\s\\"_s] = {ListStatus::Ok,
-                                       {F::File(u"../../escape.txt"_s), F::Dir(u".."_s), F::Dir(u"a\\b"_s),
-                                        F::File(u"ok.txt"_s)}};
+    access.folders[u"\\\\h\\s\\"_s] = {
+        ListStatus::Ok, {F::File(u"../../escape.txt"_s), F::Dir(u".."_s), F::Dir(u"a\\b"_s), F::File(u"ok.txt"_s)}};
     EXPECT_EQ(WalkFiles(access, u"\\\\h\\s\\"_s), QStringList({u"\\\\h\\s\\ok.txt"_s}));
     EXPECT_EQ(access.listed, QStringList({u"\\\\h\\s\\"_s}));
 }

@@ -8,7 +8,8 @@ using namespace Qt::StringLiterals;
 
 TEST(Unc, TurnsIntoSmbUrl)
 {
-    struct Case {
+    struct Case
+    {
         QString unc;
         QString url;
     };
@@ -35,9 +36,9 @@ TEST(Unc, TurnsIntoSmbUrl)
 
 TEST(Unc, RefusesWhatIsNoUncPathOrLeavesItsShare)
 {
-    for (const QString& bad : {u""_s, u"\\"_s, u"\\\\"_s, u"\\\\\\srv\\s"_s, u"C:\\dir\\"_s, u"srv\\share"_s,
-                               u"\\\\srv\\share\\..\\other\\"_s, u"\\\\srv\\..\\"_s, u"\\\\srv\\share\\.\\x"_s,
-                               u"\\\\srv\\share/../x"_s}) {
+    for (const QString& bad :
+         {u""_s, u"\\"_s, u"\\\\"_s, u"\\\\\\srv\\s"_s, u"C:\\dir\\"_s, u"srv\\share"_s,
+          u"\\\\srv\\share\\..\\other\\"_s, u"\\\\srv\\..\\"_s, u"\\\\srv\\share\\.\\x"_s, u"\\\\srv\\share/../x"_s}) {
         EXPECT_FALSE(UncToSmbUrl(bad).has_value()) << bad.toStdString();
         EXPECT_FALSE(SplitUnc(bad).has_value()) << bad.toStdString();
     }
@@ -45,7 +46,8 @@ TEST(Unc, RefusesWhatIsNoUncPathOrLeavesItsShare)
 
 TEST(Unc, SmbUrlBackToUnc)
 {
-    struct Case {
+    struct Case
+    {
         QString url;
         std::optional<QString> unc;
     };
@@ -67,8 +69,8 @@ TEST(Unc, SmbUrlBackToUnc)
 
 TEST(Unc, RoundTripKeepsEveryName)
 {
-    for (const QString& unc : {u"\\\\srv\\s\\100% sure #1?\\"_s, u"\\\\srv\\s\\\u65e5\u672c\\\u30d5.txt"_s,
-                               u"\\\\srv\\s\\a+b;c,d'e\\"_s}) {
+    for (const QString& unc :
+         {u"\\\\srv\\s\\100% sure #1?\\"_s, u"\\\\srv\\s\\\u65e5\u672c\\\u30d5.txt"_s, u"\\\\srv\\s\\a+b;c,d'e\\"_s}) {
         const std::optional<QString> url = UncToSmbUrl(unc);
         ASSERT_TRUE(url.has_value());
         EXPECT_EQ(SmbUrlToUnc(*url), unc);
@@ -89,7 +91,8 @@ TEST(Unc, NamesFromServerStayOneLineAndOneEntry)
 TEST(Unc, LocalPathFromRemoteNameStaysInItsFolder)
 {
     const QString folder = u"/tmp/target"_s;
-    struct Case {
+    struct Case
+    {
         QString remote;
         QString local;
     };
