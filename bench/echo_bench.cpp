@@ -9,7 +9,6 @@
 #include "platform/icmpecho.h"
 
 #include <QString>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 // What the discovery core needs from the network for one host. The platform layer implements it over sockets;

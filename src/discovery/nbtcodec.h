@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // The NetBIOS name service packets (RFC 1002) that stand in for Windows' LAN name resolution: the name query that

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <chrono>
 #include <map>
 #include <vector>
@@ -9,7 +8,13 @@
 // How echoes are sent. An unprivileged ICMP socket where net.ipv4.ping_group_range admits the user's group; else a
 // raw ICMP socket (root or CAP_NET_RAW); else a TCP connect to ports 445, 139 and 21 stands in, where any answer,
 // a refusal too, means alive.
-enum class EchoMethod { Auto, PingSocket, RawSocket, TcpConnect };
+enum class EchoMethod
+{
+    Auto,
+    PingSocket,
+    RawSocket,
+    TcpConnect
+};
 
 struct EchoResult
 {
@@ -54,7 +59,12 @@ private:
         std::vector<int> tcpSockets; // TCP stand-in only: one per port still trying
     };
 
-    enum class SendOutcome { Sent, Unreachable, NotNow };
+    enum class SendOutcome
+    {
+        Sent,
+        Unreachable,
+        NotNow
+    };
 
     bool OpenIcmp(bool raw);
     SendOutcome SendIcmp(quint32 address, quint16* sequence);

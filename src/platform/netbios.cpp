@@ -3,19 +3,17 @@
 #include "discovery/nbtcodec.h"
 
 #include <QRandomGenerator>
-
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace {

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-
 #include <cstring>
 #include <linux/capability.h>
 #include <net/if.h>
@@ -68,8 +67,7 @@ private:
 };
 
 // Runs `body` on a thread of its own in a new network namespace with loopback up; false when it cannot be made.
-template <class Body>
-bool InPrivateNetwork(Body body)
+template <class Body> bool InPrivateNetwork(Body body)
 {
     bool entered = false;
     std::thread thread([&] {

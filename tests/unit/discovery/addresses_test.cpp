@@ -6,7 +6,8 @@ using namespace Qt::StringLiterals;
 
 TEST(Addresses, ParseRange)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         std::optional<AddressRange> range;
     };
@@ -54,7 +55,8 @@ TEST(Addresses, FormsConvertIntoEachOther)
 
 TEST(Addresses, LocalPrefix)
 {
-    struct Case {
+    struct Case
+    {
         QString address;
         QString prefix;
     };

@@ -18,7 +18,8 @@ const QByteArray Wildcard = QByteArrayLiteral("CKAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
 
 QByteArray NameQueryResponse()
 {
-    return Hex("1234 8500 0000 0001 0000 0000 20") + TestSrv1 + Hex("00 0020 0001 000493e0 000c 0000 c6120002 6000 0a000001");
+    return Hex("1234 8500 0000 0001 0000 0000 20") + TestSrv1 +
+           Hex("00 0020 0001 000493e0 000c 0000 c6120002 6000 0a000001");
 }
 
 QByteArray NodeName(const char* name15, quint8 suffix, quint16 flags)
@@ -115,8 +116,9 @@ TEST(NbtCodec, NodeStatusResponse)
 // Answers of Samba's nmbd (TESTSRV1 in the workgroup TESTNET) to the two requests above, as captured.
 TEST(NbtCodec, AnswersOfNmbd)
 {
-    const QByteArray nameQuery = Hex("12348580000000010000000020464545464644464546444643464744424341434143414341434143414341"
-                                     "414100002000010003f48000060000c6120002");
+    const QByteArray nameQuery =
+        Hex("12348580000000010000000020464545464644464546444643464744424341434143414341434143414341"
+            "414100002000010003f48000060000c6120002");
     EXPECT_EQ(ParseNameQueryResponse(nameQuery, 0x1234, "TESTSRV1"), (QList<quint32>{0xC6120002}));
 
     const QByteArray nodeStatus = Hex(
@@ -135,7 +137,8 @@ TEST(NbtCodec, AnswersOfNmbd)
 
 TEST(NbtCodec, MachineNameNeverSplitsALine)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray table;
         int count;
         QString name;
@@ -149,7 +152,8 @@ TEST(NbtCodec, MachineNameNeverSplitsALine)
         {QByteArray(), 0, u""_s},
     };
     for (const Case& c : cases) {
-        const std::optional<QList<NetBiosNodeName>> names = ParseNodeStatusResponse(NodeStatusResponse(c.table, c.count), 0x5678);
+        const std::optional<QList<NetBiosNodeName>> names =
+            ParseNodeStatusResponse(NodeStatusResponse(c.table, c.count), 0x5678);
         ASSERT_TRUE(names.has_value());
         EXPECT_EQ(MachineNameOf(*names), c.name) << c.table.toHex().constData();
     }

@@ -39,7 +39,8 @@ public:
 
 TEST(Reachability, HostOfAddress)
 {
-    struct Case {
+    struct Case
+    {
         QString address;
         QString host;
     };
