@@ -110,11 +110,30 @@ bool TimedEcho(const QString& address, int timeoutMs, EchoMethod method, qint64*
     return alive;
 }
 
+const char* MethodName(EchoMethod method)
+{
+    switch (method) {
+    case EchoMethod::PingSocket:
+        return "PingSocket";
+    case EchoMethod::RawSocket:
+        return "RawSocket";
+    case EchoMethod::TcpConnect:
+        return "TcpConnect";
+    default:
+        return "Auto";
+    }
+}
+
 class EchoMethods : public ::testing::TestWithParam<EchoMethod>
 {
 };
 
 } // namespace
+
+void PrintTo(EchoMethod method, std::ostream* out)
+{
+    *out << MethodName(method);
+}
 
 TEST_P(EchoMethods, LiveHostsAnswerAndSilentAddressesTimeOut)
 {
@@ -137,16 +156,7 @@ TEST_P(EchoMethods, LiveHostsAnswerAndSilentAddressesTimeOut)
 
 INSTANTIATE_TEST_SUITE_P(HostNet, EchoMethods,
                          ::testing::Values(EchoMethod::PingSocket, EchoMethod::RawSocket, EchoMethod::TcpConnect),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case EchoMethod::PingSocket:
-                                 return "PingSocket";
-                             case EchoMethod::RawSocket:
-                                 return "RawSocket";
-                             default:
-                                 return "TcpConnect";
-                             }
-                         });
+                         [](const auto& info) { return std::string(MethodName(info.param)); });
 
 TEST(HostNet, SweepOfManyAddressesOnOneSocketEndsWithinItsTimeOut)
 {
@@ -167,7 +177,7 @@ TEST(HostNet, SweepOfManyAddressesOnOneSocketEndsWithinItsTimeOut)
         }
         const std::vector<quint32> expected = {A(testnet::kClientAddress), A(testnet::kSrv1Address),
                                                A(testnet::kSrv2Address), A(testnet::kSrv1Address)};
-        EXPECT_EQ(answered, expected) << int(method);
+        EXPECT_EQ(answered, expected) << MethodName(method);
     }
 }
 
