@@ -370,14 +370,18 @@ private:
                     break;
                 }
                 Say(data, "total 2\r\n-rw-r--r-- 1 u g 5 Jan  2  2024 old file.txt\r\n"
-                          "drwxr-xr-x 2 u g 4096 Jan  2  2024 sub\r\n");
+                          "drwxr-xr-x 2 u g 4096 Jan  2  2024 sub\r\n"
+                          "drwxr-xr-x 2 u g 4096 Jan  2  2024 caf\xE9\r\n");
                 ::close(data);
                 Say(control, "226 done\r\n");
+            } else if (command.startsWith("CWD ")) {
+                const QByteArray path = command.mid(4);
+                Say(control, path == "/" || path == "/sub/" || path == "/caf\xE9/" ? "250 ok\r\n" : "550 no\r\n");
             } else if (command == "QUIT") {
                 Say(control, "221 bye\r\n");
                 break;
             } else {
-                Say(control, "200 ok\r\n"); // OPTS, TYPE, CWD (250 would do as well)
+                Say(control, "200 ok\r\n"); // OPTS, TYPE
             }
         }
         if (dataListener >= 0)
@@ -440,10 +444,15 @@ TEST(FtpFaults, ServerWithoutMlstIsListedWithListAndPasvAddressIsIgnored)
     QList<FtpEntry> entries;
     QString error;
     ASSERT_TRUE(session->ListFolder(u"/"_s, &entries, &error)) << error.toStdString();
-    ASSERT_EQ(entries.size(), 2);
+    ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].name, u"old file.txt"_s);
     EXPECT_EQ(entries[0].lastWrite, QDateTime(QDate(2024, 1, 2), QTime(23, 59, 59)));
     EXPECT_TRUE(entries[1].isFolder);
+    // A name that is not UTF-8 reads as Latin-1 and is sent back to the server as the bytes it came as.
+    EXPECT_EQ(entries[2].name, u"caf\u00E9"_s);
+    EXPECT_TRUE(session->ListFolder(u"/caf\u00E9/"_s, &entries, &error)) << error.toStdString();
+    EXPECT_FALSE(session->ListFolder(u"/missing/"_s, &entries, &error));
+    EXPECT_TRUE(session->ListFolder(u"/sub/"_s, &entries, &error)) << error.toStdString();
     // A path holding a line break is never sent.
     EXPECT_FALSE(session->ListFolder(u"/a\r\nDELE x/"_s, &entries, &error));
     EXPECT_TRUE(session->isOpen());
