@@ -38,7 +38,7 @@ inline const QString kWorkgroup = u"TESTNET"_s;
 inline const QString kSmbUser = u"ostrilo"_s;
 inline const QString kSmbPassword = u"Secret-Pa55"_s;
 // Every share of srv1 in the order the server enumerates them; Admin$ ends in "$", Printer is a printer share,
-// Private refuses guests.
+// Private refuses guests. All are read-only to guests; the SMB user may also write to Public.
 inline const QStringList kSmbShares = {u"Public"_s, u"Second"_s, u"Admin$"_s, u"Private"_s, u"Printer"_s};
 
 inline const QString kFtpUser = u"ftpuser"_s;
