@@ -30,7 +30,8 @@ inside() {
             verdict=$(awk -v o="$over" 'BEGIN { print (o <= 20 ? "met" : "MISSED") }')
             printf 'dead %-4s time-out %4d ms, %2d runs: mean %s ms, longest %s ms past the time-out' \
                 "$method" "$timeout" "$runs" "$(field "$line" mean_ms)" "$over"
-            printf ' (a bare wait overshot by %s ms): goal <= 20 ms %s\n' "$(field "$line" bare_wait_over_ms)" "$verdict"
+            printf '; a bare wait of the same length: %s ms past, %s late. Goal <= 20 ms: %s (%s late)\n' \
+                "$(field "$line" bare_wait_over_ms)" "$(field "$line" bare_late)" "$verdict" "$(field "$line" late)"
         done
     done
 

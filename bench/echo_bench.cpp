@@ -76,22 +76,25 @@ int main(int argc, char** argv)
         // Each echo is paired with a bare wait of the same length, so the machine's own wake-up lateness of the
         // moment shows beside the echo's.
         double longest = 0, total = 0, bareLongest = 0;
-        int answered = 0;
+        int answered = 0, late = 0, bareLate = 0;
         for (int i = 0; i < runs; ++i) {
             auto start = Clock::now();
             answered += EchoOnce(address, timeout, method);
             const double elapsed = MillisecondsSince(start);
             longest = std::max(longest, elapsed);
             total += elapsed;
+            late += elapsed > timeout + 20;
             start = Clock::now();
             const timespec wait{timeout / 1000, long(timeout % 1000) * 1000000};
             ::ppoll(nullptr, 0, &wait, nullptr);
-            bareLongest = std::max(bareLongest, MillisecondsSince(start));
+            const double bare = MillisecondsSince(start);
+            bareLongest = std::max(bareLongest, bare);
+            bareLate += bare > timeout + 20;
         }
         std::printf("method=%s timeout_ms=%d runs=%d answered=%d mean_ms=%.2f max_ms=%.2f over_ms=%.2f "
-                    "bare_wait_over_ms=%.2f\n",
+                    "late=%d bare_wait_over_ms=%.2f bare_late=%d\n",
                     MethodName(EchoProbe(method).Method()), timeout, runs, answered, total / runs, longest,
-                    longest - timeout, bareLongest - timeout);
+                    longest - timeout, late, bareLongest - timeout, bareLate);
         return answered == 0 ? 0 : 1;
     }
     if (argc >= 4 && !std::strcmp(argv[1], "live")) {
