@@ -67,17 +67,20 @@ if [ "$(id -u)" -eq 0 ]; then
     echo $$ >"$work/run-all.pid"
 fi
 
-"$root/tests/testnet/up.sh" "$state"
+# From here on the network is ours to remove (down.sh leaves one that another state folder owns alone). The servers
+# must not inherit the lock: a run killed outright would leave it held by them.
+network=1
+"$root/tests/testnet/up.sh" "$state" 9>&-
 rc=$?
 case $rc in
     0)
-        network=1
         echo "run-all: running the tests in the test network (state $state)" >&2
         # The lock descriptor stays here: the tests must not hold it.
         ip netns exec ostrilo-client env "${env_vars[@]}" OSTRILO_TESTNET=1 OSTRILO_TESTNET_STATE="$state" \
             "${ctest_cmd[@]}" 9>&-
         ;;
     77)
+        network=0
         echo "run-all: no test network here (network namespaces cannot be made): the net tests will be skipped" >&2
         env "${env_vars[@]}" "${ctest_cmd[@]}" 9>&-
         ;;
