@@ -101,5 +101,7 @@ bool SmtpMailer::SendMail(const MailMessage& message, MailResult* result)
     }
     // Any SMTP reply (the greeting on) means the server was reached; a refusal after that is a send failure.
     out.connected = code != 0;
+    if (rc == CURLE_OK)
+        out.error.clear();
     return rc == CURLE_OK;
 }

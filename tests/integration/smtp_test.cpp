@@ -114,6 +114,7 @@ TEST_F(SmtpNet, StartTlsWithSelfSignedCertificateSendsWithANote)
     MailResult result;
     ASSERT_TRUE(mailer_.SendMail(Notice(testnet::kSmtpStartTlsPort), &result)) << result.error.toStdString();
     EXPECT_TRUE(result.note.contains(u"certificate"_s)) << result.note.toStdString();
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     QByteArray raw;
     QJsonObject envelope;
     ASSERT_TRUE(NewMessage(before, &raw, &envelope));
