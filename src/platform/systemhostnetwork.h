@@ -14,6 +14,11 @@ public:
     }
 
     bool Echo(quint32 address, int timeoutMs) override { return EchoOnce(address, timeoutMs, method_); }
+    std::vector<bool> EchoMany(const std::vector<quint32>& addresses, int timeoutMs) override
+    {
+        return EchoAll(addresses, timeoutMs, method_);
+    }
+    QString EchoNotice() override { return EchoMethodNotice(EchoProbe(method_).Method()); }
     std::optional<quint32> ResolveName(const QString& name) override { return LookupHostAddress(name, names_); }
     QString ReverseName(quint32 address) override { return LookupHostName(address, names_); }
     QString LocalAddress() override { return LocalIPv4Address(); }

@@ -212,6 +212,19 @@ TEST(HostNet, FallsBackToRawSocketThenTcpWhenIcmpIsNotPermitted)
     EXPECT_EQ(AvailableEchoMethod(), EchoMethod::PingSocket); // the test network's own setting is untouched
 }
 
+TEST(HostNet, SystemHostNetworkEchoesManyAndTellsItsMethod)
+{
+    RequireTestNet();
+    const std::vector<quint32> addresses = {A(testnet::kDeadOnLinkAddress), A(testnet::kSrv2Address),
+                                            A(testnet::kSrv1Address)};
+    SystemHostNetwork icmp;
+    EXPECT_EQ(icmp.EchoMany(addresses, 300), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(icmp.EchoNotice(), QString());
+    SystemHostNetwork tcp(EchoMethod::TcpConnect);
+    EXPECT_EQ(tcp.EchoMany(addresses, 300), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(tcp.EchoNotice(), u"ICMP not permitted: probing by TCP"_s);
+}
+
 TEST(HostNet, LocalAddress)
 {
     RequireTestNet();

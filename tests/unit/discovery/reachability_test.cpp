@@ -111,4 +111,9 @@ TEST(Reachability, LocalAddressAndNames)
     EXPECT_TRUE(EchoHost(net, 0xC0A8000A));
     EXPECT_FALSE(EchoHost(net, 0xC0A8000B));
     EXPECT_EQ(net.echoes.last().second, 200);
+
+    net.echoes.clear();
+    EXPECT_EQ(net.EchoMany({0xC0A8000B, 0xC0A8000A, 0xC0A8000A}, 300), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(net.echoes.size(), 3);
+    EXPECT_TRUE(net.EchoNotice().isEmpty());
 }
