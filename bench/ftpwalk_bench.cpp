@@ -7,10 +7,9 @@
 
 #include <QElapsedTimer>
 #include <QUrl>
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <cstring>
+#include <curl/curl.h>
 
 using namespace Qt::StringLiterals;
 

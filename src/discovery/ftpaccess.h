@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -31,7 +30,8 @@ public:
     virtual bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error = nullptr) = 0;
 
     // Downloads a file into `target`: written beside it and renamed when complete, so a failed or cancelled
-    // download leaves nothing under the target name (and an older file there untouched).
+    // download leaves nothing under the target name (and an older file there untouched). A transfer broken off
+    // midway (cancelled, or the server gone silent) ends the session: later calls fail.
     virtual bool Download(const QString& path, const QString& target, const FtpProgress& progress,
                           QString* error = nullptr) = 0;
 };

@@ -4,14 +4,13 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // One entry of an FTP folder listing.
 struct FtpEntry
 {
-    QString name;        // as the server sent it: UTF-8, or Latin-1 where the bytes are not valid UTF-8
-    QByteArray rawName;  // the bytes the server sent, needed to name the entry back to the server
+    QString name;       // as the server sent it: UTF-8, or Latin-1 where the bytes are not valid UTF-8
+    QByteArray rawName; // the bytes the server sent, needed to name the entry back to the server
     bool isFolder = false;
     QDateTime lastWrite; // local time; invalid when the listing gave none (counts as the zero time: never new)
     qint64 size = -1;    // -1 when unknown

@@ -105,8 +105,7 @@ QString MailHeaderValue(const QString& text)
 {
     QString out = text;
     for (QChar& c : out) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar(0x2028) || c == QChar(0x2029) ||
-            c == QChar(0x85))
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85))
             c = u' ';
     }
     return out;
@@ -152,10 +151,10 @@ QByteArray BuildMailMessage(const MailMessage& message, const QDateTime& date, c
     QByteArray from = "<" + AddressValue(message.senderAddress).toUtf8() + ">";
     if (!name.isEmpty()) {
         static const QRegularExpression atom(u"^[A-Za-z0-9!#$%&'*+/=?^_`{|}~ -]+$"_s);
-        const QByteArray shown = !IsAscii(name)               ? EncodedWords(name, 6)
-                                 : atom.match(name).hasMatch() ? name.toLatin1()
-                                                               : '"' + name.toLatin1().replace('\\', "\\\\").replace(
-                                                                           '"', "\\\"") + '"';
+        const QByteArray shown = !IsAscii(name) ? EncodedWords(name, 6)
+                                 : atom.match(name).hasMatch()
+                                     ? name.toLatin1()
+                                     : '"' + name.toLatin1().replace('\\', "\\\\").replace('"', "\\\"") + '"';
         from = shown + ' ' + from;
     }
     bool plain = true;

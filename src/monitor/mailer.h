@@ -16,7 +16,7 @@ struct MailMessage
     QString senderAddress;  // envelope sender and From address (the SMTP login, which need not be an address)
     QStringList recipients; // bare addresses
     QString subject;
-    QStringList bodyLines;  // UTF-8 text, one entry per line
+    QStringList bodyLines; // UTF-8 text, one entry per line
 };
 
 // What became of one message.

@@ -2,9 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <curl/curl.h>
-
 #include <memory>
 
 // libcurl set up once for the whole program, before the first handle (its global init is not thread-safe on

@@ -38,8 +38,8 @@ int Progress(void* context, curl_off_t total, curl_off_t done, curl_off_t, curl_
     return 0;
 }
 
-bool Prepare(CURL* curl, const QString& url, const FtpLogin& login, const UrlTimeouts& timeouts,
-             QByteArray* encoded, QString* error)
+bool Prepare(CURL* curl, const QString& url, const FtpLogin& login, const UrlTimeouts& timeouts, QByteArray* encoded,
+             QString* error)
 {
     *encoded = EncodeFtpUrl(url);
     if (encoded->isEmpty()) {
@@ -70,8 +70,8 @@ QByteArray EncodeFtpUrl(const QString& url)
     const qsizetype slash = rest.indexOf(u'/');
     const QString host = slash < 0 ? rest : rest.left(slash);
     const QString path = slash < 0 ? u"/"_s : rest.mid(slash);
-    if (host.isEmpty() || host.contains(u'@') || host.contains(u'\\') || host.contains(u'?') ||
-        host.contains(u'#') || host.contains(u' '))
+    if (host.isEmpty() || host.contains(u'@') || host.contains(u'\\') || host.contains(u'?') || host.contains(u'#') ||
+        host.contains(u' '))
         return {};
     return "ftp://" + QUrl::toPercentEncoding(host, ":[]") + QUrl::toPercentEncoding(path, "/");
 }

@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QSaveFile>
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -359,9 +358,8 @@ bool FtpClient::ReadReply(Reply* reply, int timeoutMs, QString* error)
             Close();
             return false;
         }
-        const bool numbered = line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) {
-                                  return c >= '0' && c <= '9';
-                              });
+        const bool numbered = line.size() >= 3 &&
+                              std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
         if (code.isEmpty()) {
             if (!numbered || (line.size() > 3 && line[3] != ' ' && line[3] != '-')) {
                 *error = u"the server's reply cannot be read"_s;
@@ -470,7 +468,9 @@ int FtpClient::StartTransfer(const QByteArray& command, QString* error)
     }
     if (!Command(command, &reply, error))
         return -1;
+    refusedCode_ = 0;
     if (reply.code != 125 && reply.code != 150) {
+        refusedCode_ = reply.code;
         *error = ReplyText(reply.code, reply.text);
         return -1;
     }
@@ -484,8 +484,8 @@ int FtpClient::StartTransfer(const QByteArray& command, QString* error)
             }
             sockaddr_storage from{};
             socklen_t fromSize = sizeof from;
-            Socket accepted(::accept4(listener.get(), reinterpret_cast<sockaddr*>(&from), &fromSize,
-                                      SOCK_NONBLOCK | SOCK_CLOEXEC));
+            Socket accepted(
+                ::accept4(listener.get(), reinterpret_cast<sockaddr*>(&from), &fromSize, SOCK_NONBLOCK | SOCK_CLOEXEC));
             if (accepted.get() >= 0 && SameHost(from, peer))
                 data.reset(accepted.release()); // anyone else knocking on the port is turned away
         }
@@ -521,6 +521,10 @@ bool FtpClient::ListFolder(const QString& path, QList<FtpEntry>* entries, QStrin
         return false;
     }
     Socket data(StartTransfer(mlsd_ ? "MLSD" : "LIST", &why));
+    if (data.get() < 0 && mlsd_ && (refusedCode_ == 500 || refusedCode_ == 502)) {
+        mlsd_ = false; // FEAT named MLST, but the server does not know MLSD after all
+        data.reset(StartTransfer("LIST", &why));
+    }
     if (data.get() < 0)
         return false;
     QByteArray listing;

@@ -3,7 +3,6 @@
 #include "discovery/ftpaccess.h"
 
 #include <QHash>
-
 #include <memory>
 
 // Time-outs of one FTP session. Every network wait is bounded by one of them, so a server that accepts and then
@@ -57,6 +56,7 @@ private:
     int control_ = -1;
     QByteArray input_; // control bytes read but not yet used
     bool mlsd_ = false;
+    int refusedCode_ = 0;                 // the reply that refused the last transfer command
     QHash<QString, QByteArray> rawNames_; // names that were not UTF-8, by the text they were read as
 };
 

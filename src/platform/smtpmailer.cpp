@@ -3,7 +3,6 @@
 #include "platform/curlsupport.h"
 
 #include <QDateTime>
-
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -37,8 +36,8 @@ CURLcode Attempt(const MailMessage& message, const QByteArray& bytes, const Smtp
     }
     const QString host = MailHeaderValue(message.server).trimmed();
     const QString shownHost = host.contains(u':') && !host.startsWith(u'[') ? u'[' + host + u']' : host;
-    const QByteArray url = (message.port == 465 ? "smtps://" : "smtp://") + shownHost.toUtf8() + ':' +
-                           QByteArray::number(message.port);
+    const QByteArray url =
+        (message.port == 465 ? "smtps://" : "smtp://") + shownHost.toUtf8() + ':' + QByteArray::number(message.port);
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.constData());
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl.get(), CURLOPT_USE_SSL, long(CURLUSESSL_TRY));

@@ -3,7 +3,6 @@
 
 #include "platform/curlurl.h"
 #include "platform/ftpclient.h"
-
 #include "testnet.h"
 
 #include <QDir>
@@ -11,11 +10,10 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -107,7 +105,8 @@ TEST_P(FtpNet, EntriesCarryKindAndTheFilesTimeInLocalTime)
 
     QList<FtpEntry> pub;
     ASSERT_TRUE(session->ListFolder(u"/pub/"_s, &pub));
-    const auto readme = std::find_if(pub.begin(), pub.end(), [](const FtpEntry& e) { return e.name == u"readme.txt"_s; });
+    const auto readme =
+        std::find_if(pub.begin(), pub.end(), [](const FtpEntry& e) { return e.name == u"readme.txt"_s; });
     ASSERT_NE(readme, pub.end());
     EXPECT_FALSE(readme->isFolder);
     const QFileInfo onDisk(testnet::FtpAnonymousHome(1) + u"/pub/readme.txt"_s);
@@ -191,13 +190,14 @@ TEST(FtpNetSession, DownloadAndCancelledDownload)
         qint64 lastDone = -1;
         qint64 seenTotal = 0;
         QString error;
-        ASSERT_TRUE(session->Download(u"/"_s + bigName, target,
-                                      [&](qint64 done, qint64 total) {
-                                          lastDone = done;
-                                          seenTotal = total;
-                                          return true;
-                                      },
-                                      &error))
+        ASSERT_TRUE(session->Download(
+            u"/"_s + bigName, target,
+            [&](qint64 done, qint64 total) {
+                lastDone = done;
+                seenTotal = total;
+                return true;
+            },
+            &error))
             << error.toStdString();
         QFile copy(target);
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
@@ -210,7 +210,8 @@ TEST(FtpNetSession, DownloadAndCancelledDownload)
         ASSERT_TRUE(again);
         QFile::remove(target);
         ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
-        EXPECT_FALSE(again->Download(u"/"_s + bigName, target, [](qint64 done, qint64) { return done == 0; }, &error));
+        EXPECT_FALSE(again->Download(
+            u"/"_s + bigName, target, [](qint64 done, qint64) { return done == 0; }, &error));
         EXPECT_EQ(error, u"cancelled"_s);
         EXPECT_EQ(QFileInfo(target).size(), 0);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({u"copy.bin"_s}));
@@ -238,7 +239,8 @@ TEST(FtpNetUrl, ExistsAndDownloadUseTheScannerLogin)
     QTemporaryDir dir;
     const QString target = dir.filePath(u"\u043E\u0442\u0447\u0451\u0442.txt"_s);
     QString error;
-    const QString source = u"/pub/\u0414\u043E\u043A\u0443\u043C\u0435\u043D\u0442\u044B/\u043E\u0442\u0447\u0451\u0442.txt"_s;
+    const QString source =
+        u"/pub/\u0414\u043E\u043A\u0443\u043C\u0435\u043D\u0442\u044B/\u043E\u0442\u0447\u0451\u0442.txt"_s;
     ASSERT_TRUE(DownloadUrl(u"ftp://"_s + server + source, target, Anonymous(), {}, {}, &error)) << error.toStdString();
     QFile expected(testnet::FtpAnonymousHome(1) + source);
     QFile got(target);
@@ -249,8 +251,8 @@ TEST(FtpNetUrl, ExistsAndDownloadUseTheScannerLogin)
     EXPECT_FALSE(DownloadUrl(u"ftp://"_s + server + u"/private.txt"_s, refused, Anonymous()));
     EXPECT_FALSE(QFile::exists(refused));
     const QString cancelled = dir.filePath(u"cancelled.txt"_s);
-    EXPECT_FALSE(DownloadUrl(u"ftp://"_s + server + u"/private.txt"_s, cancelled, User(),
-                             [](qint64, qint64) { return false; }, {}, &error));
+    EXPECT_FALSE(DownloadUrl(
+        u"ftp://"_s + server + u"/private.txt"_s, cancelled, User(), [](qint64, qint64) { return false; }, {}, &error));
     EXPECT_FALSE(QFile::exists(cancelled));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
@@ -271,7 +273,14 @@ namespace {
 class ScriptedServer
 {
 public:
-    enum class Mode { Silent, CloseMidListing, SilentData, ListOnly };
+    enum class Mode
+    {
+        Silent,
+        CloseMidListing,
+        SilentData,
+        ListOnly,
+        UnknownMlsd
+    };
 
     explicit ScriptedServer(Mode mode) : mode_(mode)
     {
@@ -355,6 +364,10 @@ private:
                 Say(control, QByteArray("227 Entering Passive Mode (10,9,8,7," + QByteArray::number(dataPort >> 8) +
                                         ',' + QByteArray::number(dataPort & 0xFF) + ")\r\n")
                                  .constData());
+            } else if (command == "MLSD" && mode_ == Mode::UnknownMlsd) {
+                Say(control, "500 Command not understood\r\n");
+                ::close(dataListener);
+                dataListener = -1;
             } else if (command == "MLSD" || command == "LIST") {
                 const int data = Accept(dataListener);
                 Say(control, "150 here it comes\r\n");
@@ -456,4 +469,17 @@ TEST(FtpFaults, ServerWithoutMlstIsListedWithListAndPasvAddressIsIgnored)
     // A path holding a line break is never sent.
     EXPECT_FALSE(session->ListFolder(u"/a\r\nDELE x/"_s, &entries, &error));
     EXPECT_TRUE(session->isOpen());
+}
+
+TEST(FtpFaults, ServerThatOffersMlstButRefusesMlsdIsListedWithList)
+{
+    ScriptedServer server(ScriptedServer::Mode::UnknownMlsd);
+    auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), kShort);
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->usesMlsd());
+    QList<FtpEntry> entries;
+    QString error;
+    ASSERT_TRUE(session->ListFolder(u"/"_s, &entries, &error)) << error.toStdString();
+    EXPECT_FALSE(session->usesMlsd());
+    EXPECT_EQ(entries.size(), 3);
 }

@@ -2,7 +2,6 @@
 // certificate), and against servers that cannot be reached or stay silent.
 
 #include "platform/smtpmailer.h"
-
 #include "testnet.h"
 
 #include <QDir>
@@ -12,10 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -36,8 +34,8 @@ MailMessage Notice(int port)
     m.senderAddress = m.login; // the login, which here is no address, is the sender
     m.recipients = {u"user@example.org"_s, u"second@example.org"_s};
     m.subject = u"Ostrilo: notice \u2014 \u0437\u0430\u043C\u0435\u0442\u043A\u0430"_s;
-    m.bodyLines = {u"\"Caf\u00E9 docs\" has been changed!"_s, QString(), u"New files:"_s, QString(),
-                   u"ftp://198.18.0.2/pub/\u0414\u043E\u043A/a.txt"_s, u"."_s, u".. two dots"_s, QString()};
+    m.bodyLines = {u"\"Caf\u00E9 docs\" has been changed!"_s,          QString(), u"New files:"_s,  QString(),
+                   u"ftp://198.18.0.2/pub/\u0414\u043E\u043A/a.txt"_s, u"."_s,    u".. two dots"_s, QString()};
     return m;
 }
 
@@ -100,9 +98,9 @@ TEST_F(SmtpNet, MessageArrivesWithExactHeadersAndBody)
     ASSERT_TRUE(dateMatch.hasMatch()) << raw.constData();
     ASSERT_TRUE(idMatch.hasMatch()) << raw.constData();
     QByteArray expected = BuildMailMessage(message, QDateTime::currentDateTime(), idMatch.captured(1));
-    expected.replace(QRegularExpression(u"\r\nDate: [^\r]*\r\n"_s).match(QString::fromLatin1(expected)).captured(0)
-                         .toLatin1(),
-                     dateMatch.captured(0).toLatin1());
+    expected.replace(
+        QRegularExpression(u"\r\nDate: [^\r]*\r\n"_s).match(QString::fromLatin1(expected)).captured(0).toLatin1(),
+        dateMatch.captured(0).toLatin1());
     EXPECT_EQ(raw, expected);
     // Lines that begin with a dot arrive as they were written (dot-stuffing on the way, and undone).
     EXPECT_TRUE(raw.endsWith("\r\n=2E\r\n=2E. two dots\r\n\r\n")) << raw.constData();

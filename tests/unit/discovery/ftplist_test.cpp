@@ -2,10 +2,9 @@
 #include "discovery/ftplist.h"
 
 #include <QMap>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
@@ -126,8 +125,7 @@ TEST_F(FtpListTest, ListLines)
         {"drwxr-xr-x+ 3 u g 4096 Feb 28 2025 acl", true, u"acl"_s, true, Local(2025, 2, 28, 23, 59, 59), -1},
         {"-rw-r--r-- 1 u g 3 Mar 4 14:37 \xE6\x97\xA5\xE6\x9C\xAC.txt", true, u"\u65E5\u672C.txt"_s, false,
          Local(2026, 3, 4, 14, 37, 59), 3},
-        {"-rw-r--r-- 1 u g 3 Mar 4 14:37 \xE9t\xE9", true, u"\u00E9t\u00E9"_s, false, Local(2026, 3, 4, 14, 37, 59),
-         3},
+        {"-rw-r--r-- 1 u g 3 Mar 4 14:37 \xE9t\xE9", true, u"\u00E9t\u00E9"_s, false, Local(2026, 3, 4, 14, 37, 59), 3},
         {"lrwxrwxrwx 1 u g 4 Mar 4 14:37 link -> /etc", false, {}, false, {}, -1},
         {"drwxr-xr-x 2 u g 4096 Mar 4 14:37 .", false, {}, false, {}, -1},
         {"drwxr-xr-x 2 u g 4096 Mar 4 14:37 ..", false, {}, false, {}, -1},
@@ -143,9 +141,10 @@ TEST_F(FtpListTest, ListLines)
         // DOS form: 12-hour clock, minute-only, two-digit years.
         {"03-04-26  02:37PM       <DIR>          Folder With Spaces", true, u"Folder With Spaces"_s, true,
          Local(2026, 3, 4, 14, 37, 59), -1},
-        {"03-04-26  12:05AM                 1234 report.doc", true, u"report.doc"_s, false,
-         Local(2026, 3, 4, 0, 5, 59), 1234},
-        {"12-31-99  12:00PM                    0 y2k.txt", true, u"y2k.txt"_s, false, Local(1999, 12, 31, 12, 0, 59), 0},
+        {"03-04-26  12:05AM                 1234 report.doc", true, u"report.doc"_s, false, Local(2026, 3, 4, 0, 5, 59),
+         1234},
+        {"12-31-99  12:00PM                    0 y2k.txt", true, u"y2k.txt"_s, false, Local(1999, 12, 31, 12, 0, 59),
+         0},
         {"03-04-2026  14:37       <DIR>          iso", true, u"iso"_s, true, Local(2026, 3, 4, 14, 37, 59), -1},
         {"03-04-26  13:37PM       <DIR>          bad", false, {}, false, {}, -1},
         {"13-04-26  02:37PM       <DIR>          bad", false, {}, false, {}, -1},
@@ -244,9 +243,8 @@ TEST(FtpWalk, DepthFirstInListingOrderWithStopAndDepthLimit)
     EXPECT_EQ(failed, QStringList({u"/pub/gone/"_s}));
 
     session.listed.clear();
-    EXPECT_FALSE(WalkFtpTree(session, u"/pub/"_s, [](const QString& path, const QList<FtpEntry>&, bool) {
-        return path != u"/pub/a/"_s;
-    }));
+    EXPECT_FALSE(WalkFtpTree(session, u"/pub/"_s,
+                             [](const QString& path, const QList<FtpEntry>&, bool) { return path != u"/pub/a/"_s; }));
     EXPECT_EQ(session.listed, QStringList({u"/pub/"_s, u"/pub/a/"_s}));
 
     // A server folder that contains itself (a link loop) ends at the depth limit.
@@ -257,6 +255,7 @@ TEST(FtpWalk, DepthFirstInListingOrderWithStopAndDepthLimit)
         session.folders[loop] = {Folder(u"l"_s)};
         loop += u"l/"_s;
     }
-    EXPECT_TRUE(WalkFtpTree(session, u"/l/"_s, [](const QString&, const QList<FtpEntry>&, bool) { return true; }, 3));
+    EXPECT_TRUE(WalkFtpTree(
+        session, u"/l/"_s, [](const QString&, const QList<FtpEntry>&, bool) { return true; }, 3));
     EXPECT_EQ(session.listed.size(), 4);
 }

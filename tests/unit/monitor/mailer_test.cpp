@@ -17,7 +17,7 @@ MailMessage Notice()
     m.senderAddress = m.login;
     m.recipients = {u"a@example.org"_s, u"b@example.org"_s};
     m.subject = u"Ostrilo: notice"_s;
-    m.bodyLines = {u"\"Docs\" has been changed!"_s, QString(), u"New files:"_s, QString(),
+    m.bodyLines = {u"\"Docs\" has been changed!"_s,    QString(),    u"New files:"_s, QString(),
                    u"ftp://192.168.0.100/pub/a.txt"_s, u".hidden"_s, QString()};
     return m;
 }
