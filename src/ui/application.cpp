@@ -3,11 +3,15 @@
 #include "app/datadir.h"
 #include "app/instance.h"
 #include "monitor/programstate.h"
+#include "ui/icons.h"
+#include "ui/mainwindow.h"
+#include "ui/properties.h"
+#include "ui/seams.h"
+#include "ui/sessionend.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMessageBox>
+#include <QStyleFactory>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -21,22 +25,33 @@ int RunApplication(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Ostrilo"_s);
     QApplication::setApplicationDisplayName(u"Ostrilo"_s);
+    QApplication::setApplicationVersion(u"2.2"_s);
+    QApplication::setDesktopFileName(u"ostrilo"_s);
+    // The window lives on in the tray; only Exit or the session's end ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Without a desktop that chooses a style, Fusion looks the same everywhere.
+    if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE") && qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP"))
+        QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    ChooseFallbackIconTheme();
+    QApplication::setWindowIcon(ProgramIcon());
 
+    SessionEnd sessionEnd;
     ProgramState state(SettleDataDir());
     const QStringList errors = state.Load(QDateTime::currentDateTime());
 
-    QMainWindow window;
-    window.setObjectName(u"TForm1"_s);
-    window.setWindowTitle(u"Ostrilo 2.2"_s);
-    auto* placeholder = new QLabel(u"Ostrilo"_s, &window);
-    placeholder->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(placeholder);
-    window.resize(730, 517);
-    window.move(0, 0);
-    window.show();
+    TForm1 form(&state);
+    TForm2 properties(&form);
+    form.SetForm2(&properties);
+    QObject::connect(&properties, &TForm2::Hidden, &form, &TForm1::BuildTrayMenu);
+    QObject::connect(&form, &TForm1::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&sessionEnd, &SessionEnd::Ended, &form, &TForm1::EndSession);
+    form.show();
 
-    for (const QString& error : errors)
-        QMessageBox::critical(&window, u"Ostrilo"_s, error);
+    // The error boxes follow the window, as at start-up of the described program.
+    QTimer::singleShot(0, &form, [&form, errors] {
+        for (const QString& error : errors)
+            Seams::Critical(&form, error);
+    });
 
     return QApplication::exec();
 }

@@ -1,0 +1,64 @@
+// The History page: the tree of past check runs.
+#include "monitor/programstate.h"
+#include "ui/icons.h"
+#include "ui/mainwindow.h"
+#include "ui/pages.h"
+
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const TreeNodes& nodes)
+{
+    for (const TreeNode& node : nodes) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        item->setText(0, node.text);
+        AddNodes(item, tree, node.children);
+    }
+}
+
+} // namespace
+
+QWidget* TForm1::BuildHistoryPage()
+{
+    History = Pages::MakePage(u"History"_s, u"History"_s);
+    HistoryToolBar = MakeToolBar(u"HistoryToolBar"_s, History);
+    dxBarButton57 = MakeAction(u"dxBarButton57"_s, u"Clear history"_s,
+                               ThemeIcon(u"edit-clear-history"_s, QStyle::SP_DialogResetButton),
+                               tr("Remove every entry of the history"));
+    dxBarButton58 = MakeAction(u"dxBarButton58"_s, u"Expand/Collapse"_s,
+                               ThemeIcon({u"view-list-tree"_s, u"view-sort-ascending"_s}, QStyle::SP_ToolBarVerticalExtensionButton),
+                               tr("Expand or collapse every entry"));
+    HistoryToolBar->addActions({dxBarButton57, dxBarButton58});
+    connect(dxBarButton58, &QAction::triggered, this, &TForm1::dxBarButton58Click);
+
+    History1 = new QTreeWidget(History);
+    History1->setObjectName(u"History1"_s);
+    History1->setAccessibleName(u"History"_s);
+    History1->setHeaderHidden(true);
+    History1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    Pages::PageLayout(History, HistoryToolBar)->addWidget(History1);
+    return History;
+}
+
+void TForm1::ShowHistory()
+{
+    History1->clear();
+    AddNodes(nullptr, History1, m_state->History);
+}
+
+void TForm1::dxBarButton58Click()
+{
+    if (!m_state->HistoryExpanded) {
+        History1->expandAll();
+        m_state->HistoryExpanded = true;
+    } else {
+        History1->collapseAll();
+        m_state->HistoryExpanded = false;
+    }
+}

@@ -1,0 +1,58 @@
+#include "ui/icons.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+QIcon ThemeIcon(const QStringList& names, QStyle::StandardPixmap fallback)
+{
+    for (const QString& name : names) {
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return QApplication::style()->standardIcon(fallback);
+}
+
+QIcon ThemeIcon(const QString& name, QStyle::StandardPixmap fallback)
+{
+    return ThemeIcon(QStringList{name}, fallback);
+}
+
+// The resources of a static library are registered by hand.
+static void RegisterResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(ostrilo);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+QIcon ProgramIcon()
+{
+    RegisterResources();
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(u":/icons/ostrilo-%1.png"_s.arg(size), QSize(size, size));
+    return icon;
+}
+
+void ChooseFallbackIconTheme()
+{
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != u"hicolor"_s)
+        return;
+    const QStringList dirs = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, u"icons"_s,
+                                                      QStandardPaths::LocateDirectory);
+    for (const QString& theme : {u"breeze"_s, u"Adwaita"_s, u"Papirus"_s, u"elementary"_s, u"gnome"_s}) {
+        for (const QString& dir : dirs) {
+            if (QFileInfo::exists(QDir(dir).filePath(theme + u"/index.theme"_s))) {
+                QIcon::setFallbackThemeName(theme);
+                return;
+            }
+        }
+    }
+}

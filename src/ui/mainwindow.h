@@ -1,0 +1,333 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class BusyIndicator;
+class HostNetwork;
+class NavBar;
+class NavBarGroup;
+class ProgramState;
+class QAbstractButton;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTabWidget;
+class QThread;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class ShareAccess;
+class TForm2;
+struct TrayMenuItem;
+
+// The main window: navigation bar, menus, pages and status bar over the program state. Every control carries the
+// name the program gives it, as member and as objectName. The handlers of each page live in that page's file.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // `state` must be loaded already and outlive the window; FormCreate fills the controls from it.
+    explicit TForm1(ProgramState* state, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    ProgramState& State() { return *m_state; }
+    void SetForm2(TForm2* form);
+    TForm2* Form2() const;
+
+    // The network behind opening a resource; the defaults reach the real network. Both are called from worker
+    // threads.
+    void SetNetworkAccess(std::shared_ptr<HostNetwork> network, std::shared_ptr<ShareAccess> shares);
+    // Whether the desktop has a tray; without one, hide to tray minimizes. Tests set it; otherwise the desktop says.
+    void SetTrayAvailable(std::optional<bool> available);
+    bool TrayAvailable() const;
+
+    // The shell's operations for the other pages.
+    void HideToTray();
+    void ShowFromTray();
+    void SetStatusTexts(const QString& state, const QString& progress);
+    QString StatusStateText() const;
+    QString StatusProgressText() const;
+    bool Scanning() const;
+    void ResetFinishedStatus();
+    BusyIndicator* Indicator() const { return Indicator1; }
+
+    void ShowGroup(const QString& name);
+    void ShowTask(int index);
+    void BuildTrayMenu();
+
+    // Opening a watched or found folder: the host must answer first; shares are checked through SMB and opened
+    // as smb:// URLs, FTP folders as ftp:// URLs with the scanner's user. The check runs off the UI thread; the
+    // outcome (a message or an opened URL) follows later. `failureText` is shown when a share folder cannot be
+    // reached.
+    void OpenResource(const QString& address, const QString& failureText = QStringLiteral("Folder is not accessible"));
+    void OpenFtpFolder(const QString& url);
+    // Checks started and not yet answered.
+    int PendingOpenings() const { return m_pendingOpenings; }
+
+    // The end of the desktop session: ends at once, saving nothing.
+    void EndSession();
+
+Q_SIGNALS:
+    // The window has closed after Exit: the program ends.
+    void Closed();
+    // An opening finished (its message shown or its URL opened).
+    void OpeningFinished();
+
+public Q_SLOTS:
+    // Program menu and tray.
+    void Exit1Click();
+    void Open1Click();
+    void JvTrayIcon1DblClick();
+    void RunMinimizedTimer();
+    // Navigation items.
+    void NavBar1Item1Click();
+    void NavBar1Item2Click();
+    void NavBar1Item7Click();
+    void NavBar1Item8Click();
+    void NavBar1Item9Click();
+    void NavBar1Item10Click();
+    void FavoritesClick(int index);
+    // Menu items.
+    void dxBarButton28Click();
+    void dxBarButton29Click();
+    void dxBarButton30Click();
+    void dxBarButton38Click();
+    void dxBarButton35Click();
+    void dxBarButton34Click();
+    // History page.
+    void dxBarButton58Click();
+    // Tasks tab.
+    void ListTasksClick();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    // Apply of the Options page and of the Scanner tab.
+    void cxButton6Click();
+    void cxButton7Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
+    void ShowPage(QWidget* page, QAbstractButton* navItem);
+    void ApplyLoadedPosition();
+    void SavePosition();
+
+    // Building, one per part of the window (each in its own file).
+    void BuildMenus();
+    void BuildNavBar();
+    void BuildStatusBar();
+    void BuildPages();
+    QWidget* BuildFavoritesPage();
+    QWidget* BuildPresetsPage();
+    QWidget* BuildGroupsTab();
+    QWidget* BuildTasksTab();
+    QWidget* BuildScannerTab();
+    QWidget* BuildFindFoldersPage();
+    QWidget* BuildFoundPage();
+    QWidget* BuildFindFilesPage();
+    QWidget* BuildHistoryPage();
+    QWidget* BuildOptionsPage();
+    QWidget* BuildStatisticsPage();
+    void BuildTray();
+    void BindSettings();
+    QAction* MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint = {});
+    QToolBar* MakeToolBar(const QString& name, QWidget* parent);
+
+    // What FormCreate shows of the loaded state.
+    void ShowTaskList();
+    void ShowFavoritesNavigation();
+    void ShowDiscoveryTree();
+    void ShowFoundFiles();
+    void ShowHistory();
+    void FillStatistics();
+    void ShowSettings();
+
+    void ListTrayClick(const TrayMenuItem& item);
+    void TrayActivated(int reason);
+    void FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible);
+
+public:
+    // Frame.
+    NavBar* NavBar1 = nullptr;
+    NavBarGroup* FavoritesGroup = nullptr;
+    NavBarGroup* ScannerGroup = nullptr;
+    NavBarGroup* TasksGroup = nullptr;
+    NavBarGroup* ConfigureGroup = nullptr;
+    QAbstractButton* NavBar1Item1 = nullptr;  // "Presets"
+    QAbstractButton* NavBar1Item2 = nullptr;  // "Find folders"
+    QAbstractButton* NavBar1Item7 = nullptr;  // "Options"
+    QAbstractButton* NavBar1Item8 = nullptr;  // "Statictics"
+    QAbstractButton* NavBar1Item9 = nullptr;  // "History"
+    QAbstractButton* NavBar1Item10 = nullptr; // "Find files"
+    QStackedWidget* PageControl1 = nullptr;
+    QWidget* Favorites = nullptr;
+    QWidget* Presets = nullptr;
+    QWidget* SearchFolders = nullptr;
+    QWidget* Found = nullptr;
+    QWidget* SearchFiles = nullptr;
+    QWidget* History = nullptr;
+    QWidget* Options = nullptr;
+    QWidget* Statistics = nullptr;
+    QMenu* ProgramMenu = nullptr;
+    QMenu* PresetsMenu = nullptr;
+    QAction* dxBarButton35 = nullptr; // "About"
+    QAction* dxBarButton34 = nullptr; // "Home page"
+    QAction* dxBarButton38 = nullptr; // "Options"
+    QAction* dxBarButton27 = nullptr; // "Exit"
+    QAction* dxBarButton28 = nullptr; // "Favorite groups"
+    QAction* dxBarButton29 = nullptr; // "Tasks"
+    QAction* dxBarButton30 = nullptr; // "Scanner"
+    QStatusBar* StatusBar1 = nullptr;
+    BusyIndicator* Indicator1 = nullptr;
+    QLabel* StatusPanel2 = nullptr;
+    QLabel* StatusPanel3 = nullptr;
+
+    // Favorites page.
+    QToolBar* FavToolBar = nullptr;
+    QAction* dxBarButton1 = nullptr;  // "Add"
+    QAction* dxBarButton2 = nullptr;  // "Edit"
+    QAction* dxBarButton3 = nullptr;  // "Delete"
+    QAction* dxBarButton40 = nullptr; // "Open in window"
+    QAction* dxBarButton50 = nullptr; // "View changed"
+    QAction* dxBarButton7 = nullptr;  // "Scan now"
+    QTreeWidget* ListView1 = nullptr;
+
+    // Presets page.
+    QTabWidget* PagePresets = nullptr;
+    QWidget* cxTabSheet6 = nullptr; // "Groups"
+    QWidget* cxTabSheet7 = nullptr; // "Tasks"
+    QWidget* cxTabSheet8 = nullptr; // "Scanner"
+    QToolBar* GroupsToolBar = nullptr;
+    QAction* dxBarButton13 = nullptr; // "Add"
+    QAction* dxBarButton14 = nullptr; // "Rename"
+    QAction* dxBarButton15 = nullptr; // "Delete"
+    QAction* dxBarButton16 = nullptr; // "Up"
+    QAction* dxBarButton17 = nullptr; // "Down"
+    QListWidget* ListGroups = nullptr;
+    QToolBar* TasksToolBar = nullptr;
+    QAction* dxBarButton19 = nullptr; // "Add"
+    QAction* dxBarButton21 = nullptr; // "Delete"
+    QListWidget* ListTasks = nullptr;
+    QGroupBox* cxGroupBox1 = nullptr;
+    QLineEdit* TextEdit1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLineEdit* MaskEdit1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QCheckBox* cxCheckBox1 = nullptr;
+    QCheckBox* cxCheckBox2 = nullptr;
+    QCheckBox* cxCheckBox3 = nullptr;
+    QCheckBox* cxCheckBox4 = nullptr;
+    QCheckBox* cxCheckBox5 = nullptr;
+    QCheckBox* cxCheckBox6 = nullptr;
+    QCheckBox* cxCheckBox7 = nullptr;
+    QPushButton* cxButton1 = nullptr; // "Apply" of a task
+    QGroupBox* ResourcesBox = nullptr;
+    QCheckBox* cxCheckBox13 = nullptr; // "NetBios"
+    QCheckBox* cxCheckBox14 = nullptr; // "FTP"
+    QGroupBox* FtpPropertiesBox = nullptr;
+    QLineEdit* cxTextEdit6 = nullptr;  // "User"
+    QLineEdit* cxTextEdit7 = nullptr;  // "Pass"
+    QCheckBox* cxCheckBox15 = nullptr; // "Passive mode"
+    QGroupBox* SmbLoginBox = nullptr;
+    QLineEdit* SmbUser = nullptr;
+    QLineEdit* SmbPassword = nullptr;
+    QLineEdit* SmbWorkgroup = nullptr;
+    QPushButton* cxButton7 = nullptr; // "Apply" of the scanner settings
+
+    // Find folders page.
+    QToolBar* FoldersToolBar = nullptr;
+    QComboBox* dxBarCombo1 = nullptr;
+    QAction* dxBarButton42 = nullptr; // "Scan"
+    QAction* dxBarButton43 = nullptr; // "Stop"
+    QAction* dxBarButton44 = nullptr; // "Open in window"
+    QAction* dxBarButton45 = nullptr; // "Add to favorites"
+    QAction* dxBarButton11 = nullptr; // "Clear"
+    QTreeWidget* TreeView1 = nullptr;
+
+    // Found page.
+    QToolBar* FoundToolBar = nullptr;
+    QAction* dxBarButton49 = nullptr; // "Open folder"
+    QAction* dxBarButton47 = nullptr; // "Open file"
+    QAction* dxBarButton48 = nullptr; // "Save to disk"
+    QListWidget* ListFound = nullptr;
+
+    // Find files page.
+    QToolBar* FilesToolBar = nullptr;
+    QComboBox* dxBarCombo2 = nullptr;
+    QLineEdit* dxBarEdit2 = nullptr;
+    QAction* dxBarButton55 = nullptr; // "Scan"
+    QAction* dxBarButton56 = nullptr; // "Stop"
+    QAction* dxBarButton51 = nullptr; // "Open folder"
+    QAction* dxBarButton52 = nullptr; // "Open file"
+    QAction* dxBarButton53 = nullptr; // "Save file"
+    QAction* dxBarButton54 = nullptr; // "Add folder to favorites"
+    QAction* dxBarButton10 = nullptr; // "Clear list"
+    QListWidget* ListFiles = nullptr;
+
+    // History page.
+    QToolBar* HistoryToolBar = nullptr;
+    QAction* dxBarButton57 = nullptr; // "Clear history"
+    QAction* dxBarButton58 = nullptr; // "Expand/Collapse"
+    QTreeWidget* History1 = nullptr;
+
+    // Options page.
+    QCheckBox* cxCheckBox8 = nullptr;  // "Start Ostrilo on system startup"
+    QCheckBox* cxCheckBox9 = nullptr;  // "Run minimized"
+    QLineEdit* cxMaskEdit1 = nullptr;  // "Maximum entries"
+    QCheckBox* cxCheckBox10 = nullptr; // "Sound"
+    QCheckBox* cxCheckBox11 = nullptr; // "MessageBox"
+    QCheckBox* cxCheckBox12 = nullptr; // "through e-mail:"
+    QLineEdit* cxTextEdit1 = nullptr;  // the mail recipient
+    QLineEdit* cxTextEdit2 = nullptr;  // "SMTP-server:"
+    QLineEdit* cxTextEdit5 = nullptr;  // "Port:"
+    QLineEdit* cxTextEdit3 = nullptr;  // "Login:"
+    QLineEdit* cxTextEdit4 = nullptr;  // "Pass:"
+    QPushButton* cxButton6 = nullptr;  // "Apply"
+
+    // Statistics page.
+    QTreeWidget* StatView1 = nullptr;
+
+    // Tray.
+    QSystemTrayIcon* JvTrayIcon1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Exit1 = nullptr;
+
+    // Timers: the scheduler's and the group counts' ticks come with their own work; RunMinimized ticks once.
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* RunMinimized = nullptr;
+
+private:
+    ProgramState* m_state;
+    QPointer<TForm2> m_form2;
+    std::shared_ptr<HostNetwork> m_network;
+    std::shared_ptr<ShareAccess> m_shares;
+    std::optional<bool> m_trayAvailable;
+    bool m_wasMaximized = false;
+    bool m_sessionEnding = false;
+    bool m_positionPending = false;
+    int m_pendingOpenings = 0;
+    QList<QPointer<QThread>> m_workers;
+};

@@ -1,0 +1,88 @@
+// Opening a watched or found folder in the file manager, after the host answered.
+#include "discovery/reachability.h"
+#include "discovery/unc.h"
+#include "monitor/programstate.h"
+#include "platform/smbaccess.h"
+#include "platform/systemhostnetwork.h"
+#include "ui/mainwindow.h"
+#include "ui/seams.h"
+
+#include <QThread>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+void TForm1::SetNetworkAccess(std::shared_ptr<HostNetwork> network, std::shared_ptr<ShareAccess> shares)
+{
+    m_network = std::move(network);
+    m_shares = std::move(shares);
+}
+
+void TForm1::OpenResource(const QString& address, const QString& failureText)
+{
+    if (!m_network)
+        m_network = std::make_shared<SystemHostNetwork>();
+    if (!m_shares)
+        m_shares = std::make_shared<SmbShareAccess>();
+    if (auto* smb = dynamic_cast<SmbShareAccess*>(m_shares.get())) {
+        SmbOptions options = smb->Options();
+        const Settings& s = m_state->settings;
+        options.login = {s.SmbUser, s.SmbPassword, s.SmbWorkgroup};
+        smb->SetOptions(options);
+    }
+
+    const bool ftp = address.contains(u"ftp://"_s);
+    const QString host = HostOfAddress(address);
+    // The workers hold their own references, so a later SetNetworkAccess cannot pull the network from under them.
+    std::shared_ptr<HostNetwork> network = m_network;
+    std::shared_ptr<ShareAccess> shares = m_shares;
+    ++m_pendingOpenings;
+    QThread* worker = QThread::create([this, network, shares, address, failureText, host, ftp] {
+        const bool responds = ServerResponds(*network, host);
+        const bool accessible =
+            responds && !ftp && (shares->FolderAccessible(address) || shares->FileExists(address));
+        QMetaObject::invokeMethod(
+            this, [=, this] { FinishOpening(address, failureText, responds, accessible); }, Qt::QueuedConnection);
+    });
+    worker->setObjectName(u"OpenResource"_s);
+    worker->setParent(this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    m_workers.removeAll(nullptr);
+    m_workers.append(worker);
+    worker->start();
+}
+
+void TForm1::FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible)
+{
+    --m_pendingOpenings;
+    if (!responds) {
+        Seams::Information(this, u"Server \""_s + HostOfAddress(address) + u"\" does not respond!"_s);
+    } else if (address.contains(u"ftp://"_s)) {
+        OpenFtpFolder(address);
+    } else {
+        const std::optional<QString> url = accessible ? UncToSmbUrl(address) : std::nullopt;
+        if (!url || !Seams::OpenUrl(QUrl(*url, QUrl::StrictMode)))
+            Seams::Information(this, failureText);
+    }
+    Q_EMIT OpeningFinished();
+}
+
+// The file manager gets the scanner's user name but never the password: a URL given to another program shows in
+// its process list and history. The file manager asks for the password itself (and may keep it in the keyring).
+void TForm1::OpenFtpFolder(const QString& url)
+{
+    const QString rest = url.mid(6);
+    const qsizetype slash = rest.indexOf(u'/');
+    const QString host = slash < 0 ? rest : rest.left(slash);
+    const QString path = slash < 0 ? QString() : rest.mid(slash);
+
+    QUrl target;
+    target.setScheme(u"ftp"_s);
+    target.setAuthority(host);
+    target.setPath(path, QUrl::TolerantMode);
+    const QString& user = m_state->settings.FtpUser;
+    if (!user.isEmpty())
+        target.setUserName(user, QUrl::DecodedMode);
+    if (target.isValid())
+        Seams::OpenUrl(target);
+}

@@ -1,0 +1,100 @@
+#include "ui/pages.h"
+
+#include "ui/mainwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Pages {
+
+QWidget* MakePage(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setObjectName(name);
+    page->setAccessibleName(caption);
+    return page;
+}
+
+QVBoxLayout* PageLayout(QWidget* page, QToolBar* toolBar)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (toolBar)
+        outer->addWidget(toolBar);
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(10, toolBar ? 4 : 10, 10, 8);
+    content->setSpacing(8);
+    outer->addLayout(content, 1);
+    return content;
+}
+
+QWidget* PageTitle(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    label->setFont(font);
+    return label;
+}
+
+QCheckBox* MakeCheckBox(const QString& name, const QString& caption, const QString& hint, QWidget* parent)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    box->setAccessibleName(caption);
+    box->setToolTip(hint);
+    return box;
+}
+
+QLineEdit* MakeEdit(const QString& name, const QString& caption, const QString& hint, QWidget* parent, bool password)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setAccessibleName(caption);
+    edit->setToolTip(hint);
+    if (password)
+        edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+QComboBox* AddRangeChoice(QToolBar* toolBar, const QString& name, const QString& hint)
+{
+    auto* label = new QLabel(u"Range"_s, toolBar);
+    label->setContentsMargins(4, 0, 4, 0);
+    auto* combo = new QComboBox(toolBar);
+    combo->setObjectName(name);
+    combo->setAccessibleName(u"Range"_s);
+    combo->setToolTip(hint);
+    combo->setMinimumContentsLength(15);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    label->setBuddy(combo);
+    toolBar->addWidget(label);
+    toolBar->addWidget(combo);
+    return combo;
+}
+
+} // namespace Pages
+
+void TForm1::BuildPages()
+{
+    PageControl1 = new QStackedWidget(this);
+    PageControl1->setObjectName(u"PageControl1"_s);
+    // In the order of their indexes.
+    PageControl1->addWidget(BuildFavoritesPage());
+    PageControl1->addWidget(BuildPresetsPage());
+    PageControl1->addWidget(BuildFindFoldersPage());
+    PageControl1->addWidget(BuildFoundPage());
+    PageControl1->addWidget(BuildFindFilesPage());
+    PageControl1->addWidget(BuildHistoryPage());
+    PageControl1->addWidget(BuildOptionsPage());
+    PageControl1->addWidget(BuildStatisticsPage());
+}

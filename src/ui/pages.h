@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QToolBar;
+class QVBoxLayout;
+class QWidget;
+
+// The pieces every page is made of.
+namespace Pages {
+
+// A page of the page area, named and captioned.
+QWidget* MakePage(const QString& name, const QString& caption, QWidget* parent = nullptr);
+
+// The page's layout: an optional toolbar across the top, then the content with the usual margins.
+QVBoxLayout* PageLayout(QWidget* page, QToolBar* toolBar = nullptr);
+
+// A bold title above a page's content.
+QWidget* PageTitle(const QString& text, QWidget* parent);
+
+// A check box and a text field carrying their caption as accessible name and their hint as tooltip.
+QCheckBox* MakeCheckBox(const QString& name, const QString& caption, const QString& hint, QWidget* parent);
+QLineEdit* MakeEdit(const QString& name, const QString& caption, const QString& hint, QWidget* parent,
+                    bool password = false);
+
+// The "Range" label and its choice of address ranges, added to a page's toolbar.
+QComboBox* AddRangeChoice(QToolBar* toolBar, const QString& name, const QString& hint);
+
+} // namespace Pages

@@ -1,0 +1,53 @@
+// The Presets page: its three tabs, and the Groups tab.
+#include "ui/icons.h"
+#include "ui/mainwindow.h"
+#include "ui/pages.h"
+
+#include <QListWidget>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+QWidget* TForm1::BuildPresetsPage()
+{
+    Presets = Pages::MakePage(u"Presets"_s, u"Presets"_s);
+    PagePresets = new QTabWidget(Presets);
+    PagePresets->setObjectName(u"PagePresets"_s);
+    PagePresets->setAccessibleName(u"Presets"_s);
+    PagePresets->setDocumentMode(true);
+    PagePresets->addTab(BuildGroupsTab(), ThemeIcon(u"folder"_s, QStyle::SP_DirIcon), u"Groups"_s);
+    PagePresets->addTab(BuildTasksTab(), ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload), u"Tasks"_s);
+    PagePresets->addTab(BuildScannerTab(), ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon), u"Scanner"_s);
+    auto* layout = new QVBoxLayout(Presets);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->addWidget(PagePresets);
+    return Presets;
+}
+
+QWidget* TForm1::BuildGroupsTab()
+{
+    cxTabSheet6 = Pages::MakePage(u"cxTabSheet6"_s, u"Groups"_s);
+    GroupsToolBar = MakeToolBar(u"GroupsToolBar"_s, cxTabSheet6);
+    dxBarButton13 = MakeAction(u"dxBarButton13"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
+                               tr("Add a group"));
+    dxBarButton14 = MakeAction(u"dxBarButton14"_s, u"Rename"_s,
+                               ThemeIcon({u"edit-rename"_s, u"document-edit"_s}, QStyle::SP_FileDialogDetailedView),
+                               tr("Rename the selected group"));
+    dxBarButton15 = MakeAction(u"dxBarButton15"_s, u"Delete"_s,
+                               ThemeIcon({u"edit-delete"_s, u"list-remove"_s}, QStyle::SP_TrashIcon),
+                               tr("Delete the selected group"));
+    dxBarButton16 = MakeAction(u"dxBarButton16"_s, u"Up"_s, ThemeIcon(u"go-up"_s, QStyle::SP_ArrowUp),
+                               tr("Move the selected group up"));
+    dxBarButton17 = MakeAction(u"dxBarButton17"_s, u"Down"_s, ThemeIcon(u"go-down"_s, QStyle::SP_ArrowDown),
+                               tr("Move the selected group down"));
+    GroupsToolBar->addActions({dxBarButton13, dxBarButton14, dxBarButton15, dxBarButton16, dxBarButton17});
+
+    ListGroups = new QListWidget(cxTabSheet6);
+    ListGroups->setObjectName(u"ListGroups"_s);
+    ListGroups->setAccessibleName(u"Groups"_s);
+    ListGroups->setSelectionMode(QAbstractItemView::SingleSelection);
+    Pages::PageLayout(cxTabSheet6, GroupsToolBar)->addWidget(ListGroups);
+    return cxTabSheet6;
+}
