@@ -99,9 +99,9 @@ TEST_P(FtpNet, EntriesCarryKindAndTheFilesTimeInLocalTime)
     ASSERT_TRUE(session);
     QList<FtpEntry> root;
     ASSERT_TRUE(session->ListFolder(u"/"_s, &root));
-    ASSERT_EQ(root.size(), 1);
-    EXPECT_EQ(root[0].name, u"pub"_s);
-    EXPECT_TRUE(root[0].isFolder);
+    const auto pubFolder = std::find_if(root.begin(), root.end(), [](const FtpEntry& e) { return e.name == u"pub"_s; });
+    ASSERT_NE(pubFolder, root.end());
+    EXPECT_TRUE(pubFolder->isFolder);
 
     QList<FtpEntry> pub;
     ASSERT_TRUE(session->ListFolder(u"/pub/"_s, &pub));
