@@ -60,7 +60,7 @@ QWidget* TForm1::BuildFavoritesPage()
     header->setIcon(0, ThemeIcon(u"folder-remote"_s, QStyle::SP_DriveNetIcon));
     header->setToolTip(0, tr("The favorite's title; the folder shows as its tooltip"));
     header->setText(1, tr("New"));
-    header->setIcon(1, ThemeIcon(u"emblem-new"_s, QStyle::SP_FileIcon));
+    header->setIcon(1, ThemeIcon({u"mail-unread"_s, u"emblem-new"_s}, QStyle::SP_FileIcon));
     header->setToolTip(1, tr("New files found since they were last viewed"));
     header->setText(2, tr("Task"));
     header->setIcon(2, ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload));
@@ -70,6 +70,7 @@ QWidget* TForm1::BuildFavoritesPage()
     ListView1->setColumnWidth(1, 50);
     ListView1->setColumnWidth(2, 200);
 
+    Pages::SetEmptyHint(ListView1, tr("No favorites in this group yet.\nUse Add to watch a shared folder or an FTP folder for new files."));
     Pages::PageLayout(Favorites, FavToolBar)->addWidget(ListView1);
     return Favorites;
 }

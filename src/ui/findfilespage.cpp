@@ -72,6 +72,7 @@ QWidget* TForm1::BuildFindFilesPage()
     separator->setSeparator(true);
     ListFiles->addActions({dxBarButton51, dxBarButton52, dxBarButton53, separator, dxBarButton54, dxBarButton10});
 
+    Pages::SetEmptyHint(ListFiles, tr("Choose a range and the file masks, then press Scan to search the shared folders."));
     Pages::PageLayout(SearchFiles, FilesToolBar)->addWidget(ListFiles);
     return SearchFiles;
 }

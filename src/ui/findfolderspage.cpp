@@ -79,6 +79,7 @@ QWidget* TForm1::BuildFindFoldersPage()
     separator->setSeparator(true);
     TreeView1->addActions({dxBarButton44, dxBarButton45, separator, dxBarButton11});
 
+    Pages::SetEmptyHint(TreeView1, tr("Choose a range of addresses and press Scan to find the hosts and their shared folders."));
     Pages::PageLayout(SearchFolders, FoldersToolBar)->addWidget(TreeView1);
     return SearchFolders;
 }

@@ -28,6 +28,7 @@ QWidget* TForm1::BuildFoundPage()
     ListFound->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListFound->setUniformItemSizes(true);
 
+    Pages::SetEmptyHint(ListFound, tr("Use View changed on a favorite to list its new files here."));
     Pages::PageLayout(Found, FoundToolBar)->addWidget(ListFound);
     return Found;
 }

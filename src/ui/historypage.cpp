@@ -42,6 +42,7 @@ QWidget* TForm1::BuildHistoryPage()
     History1->setHeaderHidden(true);
     History1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
+    Pages::SetEmptyHint(History1, tr("The scheduled checks record here what they found."));
     Pages::PageLayout(History, HistoryToolBar)->addWidget(History1);
     return History;
 }

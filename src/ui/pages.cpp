@@ -2,7 +2,10 @@
 
 #include "ui/mainwindow.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QEvent>
+#include <QPainter>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +15,44 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+class EmptyHint : public QObject
+{
+public:
+    EmptyHint(QAbstractItemView* view, const QString& text) : QObject(view), m_view(view), m_text(text)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || watched != m_view->viewport() || !m_view->model()
+            || m_view->model()->rowCount() > 0)
+            return false;
+        QWidget* viewport = m_view->viewport();
+        QPainter p(viewport);
+        QColor color = viewport->palette().color(QPalette::PlaceholderText);
+        p.setPen(color);
+        p.drawText(viewport->rect().adjusted(24, 24, -24, -24), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   m_text);
+        return true;
+    }
+
+private:
+    QAbstractItemView* m_view;
+    QString m_text;
+};
+
+} // namespace
+
 namespace Pages {
+
+void SetEmptyHint(QAbstractItemView* view, const QString& text)
+{
+    new EmptyHint(view, text);
+}
 
 QWidget* MakePage(const QString& name, const QString& caption, QWidget* parent)
 {

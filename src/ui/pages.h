@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QAbstractItemView;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -25,6 +26,9 @@ QWidget* PageTitle(const QString& text, QWidget* parent);
 QCheckBox* MakeCheckBox(const QString& name, const QString& caption, const QString& hint, QWidget* parent);
 QLineEdit* MakeEdit(const QString& name, const QString& caption, const QString& hint, QWidget* parent,
                     bool password = false);
+
+// A grey line of help in an empty list or tree, telling how it gets filled.
+void SetEmptyHint(QAbstractItemView* view, const QString& text);
 
 // The "Range" label and its choice of address ranges, added to a page's toolbar.
 QComboBox* AddRangeChoice(QToolBar* toolBar, const QString& name, const QString& hint);

@@ -3,6 +3,9 @@
 #include "app/treefile.h"
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
+#include "ui/sessionend.h"
+
+#include <csignal>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -342,6 +345,18 @@ private Q_SLOTS:
         QVERIFY(f.state->ExitRequested);
         QVERIFY(form.close());
         QVERIFY(!QFile::exists(f.DataFile(u"ostrilo.pos"_s)));
+    }
+
+    void sigtermIsReportedAsTheEndOfTheSession()
+    {
+        SessionEnd sessionEnd;
+        QSignalSpy ended(&sessionEnd, &SessionEnd::Ended);
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_COMPARE(ended.size(), 1);
+        // A second signal is not a second end.
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTest::qWait(50);
+        QCOMPARE(ended.size(), 1);
     }
 
     void aTaskClickShowsItsScheduleAndTheManualTaskKeepsItsMode()
