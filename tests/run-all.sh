@@ -21,8 +21,15 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# CTest runs in the background while this shell waits, so that an interrupt or a kill of this script stops it at
+# once; test programs it leaves behind in the client namespace are ended by down.sh.
+child=""
+stop() {
+    [ -n "$child" ] && kill -TERM "$child" 2>/dev/null
+    exit "$1"
+}
+trap 'stop 130' INT
+trap 'stop 143' TERM
 
 # No test may touch the real home, session bus or display: every user folder is a fresh one under $work, and a test
 # run through tests/testnet/own-dirs.sh gets folders of its own under $work/tests.
@@ -77,7 +84,9 @@ case $rc in
         echo "run-all: running the tests in the test network (state $state)" >&2
         # The lock descriptor stays here: the tests must not hold it.
         ip netns exec ostrilo-client env "${env_vars[@]}" OSTRILO_TESTNET=1 OSTRILO_TESTNET_STATE="$state" \
-            "${ctest_cmd[@]}" 9>&-
+            "${ctest_cmd[@]}" 9>&- &
+        child=$!
+        wait "$child"
         ;;
     77)
         network=0
