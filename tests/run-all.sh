@@ -60,6 +60,7 @@ if [ "$(id -u)" -eq 0 ]; then
         if [ -n "$owner" ] && ! kill -0 "$owner" 2>/dev/null; then
             echo "run-all: removing the test network a killed run left behind" >&2
             "$root/tests/testnet/down.sh" "$old"
+            case ${old%/net} in */ostrilo-test.*) rm -rf "${old%/net}" ;; esac
             continue
         fi
         if [ $waited -ge 600 ]; then
