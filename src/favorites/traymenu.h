@@ -3,7 +3,6 @@
 #include "favorites/groups.h"
 
 #include <QString>
-
 #include <optional>
 #include <vector>
 
@@ -21,9 +20,9 @@ struct TrayMenuItem
 
     Kind kind = Kind::Separator;
     QString caption;
-    int group = -1;          // position in the group names list (Group and Favorite)
-    int favorite = -1;       // index in the group's GroupView (Favorite)
-    quint64 favoriteId = 0;  // the favorite's identity at the time the menu was built (Favorite)
+    int group = -1;         // position in the group names list (Group and Favorite)
+    int favorite = -1;      // index in the group's GroupView (Favorite)
+    quint64 favoriteId = 0; // the favorite's identity at the time the menu was built (Favorite)
     std::vector<TrayMenuItem> children;
 };
 

@@ -16,18 +16,20 @@ QWidget* TForm1::BuildFavoritesPage()
     FavToolBar = MakeToolBar(u"FavToolBar"_s, Favorites);
     dxBarButton1 = MakeAction(u"dxBarButton1"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
                               tr("Add a favorite folder to the shown group"));
-    dxBarButton2 = MakeAction(u"dxBarButton2"_s, u"Edit"_s,
-                              ThemeIcon({u"document-edit"_s, u"document-properties"_s}, QStyle::SP_FileDialogDetailedView),
-                              tr("Edit the selected favorite"));
+    dxBarButton2 =
+        MakeAction(u"dxBarButton2"_s, u"Edit"_s,
+                   ThemeIcon({u"document-edit"_s, u"document-properties"_s}, QStyle::SP_FileDialogDetailedView),
+                   tr("Edit the selected favorite"));
     dxBarButton3 = MakeAction(u"dxBarButton3"_s, u"Delete"_s,
                               ThemeIcon({u"edit-delete"_s, u"list-remove"_s}, QStyle::SP_TrashIcon),
                               tr("Delete the selected favorite"));
-    dxBarButton40 = MakeAction(u"dxBarButton40"_s, u"Open in window"_s,
-                               ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
-                               tr("Open the selected favorite's folder in the file manager"));
-    dxBarButton50 = MakeAction(u"dxBarButton50"_s, u"View changed"_s,
-                               ThemeIcon({u"document-open-recent"_s, u"view-list-details"_s}, QStyle::SP_FileDialogInfoView),
-                               tr("Show the new files of the selected favorite"));
+    dxBarButton40 =
+        MakeAction(u"dxBarButton40"_s, u"Open in window"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+                   tr("Open the selected favorite's folder in the file manager"));
+    dxBarButton50 =
+        MakeAction(u"dxBarButton50"_s, u"View changed"_s,
+                   ThemeIcon({u"document-open-recent"_s, u"view-list-details"_s}, QStyle::SP_FileDialogInfoView),
+                   tr("Show the new files of the selected favorite"));
     dxBarButton7 = MakeAction(u"dxBarButton7"_s, u"Scan now"_s, ThemeIcon(u"view-refresh"_s, QStyle::SP_BrowserReload),
                               tr("Check the selected favorite for new files now"));
     FavToolBar->addAction(dxBarButton1);
@@ -70,7 +72,9 @@ QWidget* TForm1::BuildFavoritesPage()
     ListView1->setColumnWidth(1, 50);
     ListView1->setColumnWidth(2, 200);
 
-    Pages::SetEmptyHint(ListView1, tr("No favorites in this group yet.\nUse Add to watch a shared folder or an FTP folder for new files."));
+    Pages::SetEmptyHint(
+        ListView1,
+        tr("No favorites in this group yet.\nUse Add to watch a shared folder or an FTP folder for new files."));
     Pages::PageLayout(Favorites, FavToolBar)->addWidget(ListView1);
     return Favorites;
 }

@@ -34,8 +34,9 @@ QWidget* TForm1::BuildFindFilesPage()
                                tr("Search the shares of the range for files"));
     dxBarButton56 = MakeAction(u"dxBarButton56"_s, u"Stop"_s, ThemeIcon(u"media-playback-stop"_s, QStyle::SP_MediaStop),
                                tr("Stop the search"));
-    dxBarButton51 = MakeAction(u"dxBarButton51"_s, u"Open folder"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
-                               tr("Open the folder of the selected file"));
+    dxBarButton51 =
+        MakeAction(u"dxBarButton51"_s, u"Open folder"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+                   tr("Open the folder of the selected file"));
     dxBarButton52 = MakeAction(u"dxBarButton52"_s, u"Open file"_s, ThemeIcon(u"document-open"_s, QStyle::SP_FileIcon),
                                tr("Open the selected file"));
     dxBarButton53 = MakeAction(u"dxBarButton53"_s, u"Save file"_s,
@@ -72,7 +73,8 @@ QWidget* TForm1::BuildFindFilesPage()
     separator->setSeparator(true);
     ListFiles->addActions({dxBarButton51, dxBarButton52, dxBarButton53, separator, dxBarButton54, dxBarButton10});
 
-    Pages::SetEmptyHint(ListFiles, tr("Choose a range and the file masks, then press Scan to search the shared folders."));
+    Pages::SetEmptyHint(ListFiles,
+                        tr("Choose a range and the file masks, then press Scan to search the shared folders."));
     Pages::PageLayout(SearchFiles, FilesToolBar)->addWidget(ListFiles);
     return SearchFiles;
 }

@@ -28,8 +28,7 @@ QIcon LevelIcon(int image)
     }
 }
 
-void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const TreeNodes& nodes, int level,
-              const QIcon (&icons)[3])
+void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const TreeNodes& nodes, int level, const QIcon (&icons)[3])
 {
     for (const TreeNode& node : nodes) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
@@ -52,9 +51,9 @@ QWidget* TForm1::BuildFindFoldersPage()
                                tr("Scan the range for hosts and their shared folders"));
     dxBarButton43 = MakeAction(u"dxBarButton43"_s, u"Stop"_s, ThemeIcon(u"media-playback-stop"_s, QStyle::SP_MediaStop),
                                tr("Stop the scan"));
-    dxBarButton44 = MakeAction(u"dxBarButton44"_s, u"Open in window"_s,
-                               ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
-                               tr("Open the selected folder in the file manager"));
+    dxBarButton44 =
+        MakeAction(u"dxBarButton44"_s, u"Open in window"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+                   tr("Open the selected folder in the file manager"));
     dxBarButton45 = MakeAction(u"dxBarButton45"_s, u"Add to favorites"_s,
                                ThemeIcon({u"bookmark-new"_s, u"list-add"_s}, QStyle::SP_DialogApplyButton),
                                tr("Watch the selected folder as a favorite"));
@@ -79,7 +78,8 @@ QWidget* TForm1::BuildFindFoldersPage()
     separator->setSeparator(true);
     TreeView1->addActions({dxBarButton44, dxBarButton45, separator, dxBarButton11});
 
-    Pages::SetEmptyHint(TreeView1, tr("Choose a range of addresses and press Scan to find the hosts and their shared folders."));
+    Pages::SetEmptyHint(TreeView1,
+                        tr("Choose a range of addresses and press Scan to find the hosts and their shared folders."));
     Pages::PageLayout(SearchFolders, FoldersToolBar)->addWidget(TreeView1);
     return SearchFolders;
 }

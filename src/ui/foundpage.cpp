@@ -13,8 +13,9 @@ QWidget* TForm1::BuildFoundPage()
 {
     Found = Pages::MakePage(u"Found"_s, u"Found"_s);
     FoundToolBar = MakeToolBar(u"FoundToolBar"_s, Found);
-    dxBarButton49 = MakeAction(u"dxBarButton49"_s, u"Open folder"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
-                               tr("Open the folder of the selected file"));
+    dxBarButton49 =
+        MakeAction(u"dxBarButton49"_s, u"Open folder"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+                   tr("Open the folder of the selected file"));
     dxBarButton47 = MakeAction(u"dxBarButton47"_s, u"Open file"_s, ThemeIcon(u"document-open"_s, QStyle::SP_FileIcon),
                                tr("Open the selected file"));
     dxBarButton48 = MakeAction(u"dxBarButton48"_s, u"Save to disk"_s,

@@ -30,9 +30,10 @@ QWidget* TForm1::BuildHistoryPage()
     dxBarButton57 = MakeAction(u"dxBarButton57"_s, u"Clear history"_s,
                                ThemeIcon(u"edit-clear-history"_s, QStyle::SP_DialogResetButton),
                                tr("Remove every entry of the history"));
-    dxBarButton58 = MakeAction(u"dxBarButton58"_s, u"Expand/Collapse"_s,
-                               ThemeIcon({u"view-list-tree"_s, u"view-sort-ascending"_s}, QStyle::SP_ToolBarVerticalExtensionButton),
-                               tr("Expand or collapse every entry"));
+    dxBarButton58 = MakeAction(
+        u"dxBarButton58"_s, u"Expand/Collapse"_s,
+        ThemeIcon({u"view-list-tree"_s, u"view-sort-ascending"_s}, QStyle::SP_ToolBarVerticalExtensionButton),
+        tr("Expand or collapse every entry"));
     HistoryToolBar->addActions({dxBarButton57, dxBarButton58});
     connect(dxBarButton58, &QAction::triggered, this, &TForm1::dxBarButton58Click);
 

@@ -45,8 +45,8 @@ void ChooseFallbackIconTheme()
     const QString current = QIcon::themeName();
     if (!current.isEmpty() && current != u"hicolor"_s)
         return;
-    const QStringList dirs = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, u"icons"_s,
-                                                      QStandardPaths::LocateDirectory);
+    const QStringList dirs =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, u"icons"_s, QStandardPaths::LocateDirectory);
     for (const QString& theme : {u"breeze"_s, u"Adwaita"_s, u"Papirus"_s, u"elementary"_s, u"gnome"_s}) {
         for (const QString& dir : dirs) {
             if (QFileInfo::exists(QDir(dir).filePath(theme + u"/index.theme"_s))) {

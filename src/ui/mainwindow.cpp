@@ -32,6 +32,8 @@ const QString kFinished = u"Finished"_s;
 // The designed client area and place, kept when no position was stored.
 constexpr int kDesignedWidth = 730;
 constexpr int kDesignedHeight = 517;
+// The program's web page, opened by "Home page".
+const QString kHomePage = u"https://github.com/ostrilo/ostrilo"_s;
 
 } // namespace
 
@@ -136,15 +138,15 @@ void TForm1::BuildMenus()
     ProgramMenu = menuBar()->addMenu(tr("&Program"));
     ProgramMenu->setObjectName(u"ProgramMenu"_s);
     ProgramMenu->setAccessibleName(u"Program"_s);
-    dxBarButton35 = MakeAction(u"dxBarButton35"_s, u"About"_s, ThemeIcon(u"help-about"_s, QStyle::SP_MessageBoxInformation),
-                               tr("About Ostrilo"));
+    dxBarButton35 = MakeAction(u"dxBarButton35"_s, u"About"_s,
+                               ThemeIcon(u"help-about"_s, QStyle::SP_MessageBoxInformation), tr("About Ostrilo"));
     dxBarButton34 = MakeAction(u"dxBarButton34"_s, u"Home page"_s, ThemeIcon(u"go-home"_s, QStyle::SP_DirHomeIcon),
                                tr("Open the program's web page"));
     dxBarButton38 = MakeAction(u"dxBarButton38"_s, u"Options"_s,
                                ThemeIcon(u"preferences-system"_s, QStyle::SP_FileDialogDetailedView),
                                tr("Start, history and notification settings"));
-    dxBarButton27 = MakeAction(u"dxBarButton27"_s, u"Exit"_s, ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton),
-                               tr("End Ostrilo"));
+    dxBarButton27 = MakeAction(u"dxBarButton27"_s, u"Exit"_s,
+                               ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton), tr("End Ostrilo"));
     dxBarButton27->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     dxBarButton38->setMenuRole(QAction::PreferencesRole);
     dxBarButton27->setMenuRole(QAction::QuitRole);
@@ -159,11 +161,11 @@ void TForm1::BuildMenus()
     PresetsMenu->setAccessibleName(u"Presets"_s);
     dxBarButton28 = MakeAction(u"dxBarButton28"_s, u"Favorite groups"_s, ThemeIcon(u"folder"_s, QStyle::SP_DirIcon),
                                tr("Add, rename, delete and order the favorite groups"));
-    dxBarButton29 = MakeAction(u"dxBarButton29"_s, u"Tasks"_s, ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload),
-                               tr("Check schedules"));
-    dxBarButton30 = MakeAction(u"dxBarButton30"_s, u"Scanner"_s,
-                               ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon),
-                               tr("What the scanner lists and its logins"));
+    dxBarButton29 = MakeAction(u"dxBarButton29"_s, u"Tasks"_s,
+                               ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload), tr("Check schedules"));
+    dxBarButton30 =
+        MakeAction(u"dxBarButton30"_s, u"Scanner"_s, ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon),
+                   tr("What the scanner lists and its logins"));
     PresetsMenu->addAction(dxBarButton28);
     PresetsMenu->addAction(dxBarButton29);
     PresetsMenu->addAction(dxBarButton30);
@@ -246,7 +248,7 @@ void TForm1::dxBarButton35Click()
 
 void TForm1::dxBarButton34Click()
 {
-    Seams::OpenUrl(QUrl(u"https://github.com/ostrilo/ostrilo"_s));
+    Seams::OpenUrl(QUrl(kHomePage));
 }
 
 void TForm1::dxBarButton38Click()
@@ -343,14 +345,32 @@ void TForm1::ApplyLoadedPosition()
 void TForm1::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!m_positionPending || !windowHandle())
+    if (m_positionPending) {
+        CorrectLoadedSize();
+        // A window manager tells the frame only after it framed the window; give it a moment, then stop looking.
+        QTimer::singleShot(2000, this, [this] { m_positionPending = false; });
+    }
+}
+
+bool TForm1::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (m_positionPending && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        CorrectLoadedSize();
+    return handled;
+}
+
+// The stored size is the outer one; the window's own size leaves out the frame.
+void TForm1::CorrectLoadedSize()
+{
+    if (!windowHandle() || !isVisible())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
         return;
     m_positionPending = false;
-    const QMargins frame = windowHandle()->frameMargins();
-    if (!frame.isNull()) {
-        const WindowPosition& pos = m_state->position;
-        resize(qMax(pos.Width - frame.left() - frame.right(), 1), qMax(pos.Height - frame.top() - frame.bottom(), 1));
-    }
+    const WindowPosition& pos = m_state->position;
+    resize(qMax(pos.Width - frame.left() - frame.right(), 1), qMax(pos.Height - frame.top() - frame.bottom(), 1));
 }
 
 void TForm1::SavePosition()

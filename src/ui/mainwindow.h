@@ -2,7 +2,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-
 #include <memory>
 #include <optional>
 
@@ -122,6 +121,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -129,6 +129,7 @@ private:
     void FormClose();
     void ShowPage(QWidget* page, QAbstractButton* navItem);
     void ApplyLoadedPosition();
+    void CorrectLoadedSize();
     void SavePosition();
 
     // Building, one per part of the window (each in its own file).

@@ -32,36 +32,38 @@ void TForm1::BuildNavBar()
     connect(FavoritesGroup, &NavBarGroup::ItemClicked, this, &TForm1::FavoritesClick);
 
     ScannerGroup = NavBar1->AddGroup(u"ScannerGroup"_s, u"Scanner"_s, true);
-    NavBar1Item2 = ScannerGroup->AddItem(u"NavBar1Item2"_s, u"Find folders"_s,
-                                         ThemeIcon({u"folder-remote"_s, u"network-workgroup"_s}, QStyle::SP_DriveNetIcon),
-                                         tr("Scan a range of addresses for hosts and their shared folders"));
-    NavBar1Item10 = ScannerGroup->AddItem(u"NavBar1Item10"_s, u"Find files"_s,
-                                          ThemeIcon({u"system-search"_s, u"edit-find"_s}, QStyle::SP_FileDialogContentsView),
-                                          tr("Search the shares of a range for files by name"));
+    NavBar1Item2 =
+        ScannerGroup->AddItem(u"NavBar1Item2"_s, u"Find folders"_s,
+                              ThemeIcon({u"folder-remote"_s, u"network-workgroup"_s}, QStyle::SP_DriveNetIcon),
+                              tr("Scan a range of addresses for hosts and their shared folders"));
+    NavBar1Item10 =
+        ScannerGroup->AddItem(u"NavBar1Item10"_s, u"Find files"_s,
+                              ThemeIcon({u"system-search"_s, u"edit-find"_s}, QStyle::SP_FileDialogContentsView),
+                              tr("Search the shares of a range for files by name"));
     connect(NavBar1Item2, &QAbstractButton::clicked, this, &TForm1::NavBar1Item2Click);
     connect(NavBar1Item10, &QAbstractButton::clicked, this, &TForm1::NavBar1Item10Click);
 
     TasksGroup = NavBar1->AddGroup(u"TasksGroup"_s, u"Tasks"_s, true);
-    NavBar1Item8 = TasksGroup->AddItem(u"NavBar1Item8"_s, u"Statictics"_s,
-                                       ThemeIcon({u"x-office-spreadsheet"_s, u"office-chart-bar"_s},
-                                                 QStyle::SP_FileDialogDetailedView),
-                                       tr("Last and next check of every task"));
-    NavBar1Item9 = TasksGroup->AddItem(u"NavBar1Item9"_s, u"History"_s,
-                                       ThemeIcon({u"document-open-recent"_s, u"appointment-soon"_s},
-                                                 QStyle::SP_FileDialogInfoView),
-                                       tr("What the scheduled checks found"));
+    NavBar1Item8 = TasksGroup->AddItem(
+        u"NavBar1Item8"_s, u"Statictics"_s,
+        ThemeIcon({u"x-office-spreadsheet"_s, u"office-chart-bar"_s}, QStyle::SP_FileDialogDetailedView),
+        tr("Last and next check of every task"));
+    NavBar1Item9 = TasksGroup->AddItem(
+        u"NavBar1Item9"_s, u"History"_s,
+        ThemeIcon({u"document-open-recent"_s, u"appointment-soon"_s}, QStyle::SP_FileDialogInfoView),
+        tr("What the scheduled checks found"));
     connect(NavBar1Item8, &QAbstractButton::clicked, this, &TForm1::NavBar1Item8Click);
     connect(NavBar1Item9, &QAbstractButton::clicked, this, &TForm1::NavBar1Item9Click);
 
     ConfigureGroup = NavBar1->AddGroup(u"ConfigureGroup"_s, u"Configure"_s, true);
-    NavBar1Item1 = ConfigureGroup->AddItem(u"NavBar1Item1"_s, u"Presets"_s,
-                                           ThemeIcon({u"preferences-other"_s, u"document-properties"_s},
-                                                     QStyle::SP_FileDialogListView),
-                                           tr("Favorite groups, tasks and scanner settings"));
-    NavBar1Item7 = ConfigureGroup->AddItem(u"NavBar1Item7"_s, u"Options"_s,
-                                           ThemeIcon({u"preferences-system"_s, u"emblem-system"_s},
-                                                     QStyle::SP_ComputerIcon),
-                                           tr("Start, history and notification settings"));
+    NavBar1Item1 = ConfigureGroup->AddItem(
+        u"NavBar1Item1"_s, u"Presets"_s,
+        ThemeIcon({u"preferences-other"_s, u"document-properties"_s}, QStyle::SP_FileDialogListView),
+        tr("Favorite groups, tasks and scanner settings"));
+    NavBar1Item7 =
+        ConfigureGroup->AddItem(u"NavBar1Item7"_s, u"Options"_s,
+                                ThemeIcon({u"preferences-system"_s, u"emblem-system"_s}, QStyle::SP_ComputerIcon),
+                                tr("Start, history and notification settings"));
     connect(NavBar1Item1, &QAbstractButton::clicked, this, &TForm1::NavBar1Item1Click);
     connect(NavBar1Item7, &QAbstractButton::clicked, this, &TForm1::NavBar1Item7Click);
 }
@@ -87,11 +89,21 @@ void TForm1::ShowGroup(const QString& name)
     const int position = m_state->Groups.Names().indexOf(name);
     FavoritesGroup->Select(position);
     if (const TMyListView* view = m_state->Groups.GroupView(name)) {
+        const QIcon share = ThemeIcon(u"folder-remote"_s, QStyle::SP_DriveNetIcon);
+        const QIcon ftp = ThemeIcon(u"network-server"_s, QStyle::SP_ComputerIcon);
         QList<QTreeWidgetItem*> rows;
         for (const Favorite& favorite : view->Items()) {
             auto* row = new QTreeWidgetItem({favorite.Title, favorite.NewCount(), favorite.TaskName()});
+            row->setIcon(0, favorite.Folder().contains(u"ftp://"_s) ? ftp : share);
             row->setToolTip(0, favorite.Folder());
             row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+            // Like unread mail: a favorite with new files stands out.
+            if (favorite.NewCount() != u"0"_s) {
+                QFont bold = ListView1->font();
+                bold.setBold(true);
+                for (int column = 0; column < 3; ++column)
+                    row->setFont(column, bold);
+            }
             rows.append(row);
         }
         ListView1->addTopLevelItems(rows);

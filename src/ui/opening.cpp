@@ -39,8 +39,7 @@ void TForm1::OpenResource(const QString& address, const QString& failureText)
     ++m_pendingOpenings;
     QThread* worker = QThread::create([this, network, shares, address, failureText, host, ftp] {
         const bool responds = ServerResponds(*network, host);
-        const bool accessible =
-            responds && !ftp && (shares->FolderAccessible(address) || shares->FileExists(address));
+        const bool accessible = responds && !ftp && (shares->FolderAccessible(address) || shares->FileExists(address));
         QMetaObject::invokeMethod(
             this, [=, this] { FinishOpening(address, failureText, responds, accessible); }, Qt::QueuedConnection);
     });

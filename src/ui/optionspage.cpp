@@ -46,17 +46,17 @@ QWidget* TForm1::BuildOptionsPage()
     QGroupBox* system = MakeBox(tr("System"), Options);
     system->setObjectName(u"SystemBox"_s);
     cxCheckBox8 = Pages::MakeCheckBox(u"cxCheckBox8"_s, u"Start Ostrilo on system startup"_s,
-                               tr("Start Ostrilo when you log in to the desktop"), system);
-    cxCheckBox9 = Pages::MakeCheckBox(u"cxCheckBox9"_s, u"Run minimized"_s, tr("Go to the tray right after the start"),
-                               system);
+                                      tr("Start Ostrilo when you log in to the desktop"), system);
+    cxCheckBox9 =
+        Pages::MakeCheckBox(u"cxCheckBox9"_s, u"Run minimized"_s, tr("Go to the tray right after the start"), system);
     auto* systemLayout = new QVBoxLayout(system);
     systemLayout->addWidget(cxCheckBox8);
     systemLayout->addWidget(cxCheckBox9);
 
     QGroupBox* history = MakeBox(tr("History"), Options);
     history->setObjectName(u"HistoryBox"_s);
-    cxMaskEdit1 = Pages::MakeEdit(u"cxMaskEdit1"_s, u"Maximum entries"_s, tr("How many check runs the history keeps"),
-                           history);
+    cxMaskEdit1 =
+        Pages::MakeEdit(u"cxMaskEdit1"_s, u"Maximum entries"_s, tr("How many check runs the history keeps"), history);
     cxMaskEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,4}"_s), cxMaskEdit1));
     cxMaskEdit1->setMaxLength(4);
     cxMaskEdit1->setMaximumWidth(80);
@@ -67,10 +67,10 @@ QWidget* TForm1::BuildOptionsPage()
     notify->setObjectName(u"NotifyBox"_s);
     cxCheckBox10 = Pages::MakeCheckBox(u"cxCheckBox10"_s, u"Sound"_s, tr("Play a short sound"), notify);
     cxCheckBox11 = Pages::MakeCheckBox(u"cxCheckBox11"_s, u"MessageBox"_s, tr("Show a desktop notification"), notify);
-    cxCheckBox12 = Pages::MakeCheckBox(u"cxCheckBox12"_s, u"through e-mail:"_s, tr("Send a mail to the address beside"),
-                                notify);
-    cxTextEdit1 = Pages::MakeEdit(u"cxTextEdit1"_s, tr("Mail recipient"), tr("The address that receives the notices"),
-                           notify);
+    cxCheckBox12 =
+        Pages::MakeCheckBox(u"cxCheckBox12"_s, u"through e-mail:"_s, tr("Send a mail to the address beside"), notify);
+    cxTextEdit1 =
+        Pages::MakeEdit(u"cxTextEdit1"_s, tr("Mail recipient"), tr("The address that receives the notices"), notify);
     cxTextEdit1->setPlaceholderText(tr("name@example.org"));
     auto* notifyLayout = new QVBoxLayout(notify);
     notifyLayout->addWidget(cxCheckBox10);
@@ -82,12 +82,13 @@ QWidget* TForm1::BuildOptionsPage()
 
     QGroupBox* smtp = MakeBox(tr("Mail server"), Options);
     smtp->setObjectName(u"SmtpBox"_s);
-    cxTextEdit2 = Pages::MakeEdit(u"cxTextEdit2"_s, u"SMTP-server:"_s, tr("The SMTP server that sends the notices"), smtp);
+    cxTextEdit2 =
+        Pages::MakeEdit(u"cxTextEdit2"_s, u"SMTP-server:"_s, tr("The SMTP server that sends the notices"), smtp);
     cxTextEdit5 = Pages::MakeEdit(u"cxTextEdit5"_s, u"Port:"_s, tr("25, 587 (STARTTLS) or 465 (TLS)"), smtp);
     cxTextEdit5->setMaximumWidth(80);
     cxTextEdit3 = Pages::MakeEdit(u"cxTextEdit3"_s, u"Login:"_s, tr("The login at the SMTP server"), smtp);
-    cxTextEdit4 = Pages::MakeEdit(u"cxTextEdit4"_s, u"Pass:"_s, tr("The password at the SMTP server; stored scrambled"),
-                           smtp);
+    cxTextEdit4 =
+        Pages::MakeEdit(u"cxTextEdit4"_s, u"Pass:"_s, tr("The password at the SMTP server; stored scrambled"), smtp);
     cxTextEdit4->setEchoMode(QLineEdit::Password);
     auto* smtpLayout = new QFormLayout(smtp);
     smtpLayout->addRow(u"SMTP-server:"_s, cxTextEdit2);

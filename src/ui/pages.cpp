@@ -4,11 +4,11 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QEvent>
-#include <QPainter>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -28,8 +28,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Paint || watched != m_view->viewport() || !m_view->model()
-            || m_view->model()->rowCount() > 0)
+        if (event->type() != QEvent::Paint || watched != m_view->viewport() || !m_view->model() ||
+            m_view->model()->rowCount() > 0)
             return false;
         QWidget* viewport = m_view->viewport();
         QPainter p(viewport);

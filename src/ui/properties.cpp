@@ -60,8 +60,8 @@ TForm2::TForm2(QWidget* mainWindow) : QDialog(nullptr), m_mainWindow(mainWindow)
     setObjectName(u"TForm2"_s);
     setWindowTitle(u"Properties"_s);
     setWindowIcon(ProgramIcon());
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(428, 286);
 
     Pages = new QStackedWidget(this);
@@ -93,12 +93,12 @@ QWidget* TForm2::BuildAboutPage()
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextFormat(Qt::PlainText);
-    text->setText(tr("Ostrilo watches shared folders and FTP folders on your network and tells you when new "
-                     "files appear in them. It also finds the hosts, shared folders and files of a range of "
-                     "addresses.\n\nVersion %1, built with Qt %2.")
-                      .arg(QCoreApplication::applicationVersion().isEmpty() ? u"2.2"_s
-                                                                            : QCoreApplication::applicationVersion(),
-                           QString::fromLatin1(qVersion())));
+    text->setText(
+        tr("Ostrilo watches shared folders and FTP folders on your network and tells you when new "
+           "files appear in them. It also finds the hosts, shared folders and files of a range of "
+           "addresses.\n\nVersion %1, built with Qt %2.")
+            .arg(QCoreApplication::applicationVersion().isEmpty() ? u"2.2"_s : QCoreApplication::applicationVersion(),
+                 QString::fromLatin1(qVersion())));
     text->setContentsMargins(18, 14, 18, 0);
     layout->addWidget(text, 1);
 

@@ -24,10 +24,10 @@ QWidget* TForm1::BuildScannerTab()
     ResourcesBox = new QGroupBox(u"Resources"_s, cxTabSheet8);
     ResourcesBox->setObjectName(u"ResourcesBox"_s);
     ResourcesBox->setAccessibleName(u"Resources"_s);
-    cxCheckBox13 = Pages::MakeCheckBox(u"cxCheckBox13"_s, u"NetBios"_s, tr("List the shared folders of the hosts found"),
-                                ResourcesBox);
-    cxCheckBox14 = Pages::MakeCheckBox(u"cxCheckBox14"_s, u"FTP"_s, tr("List the FTP folders of the hosts found"),
-                                ResourcesBox);
+    cxCheckBox13 = Pages::MakeCheckBox(u"cxCheckBox13"_s, u"NetBios"_s,
+                                       tr("List the shared folders of the hosts found"), ResourcesBox);
+    cxCheckBox14 =
+        Pages::MakeCheckBox(u"cxCheckBox14"_s, u"FTP"_s, tr("List the FTP folders of the hosts found"), ResourcesBox);
     auto* resources = new QHBoxLayout(ResourcesBox);
     resources->addWidget(cxCheckBox13);
     resources->addWidget(cxCheckBox14);
@@ -37,12 +37,12 @@ QWidget* TForm1::BuildScannerTab()
     FtpPropertiesBox->setObjectName(u"FtpPropertiesBox"_s);
     FtpPropertiesBox->setAccessibleName(u"FTP Properties"_s);
     cxTextEdit6 = Pages::MakeEdit(u"cxTextEdit6"_s, u"User"_s, tr("The FTP login used to list and open FTP folders"),
-                           FtpPropertiesBox);
-    cxTextEdit7 = Pages::MakeEdit(u"cxTextEdit7"_s, u"Pass"_s, tr("The FTP password; stored scrambled"), FtpPropertiesBox,
-                           true);
+                                  FtpPropertiesBox);
+    cxTextEdit7 =
+        Pages::MakeEdit(u"cxTextEdit7"_s, u"Pass"_s, tr("The FTP password; stored scrambled"), FtpPropertiesBox, true);
     cxCheckBox15 = Pages::MakeCheckBox(u"cxCheckBox15"_s, u"Passive mode"_s,
-                                tr("Let the server open the data connections (works through most firewalls)"),
-                                FtpPropertiesBox);
+                                       tr("Let the server open the data connections (works through most firewalls)"),
+                                       FtpPropertiesBox);
     auto* ftp = new QFormLayout(FtpPropertiesBox);
     ftp->addRow(u"User"_s, cxTextEdit6);
     ftp->addRow(u"Pass"_s, cxTextEdit7);
@@ -53,8 +53,8 @@ QWidget* TForm1::BuildScannerTab()
     SmbLoginBox->setAccessibleName(tr("Shared folders (SMB)"));
     SmbUser = Pages::MakeEdit(u"SmbUser"_s, u"SMB user"_s, tr("Leave empty to reach shares as guest"), SmbLoginBox);
     SmbPassword = Pages::MakeEdit(u"SmbPassword"_s, u"SMB password"_s, tr("Stored scrambled"), SmbLoginBox, true);
-    SmbWorkgroup = Pages::MakeEdit(u"SmbWorkgroup"_s, u"Workgroup"_s, tr("The workgroup or domain of the SMB user"),
-                            SmbLoginBox);
+    SmbWorkgroup =
+        Pages::MakeEdit(u"SmbWorkgroup"_s, u"Workgroup"_s, tr("The workgroup or domain of the SMB user"), SmbLoginBox);
     auto* smb = new QFormLayout(SmbLoginBox);
     smb->addRow(u"SMB user"_s, SmbUser);
     smb->addRow(u"SMB password"_s, SmbPassword);
@@ -85,7 +85,7 @@ QWidget* TForm1::BuildScannerTab()
 void TForm1::cxButton7Click()
 {
     QString error;
-    if (!SaveScannerSettings(m_state->settings, m_state->DataDir(), &error)
-        || !SaveSmbLogin(m_state->settings, m_state->DataDir(), &error))
+    if (!SaveScannerSettings(m_state->settings, m_state->DataDir(), &error) ||
+        !SaveSmbLogin(m_state->settings, m_state->DataDir(), &error))
         Seams::Critical(this, error);
 }

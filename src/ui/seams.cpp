@@ -63,8 +63,8 @@ bool AskYesNo(const QString& caption, const QString& text)
         return Test().answers.isEmpty() ? true : Test().answers.dequeue();
     }
     // The question must be answered before the command goes on: the one modal box of the program.
-    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedPath)

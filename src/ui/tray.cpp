@@ -19,8 +19,8 @@ namespace {
 bool StatusNotifierTray()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface()
-           && bus.interface()->isServiceRegistered(u"org.kde.StatusNotifierWatcher"_s).value();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(u"org.kde.StatusNotifierWatcher"_s).value();
 }
 
 } // namespace

@@ -1,11 +1,8 @@
-#include "windowfixture.h"
-
 #include "app/treefile.h"
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
 #include "ui/sessionend.h"
-
-#include <csignal>
+#include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,6 +16,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,5 @@
-#include "windowfixture.h"
-
 #include "app/autostart.h"
+#include "windowfixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,8 +1,7 @@
-#include "windowfixture.h"
-
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
 #include "favorites/mylistview.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -70,10 +69,9 @@ private:
     // Music, the second group, holds three favorites; the third is the share folder that exists.
     void WriteMusic(const QString& thirdFolder) const
     {
-        f.WriteDataFile(u"Music.grp"_s,
-                        FormatGroupFile({Make(u"One"_s, u"\\\\127.0.0.1\\share\\one\\"_s, u"Music"_s),
-                                         Make(u"Two"_s, u"\\\\127.0.0.1\\share\\two\\"_s, u"Music"_s),
-                                         Make(u"Three"_s, thirdFolder, u"Music"_s)}));
+        f.WriteDataFile(u"Music.grp"_s, FormatGroupFile({Make(u"One"_s, u"\\\\127.0.0.1\\share\\one\\"_s, u"Music"_s),
+                                                         Make(u"Two"_s, u"\\\\127.0.0.1\\share\\two\\"_s, u"Music"_s),
+                                                         Make(u"Three"_s, thirdFolder, u"Music"_s)}));
     }
 
     void Open(int group, int favorite)
@@ -90,8 +88,8 @@ private Q_SLOTS:
     void theMenuOfTheDefaultGroups()
     {
         f.Start();
-        const QStringList expected = {u"Open"_s,     u"-"_s,        u"Documents >0"_s, u"Music >0"_s,
-                                      u"Video >0"_s, u"Others >0"_s, u"-"_s,            u"Exit"_s};
+        const QStringList expected = {u"Open"_s,      u"-"_s, u"Documents >0"_s, u"Music >0"_s, u"Video >0"_s,
+                                      u"Others >0"_s, u"-"_s, u"Exit"_s};
         QCOMPARE(Outline(f.Find<QMenu>(u"PopupMenu1"_s)), expected);
         QCOMPARE(f.form->JvTrayIcon1->toolTip(), u"Ostrilo"_s);
         QVERIFY(!f.form->JvTrayIcon1->icon().isNull());

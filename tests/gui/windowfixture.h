@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 
 class WindowFixture
@@ -74,8 +73,7 @@ public:
         return *form;
     }
 
-    template <typename T>
-    T* Find(const QString& name) const
+    template <typename T> T* Find(const QString& name) const
     {
         T* child = form->findChild<T*>(name);
         if (!child)

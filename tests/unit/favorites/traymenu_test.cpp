@@ -1,6 +1,5 @@
-#include "favorites/traymenu.h"
-
 #include "favorites/mylistview.h"
+#include "favorites/traymenu.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -11,7 +10,8 @@ namespace {
 
 using Kind = TrayMenuItem::Kind;
 
-class TrayMenu : public ::testing::Test {
+class TrayMenu : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -45,8 +45,8 @@ protected:
 
 TEST_F(TrayMenu, DefaultGroupsGiveOpenEmptySubmenusAndExit)
 {
-    const QStringList expected = {u"O Open"_s,  u"S "_s,      u"G Documents"_s, u"G Music"_s,
-                                  u"G Video"_s, u"G Others"_s, u"S "_s,         u"E Exit"_s};
+    const QStringList expected = {u"O Open"_s,  u"S "_s,       u"G Documents"_s, u"G Music"_s,
+                                  u"G Video"_s, u"G Others"_s, u"S "_s,          u"E Exit"_s};
     EXPECT_EQ(Outline(BuildTrayMenuModel(*groups)), expected);
 }
 
