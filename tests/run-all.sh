@@ -6,6 +6,8 @@
 #
 # Usage: run-all.sh BUILD [CTEST ARGS...]
 set -uo pipefail
+# Read whole before it runs: a checkout or edit of this file during a run must not change the running script.
+{
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-build}" && pwd) || exit 2
 
@@ -101,3 +103,4 @@ case $rc in
 esac
 rc=$?
 exit $rc
+}

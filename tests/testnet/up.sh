@@ -7,6 +7,8 @@
 # Exit codes: 0 up and every server answering; 77 namespaces cannot be made here (tests must skip);
 #             3 a test network is already up; 1 any other failure (the partial network is removed again).
 set -Eeuo pipefail
+# Read whole before it runs: a checkout or edit of this file during a run must not change the running script.
+{
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 [ $# -eq 1 ] || { echo "usage: $0 STATE_DIR" >&2; exit 2; }
@@ -286,3 +288,5 @@ done
 
 log "up in $(LC_ALL=C awk "BEGIN { printf \"%.1f\", $EPOCHREALTIME - $started }") s; state $STATE"
 complete=1
+exit
+}
