@@ -154,13 +154,16 @@ private Q_SLOTS:
         QCOMPARE(Seams::Testing::OpenedUrls().at(0).toString(QUrl::FullyEncoded), url);
     }
 
-    void exitFromTheTrayMenuEndsTheProgram()
+    void exitFromTheTrayMenuEndsTheProgramWhileHidden()
     {
         f.Start(true);
+        QVERIFY(!f.form->close());
+        QVERIFY(f.form->isHidden());
         QSignalSpy closed(f.form.get(), &TForm1::Closed);
         f.Find<QMenu>(u"PopupMenu1"_s)->actions().last()->trigger();
         QCOMPARE(closed.size(), 1);
         QVERIFY(f.state->ExitRequested);
+        QVERIFY(QFile::exists(f.DataFile(u"ostrilo.pos"_s)));
     }
 
     void closingThePropertiesDialogRebuildsTheMenu()
