@@ -42,8 +42,20 @@ void TForm1::BuildTray()
     JvTrayIcon1->setContextMenu(PopupMenu1);
     connect(JvTrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(int(reason)); });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
         JvTrayIcon1->show();
+        return;
+    }
+    // A session's autostart may come before its panel: look for a tray for a while.
+    auto* watch = new QTimer(this);
+    watch->setInterval(3000);
+    connect(watch, &QTimer::timeout, this, [this, watch, tries = 0]() mutable {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            JvTrayIcon1->show();
+        if (JvTrayIcon1->isVisible() || ++tries >= 40)
+            watch->deleteLater();
+    });
+    watch->start();
 }
 
 void TForm1::BuildTrayMenu()
