@@ -1,0 +1,682 @@
+#include "discovery/hostnetwork.h"
+#include "discovery/scan.h"
+#include "discovery/shareaccess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QMutex>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+quint32 Ip(const char* text)
+{
+    return AddressFromText(QString::fromLatin1(text)).value();
+}
+
+// Live addresses with names; records every echo batch. Optional hooks run inside a call to let a test act at
+// that very moment (press Stop, hold a worker).
+class FakeNetwork : public HostNetwork
+{
+public:
+    QList<quint32> alive;
+    QMap<quint32, QString> names;
+    QString local = u"192.168.0.5"_s;
+    std::function<void(const std::vector<quint32>&)> onEchoMany;
+    std::function<void(quint32)> onReverse;
+
+    mutable QMutex mutex;
+    std::vector<std::vector<quint32>> batches;
+    std::vector<int> timeouts;
+    QList<quint32> reversed;
+
+    bool Echo(quint32 address, int timeoutMs) override { return EchoMany({address}, timeoutMs).front(); }
+    std::vector<bool> EchoMany(const std::vector<quint32>& addresses, int timeoutMs) override
+    {
+        {
+            QMutexLocker lock(&mutex);
+            batches.push_back(addresses);
+            timeouts.push_back(timeoutMs);
+        }
+        if (onEchoMany)
+            onEchoMany(addresses);
+        std::vector<bool> answers;
+        for (quint32 a : addresses)
+            answers.push_back(alive.contains(a));
+        return answers;
+    }
+    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
+    QString ReverseName(quint32 address) override
+    {
+        {
+            QMutexLocker lock(&mutex);
+            reversed.append(address);
+        }
+        if (onReverse)
+            onReverse(address);
+        return names.value(address);
+    }
+    QString LocalAddress() override { return local; }
+};
+
+ShareEntry Folder(const QString& name, bool hidden = false, bool system = false)
+{
+    ShareEntry e;
+    e.name = name;
+    e.isFolder = true;
+    e.hidden = hidden;
+    e.system = system;
+    return e;
+}
+
+ShareEntry File(const QString& name)
+{
+    ShareEntry e;
+    e.name = name;
+    return e;
+}
+
+class FakeShares : public ShareAccess
+{
+public:
+    QMap<QString, QList<ShareInfo>> shares;     // by host
+    QMap<QString, QList<ShareEntry>> folders;   // by UNC path ending in "\"
+    std::function<void(const QString&)> onList; // before a listing is answered
+    bool endless = false;                       // a folder not named above holds one folder "a"
+
+    mutable QMutex mutex;
+    QStringList listed;
+
+    QList<ShareInfo> EnumerateShares(const QString& host) override { return shares.value(host); }
+    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
+    {
+        {
+            QMutexLocker lock(&mutex);
+            listed.append(folder);
+        }
+        if (onList)
+            onList(folder);
+        if (!folders.contains(folder)) {
+            if (!endless)
+                return ListStatus::NotFound;
+            *entries = {Folder(u"a"_s)};
+            return ListStatus::Ok;
+        }
+        *entries = folders.value(folder);
+        return ListStatus::Ok;
+    }
+    bool FolderAccessible(const QString&) override { return false; }
+    bool FileExists(const QString&) override { return false; }
+    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
+};
+
+FtpEntry FtpFolder(const QString& name)
+{
+    FtpEntry e;
+    e.name = name;
+    e.rawName = name.toUtf8();
+    e.isFolder = true;
+    return e;
+}
+
+FtpEntry FtpFile(const QString& name)
+{
+    FtpEntry e = FtpFolder(name);
+    e.isFolder = false;
+    return e;
+}
+
+class FakeFtp : public FtpConnector
+{
+public:
+    // Servers by address; a server's folders by full path.
+    QMap<QString, QMap<QString, QList<FtpEntry>>> servers;
+    std::atomic<int> sessions{0};
+    FtpLogin lastLogin;
+
+    class Session : public FtpSession
+    {
+    public:
+        explicit Session(const QMap<QString, QList<FtpEntry>>& tree) : tree_(tree) {}
+        bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString*) override
+        {
+            if (!tree_.contains(path))
+                return false;
+            *entries = tree_.value(path);
+            return true;
+        }
+        bool Download(const QString&, const QString&, const FtpProgress&, QString*) override { return false; }
+
+    private:
+        QMap<QString, QList<FtpEntry>> tree_;
+    };
+
+    std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login, QString*) override
+    {
+        if (!servers.contains(server))
+            return nullptr;
+        ++sessions;
+        lastLogin = login;
+        return std::make_unique<Session>(servers.value(server));
+    }
+};
+
+// A tree as indented lines: "text" at level 0, "  text" one level deeper, and so on.
+QStringList Shape(const TreeNodes& nodes, int level = 0)
+{
+    QStringList lines;
+    for (const TreeNode& node : nodes) {
+        lines.append(QString(2 * level, u' ') + node.text);
+        lines.append(Shape(node.children, level + 1));
+    }
+    return lines;
+}
+
+// srv 10.0.0.2: shares in server order with the ones the filter drops; folders with a hidden and a system one;
+// an FTP root with two folders and a file.
+struct Lan
+{
+    FakeNetwork network;
+    FakeShares shares;
+    FakeFtp ftp;
+    ScanServices services{network, shares, ftp};
+
+    Lan()
+    {
+        network.alive = {Ip("10.0.0.2")};
+        network.names[Ip("10.0.0.2")] = u"FILESRV"_s;
+        shares.shares[u"10.0.0.2"_s] = {{u"ADMIN$"_s, kShareSpecial}, {u"Public"_s, kShareDisk},
+                                        {u"HP"_s, kSharePrintQueue},  {u"IPC$"_s, kShareIpc},
+                                        {u"Backup$"_s, kShareDisk},   {u"CDROM"_s, kShareDevice},
+                                        {u"Music"_s, kShareDisk}};
+        shares.folders[u"\\\\10.0.0.2\\Public\\"_s] = {File(u"readme.txt"_s), Folder(u"a"_s), Folder(u"Hidden"_s, true),
+                                                       Folder(u"Sys"_s, false, true), Folder(u"c"_s)};
+        shares.folders[u"\\\\10.0.0.2\\Public\\a\\"_s] = {Folder(u"b"_s)};
+        shares.folders[u"\\\\10.0.0.2\\Public\\Hidden\\"_s] = {Folder(u"never"_s)};
+        shares.folders[u"\\\\10.0.0.2\\Music\\"_s] = {Folder(u" Intro"_s)};
+        ftp.servers[u"10.0.0.2"_s] = {
+            {u"/"_s, {FtpFolder(u"pub"_s), FtpFile(u"readme.txt"_s), FtpFolder(u"incoming"_s)}},
+            {u"/pub/"_s, {FtpFolder(u"a"_s), FtpFolder(u"c"_s)}},
+            {u"/pub/a/"_s, {FtpFolder(u"b"_s)}},
+        };
+    }
+};
+
+QCoreApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "scan_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Runs the event loop until `done` or the deadline.
+bool SpinUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    App();
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Scan, SplitRange)
+{
+    struct Case
+    {
+        const char* range;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {"192.168.0.1-192.168.0.254", {26, 26, 26, 26, 25, 25, 25, 25, 25, 25}},
+        {"10.0.0.1-10.0.0.23", {3, 3, 3, 2, 2, 2, 2, 2, 2, 2}},
+        {"10.0.0.1-10.0.0.10", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"10.0.0.1-10.0.0.5", {1, 1, 1, 1, 1}},
+        {"10.0.0.7-10.0.0.7", {1}},
+        {"10.0.0.20-10.0.0.10", {}},
+        {"0.0.0.0-255.255.255.255",
+         {429496730, 429496730, 429496730, 429496730, 429496730, 429496730, 429496729, 429496729, 429496729,
+          429496729}},
+    };
+    for (const Case& c : cases) {
+        const AddressRange range = ParseRange(QString::fromLatin1(c.range)).value();
+        const std::vector<AddressRange> parts = SplitRange(range);
+        ASSERT_EQ(parts.size(), c.sizes.size()) << c.range;
+        quint64 next = range.first;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(parts[i].first, next) << c.range << " part " << i;
+            EXPECT_EQ(quint64(parts[i].last) - parts[i].first + 1, quint64(c.sizes[i])) << c.range << " part " << i;
+            next = quint64(parts[i].last) + 1;
+        }
+        if (!parts.empty()) {
+            EXPECT_EQ(parts.back().last, range.last) << c.range;
+        }
+    }
+    const std::vector<AddressRange> parts = SplitRange(ParseRange(u"192.168.0.1-192.168.0.254"_s).value());
+    EXPECT_EQ(AddressToText(parts[3].first) + u'-' + AddressToText(parts[3].last), u"192.168.0.79-192.168.0.104"_s);
+    EXPECT_EQ(AddressToText(parts[4].first), u"192.168.0.105"_s);
+    EXPECT_EQ(AddressToText(parts[9].first), u"192.168.0.230"_s);
+}
+
+TEST(Scan, HostAndNodeTexts)
+{
+    EXPECT_EQ(HostText(u"192.168.0.10"_s, u"unknown"_s), u"192.168.0.10"_s);
+    EXPECT_EQ(HostText(u"192.168.0.10"_s, u"FILESRV"_s), u"192.168.0.10 - FILESRV"_s);
+    EXPECT_EQ(HostTextAddress(u"192.168.0.10 - FILESRV"_s), u"192.168.0.10"_s);
+    EXPECT_EQ(HostTextAddress(u"192.168.0.10"_s), u"192.168.0.10"_s);
+    EXPECT_EQ(OnlineStatusText(3, 57), u"Online 3 of 57"_s);
+
+    struct Case
+    {
+        QString name;
+        QString text;
+    };
+    const Case cases[] = {
+        {u"Public"_s, u"Public"_s},
+        {u" Intro"_s, u"\u2420Intro"_s},
+        {u"\t \tx y "_s, u"\u2409\u2420\u2409x y "_s},
+        {u"a\r\nb"_s, u"a\u240D\u240Ab"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NodeTextFromName(c.name), c.text) << c.name.toStdString();
+    EXPECT_EQ(NameFromNodeText(u"\u2409\u2420\u2409x y "_s), u"\t \tx y "_s);
+
+    // Leading blanks would be read back as levels; the node texts keep the saved tree's shape.
+    const TreeNodes tree{{u"10.0.0.2"_s, {{NodeTextFromName(u" Music"_s), {{NodeTextFromName(u"\tx"_s), {}}}}}}};
+    TreeNodes loaded;
+    ASSERT_TRUE(ParseTreeText(FormatTreeText(tree), &loaded));
+    EXPECT_EQ(Shape(loaded), Shape(tree));
+}
+
+TEST(Scan, ProbeHostTree)
+{
+    struct Case
+    {
+        bool netBios;
+        bool ftp;
+        QStringList shape;
+    };
+    const QStringList shares = {u"  Public"_s, u"    a"_s,   u"      b"_s,        u"    c"_s,
+                                u"  CDROM"_s,  u"  Music"_s, u"    \u2420Intro"_s};
+    const QStringList ftpRoot = {u"  ftp://"_s,  u"    pub"_s, u"      a"_s,
+                                 u"        b"_s, u"      c"_s, u"    incoming"_s};
+    const Case cases[] = {
+        {false, false, {u"10.0.0.2 - FILESRV"_s}},
+        {true, false, QStringList{u"10.0.0.2 - FILESRV"_s} + shares},
+        {false, true, QStringList{u"10.0.0.2 - FILESRV"_s} + ftpRoot},
+        {true, true, QStringList{u"10.0.0.2 - FILESRV"_s} + shares + ftpRoot},
+    };
+    for (const Case& c : cases) {
+        Lan lan;
+        ScanOptions options;
+        options.scanNetBios = c.netBios;
+        options.scanFtp = c.ftp;
+        const TreeNode host = ProbeHost(lan.services, Ip("10.0.0.2"), options, [] { return false; });
+        EXPECT_EQ(Shape({host}), c.shape) << c.netBios << c.ftp;
+        EXPECT_FALSE(lan.shares.listed.contains(u"\\\\10.0.0.2\\Public\\Hidden\\"_s));
+        if (!c.netBios) {
+            EXPECT_TRUE(lan.shares.listed.isEmpty());
+        }
+        EXPECT_EQ(lan.ftp.sessions, c.ftp ? 3 : 0); // the root, then one per first-level folder
+    }
+}
+
+TEST(Scan, FtpRootEdgeCases)
+{
+    Lan lan;
+    lan.network.names.clear();
+    lan.ftp.servers[u"10.0.0.2"_s] = {{u"/"_s, {}}};
+    ScanOptions options;
+    options.scanNetBios = false;
+    options.scanFtp = true;
+    options.ftpLogin.user = u"someone"_s;
+    EXPECT_EQ(Shape({ProbeHost(lan.services, Ip("10.0.0.2"), options, [] { return false; })}),
+              (QStringList{u"10.0.0.2"_s, u"  ftp://"_s}));
+    EXPECT_EQ(lan.ftp.lastLogin.user, u"someone"_s);
+
+    lan.ftp.servers.clear(); // refused
+    EXPECT_EQ(Shape({ProbeHost(lan.services, Ip("10.0.0.2"), options, [] { return false; })}),
+              QStringList{u"10.0.0.2"_s});
+}
+
+TEST(Scan, PublishHostRepeatRule)
+{
+    const TreeNode router{u"10.0.0.1"_s, {}};
+    const TreeNode withShare{u"10.0.0.1"_s, {{u"Public"_s, {}}}};
+    const TreeNode other{u"10.0.0.9"_s, {}};
+    struct Case
+    {
+        std::vector<TreeNode> published;
+        QStringList shape;
+    };
+    const Case cases[] = {
+        {{router, router, router}, {u"10.0.0.1"_s}},
+        {{router, other, router}, {u"10.0.0.1"_s, u"10.0.0.9"_s, u"10.0.0.1"_s}},
+        {{withShare, withShare}, {u"10.0.0.1"_s, u"  Public"_s, u"10.0.0.1"_s, u"  Public"_s}},
+        // The last node in depth-first order decides, not the last root.
+        {{TreeNode{u"10.0.0.9"_s, {{u"10.0.0.1"_s, {}}}}, router}, {u"10.0.0.9"_s, u"  10.0.0.1"_s}},
+    };
+    for (const Case& c : cases) {
+        TreeNodes tree;
+        for (const TreeNode& host : c.published)
+            PublishHost(tree, host);
+        EXPECT_EQ(Shape(tree), c.shape);
+    }
+}
+
+TEST(Scan, RunScanSweepsEveryAddressOnceAndPublishesInAscendingOrderPerThread)
+{
+    Lan lan;
+    lan.network.alive = {Ip("10.0.0.3"), Ip("10.0.0.4"), Ip("10.0.0.30"), Ip("10.0.0.200")};
+    ScanOptions options;
+    options.scanNetBios = false;
+    std::atomic<bool> stop{false};
+    ScanCounters counters;
+    QMutex mutex;
+    QMap<quint32, QStringList> byThread; // keyed by the first address of the host's sub-range
+    const std::vector<AddressRange> parts = SplitRange({Ip("10.0.0.1"), Ip("10.0.0.254")});
+    ScanCallbacks callbacks;
+    callbacks.host = [&](TreeNode host) {
+        const quint32 address = AddressFromText(HostTextAddress(host.text)).value();
+        for (const AddressRange& part : parts) {
+            if (address >= part.first && address <= part.last) {
+                QMutexLocker lock(&mutex);
+                byThread[part.first].append(host.text);
+            }
+        }
+    };
+    RunScan(lan.services, {Ip("10.0.0.1"), Ip("10.0.0.254")}, options, stop, counters, callbacks);
+
+    EXPECT_EQ(counters.probed, 254);
+    EXPECT_EQ(counters.online, 4);
+    EXPECT_EQ(byThread.value(parts[0].first), (QStringList{u"10.0.0.3"_s, u"10.0.0.4"_s}));
+    EXPECT_EQ(byThread.value(parts[1].first), QStringList{u"10.0.0.30"_s});
+    EXPECT_EQ(byThread.value(parts[7].first), QStringList{u"10.0.0.200"_s});
+
+    // One echo per address with the scan's time-out, each sub-range's echoes sent together.
+    std::vector<quint32> echoed;
+    for (const auto& batch : lan.network.batches)
+        echoed.insert(echoed.end(), batch.begin(), batch.end());
+    std::sort(echoed.begin(), echoed.end());
+    ASSERT_EQ(echoed.size(), 254u);
+    for (quint32 i = 0; i < 254; ++i)
+        EXPECT_EQ(echoed[i], Ip("10.0.0.1") + i);
+    EXPECT_EQ(lan.network.batches.size(), 10u);
+    for (int timeout : lan.network.timeouts)
+        EXPECT_EQ(timeout, 200);
+}
+
+TEST(Scan, RunScanSlicesLargeSubRanges)
+{
+    struct Case
+    {
+        const char* first;
+        const char* last;
+        int addresses;
+        size_t batches;
+        size_t largest;
+    };
+    const Case cases[] = {
+        {"10.0.0.0", "10.0.15.255", 4096, 10, 410}, // 410 or 409 per thread: one slice each
+        {"10.0.0.0", "10.0.31.255", 8192, 20, 512}, // 820 or 819 per thread: 512, then the rest
+    };
+    for (const Case& c : cases) {
+        Lan lan;
+        std::atomic<bool> stop{false};
+        ScanCounters counters;
+        RunScan(lan.services, {Ip(c.first), Ip(c.last)}, {}, stop, counters, {});
+        EXPECT_EQ(counters.probed, c.addresses);
+        size_t largest = 0;
+        for (const auto& batch : lan.network.batches)
+            largest = std::max(largest, batch.size());
+        EXPECT_EQ(largest, c.largest);
+        EXPECT_EQ(lan.network.batches.size(), c.batches);
+    }
+}
+
+TEST(Scan, StopDuringEchoesPublishesNoAnswer)
+{
+    Lan lan;
+    lan.network.alive = {Ip("10.0.0.3"), Ip("10.0.0.200")};
+    std::atomic<bool> stop{false};
+    lan.network.onEchoMany = [&](const std::vector<quint32>&) { stop = true; };
+    ScanCounters counters;
+    std::atomic<int> published{0};
+    ScanCallbacks callbacks;
+    callbacks.host = [&](TreeNode) { ++published; };
+    RunScan(lan.services, {Ip("10.0.0.1"), Ip("10.0.0.254")}, {}, stop, counters, callbacks);
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(counters.probed, 0);
+    EXPECT_TRUE(lan.network.reversed.isEmpty());
+}
+
+TEST(Scan, StopDuringShareWalkEndsAfterCurrentEntry)
+{
+    Lan lan;
+    lan.network.alive = {Ip("10.0.0.2"), Ip("10.0.0.3")};
+    std::atomic<bool> stop{false};
+    lan.shares.onList = [&](const QString& folder) {
+        if (folder == u"\\\\10.0.0.2\\Public\\a\\"_s)
+            stop = true;
+    };
+    ScanOptions options;
+    options.scanFtp = true;
+    ScanCounters counters;
+    std::vector<TreeNode> hosts;
+    ScanCallbacks callbacks;
+    callbacks.host = [&](TreeNode host) { hosts.push_back(std::move(host)); };
+    RunScan(lan.services, {Ip("10.0.0.2"), Ip("10.0.0.2")}, options, stop, counters, callbacks);
+
+    // The walk of "a" ends at its first entry; "c", the other shares and the FTP folders are skipped; the
+    // "ftp://" node of the already probed root stays, empty.
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_EQ(Shape(hosts), (QStringList{u"10.0.0.2 - FILESRV"_s, u"  Public"_s, u"    a"_s, u"  ftp://"_s}));
+    EXPECT_EQ(lan.ftp.sessions, 1);
+
+    // A second live address of the same thread (10.0.0.2-10.0.0.3 of 20 addresses) is no longer probed.
+    hosts.clear();
+    stop = false;
+    lan.network.reversed.clear();
+    RunScan(lan.services, {Ip("10.0.0.2"), Ip("10.0.0.21")}, options, stop, counters, callbacks);
+    EXPECT_EQ(lan.network.reversed, QList<quint32>{Ip("10.0.0.2")});
+}
+
+TEST(Scan, StopDuringFtpWalkEndsAfterCurrentEntry)
+{
+    Lan lan;
+    ScanOptions options;
+    options.scanNetBios = false;
+    options.scanFtp = true;
+    int asked = 0;
+    // The stop query is asked before every folder entry: the fifth question, before "b", finds Stop pressed.
+    const TreeNode host = ProbeHost(lan.services, Ip("10.0.0.2"), options, [&] { return ++asked > 4; });
+    EXPECT_EQ(Shape({host}), (QStringList{u"10.0.0.2 - FILESRV"_s, u"  ftp://"_s, u"    pub"_s, u"      a"_s}));
+}
+
+class ScanSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        ASSERT_TRUE(dir.isValid());
+        data = dir.path() + u'/';
+    }
+
+    QString FilePath() const { return data + ScanSession::FileName; }
+    QByteArray FileBytes() const
+    {
+        QFile f(FilePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir;
+    QString data;
+    Lan lan;
+    TreeNodes tree;
+};
+
+TEST_F(ScanSessionTest, ScanBuildsTreeAndSavesIt)
+{
+    lan.network.alive = {Ip("10.0.0.2"), Ip("10.0.0.7")};
+    ScanSession session(&tree, data, lan.services);
+    QStringList statuses;
+    int finished = 0;
+    bool saved = false;
+    QObject::connect(&session, &ScanSession::StatusChanged, [&](const QString& text) { statuses.append(text); });
+    QObject::connect(&session, &ScanSession::Finished, [&](bool s, const QString&) {
+        ++finished;
+        saved = s;
+    });
+    ScanOptions options;
+    options.scanNetBios = false;
+    ASSERT_TRUE(session.Start(u"10.0.0.1-10.0.0.20"_s, options));
+    EXPECT_TRUE(session.Running());
+    EXPECT_FALSE(session.Start(u"10.0.0.1-10.0.0.20"_s, options)); // one run at a time
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    EXPECT_FALSE(session.Running());
+    EXPECT_TRUE(saved);
+
+    QStringList roots = Shape(tree);
+    roots.sort();
+    EXPECT_EQ(roots, (QStringList{u"10.0.0.2 - FILESRV"_s, u"10.0.0.7"_s}));
+    TreeNodes reloaded;
+    ASSERT_TRUE(LoadTreeFile(&reloaded, FilePath()));
+    EXPECT_EQ(Shape(reloaded), Shape(tree));
+    EXPECT_EQ(session.ProbedCount(), 20);
+    EXPECT_EQ(session.OnlineCount(), 2);
+    ASSERT_EQ(statuses.size(), 2);
+    EXPECT_TRUE(statuses.filter(u"Online 2 of "_s).size() == 1) << statuses.join(u',').toStdString();
+}
+
+TEST_F(ScanSessionTest, NothingFoundKeepsTheFile)
+{
+    const TreeNodes old{{u"10.9.9.9"_s, {}}};
+    ASSERT_TRUE(SaveTreeFile(old, FilePath()));
+    const QByteArray before = FileBytes();
+    tree = old;
+    ScanSession session(&tree, data, lan.services);
+    int finished = 0;
+    bool saved = true;
+    QObject::connect(&session, &ScanSession::Finished, [&](bool s, const QString&) {
+        ++finished;
+        saved = s;
+    });
+    ASSERT_TRUE(session.Start(u"10.0.0.100-10.0.0.120"_s, {}));
+    EXPECT_TRUE(tree.empty());
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(tree.empty());
+    EXPECT_EQ(FileBytes(), before);
+
+    // An inverted or unreadable range runs and ends with nothing probed.
+    for (const QString& range : {u"10.0.0.20-10.0.0.10"_s, u"nonsense"_s}) {
+        ASSERT_TRUE(session.Start(range, {}));
+        ASSERT_TRUE(SpinUntil([&] { return finished == 2; }));
+        EXPECT_EQ(session.ProbedCount(), 0);
+        EXPECT_EQ(FileBytes(), before);
+        finished = 1;
+    }
+}
+
+TEST_F(ScanSessionTest, StartRefusedWithoutNetworkOrRange)
+{
+    ScanSession session(&tree, data, lan.services);
+    tree = {{u"kept"_s, {}}};
+    EXPECT_FALSE(session.Start(QString(), {}));
+    lan.network.local.clear(); // no address: "127.0.0.1"
+    EXPECT_FALSE(session.Start(u"10.0.0.1-10.0.0.2"_s, {}));
+    lan.network.local = u"127.0.0.1"_s;
+    EXPECT_FALSE(session.Start(u"10.0.0.1-10.0.0.2"_s, {}));
+    EXPECT_EQ(Shape(tree), QStringList{u"kept"_s});
+    EXPECT_TRUE(lan.network.batches.empty());
+}
+
+TEST_F(ScanSessionTest, ClearDuringRunDropsHostsHandedOverBefore)
+{
+    // Two threads, one address each: 10.0.0.2 is handed over at once, 10.0.0.3 is held inside its name lookup.
+    lan.network.alive = {Ip("10.0.0.2"), Ip("10.0.0.3")};
+    lan.network.names[Ip("10.0.0.3")] = u"LATE"_s;
+    QSemaphore release;
+    lan.network.onReverse = [&](quint32 address) {
+        if (address == Ip("10.0.0.3"))
+            release.tryAcquire(1, 5000);
+    };
+    ScanSession session(&tree, data, lan.services);
+    int finished = 0;
+    QObject::connect(&session, &ScanSession::Finished, [&](bool, const QString&) { ++finished; });
+    ScanOptions options;
+    ASSERT_TRUE(session.Start(u"10.0.0.2-10.0.0.3"_s, options));
+
+    // 10.0.0.2 is on its way to the UI thread, not yet added: Clear comes first.
+    const QDeadlineTimer deadline(5000);
+    while (session.OnlineCount() < 1 && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_EQ(session.OnlineCount(), 1);
+    ASSERT_TRUE(session.Clear());
+    EXPECT_EQ(FileBytes(), QByteArray());
+    release.release();
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+
+    EXPECT_EQ(Shape(tree), QStringList{u"10.0.0.3 - LATE"_s});
+    TreeNodes reloaded;
+    ASSERT_TRUE(LoadTreeFile(&reloaded, FilePath()));
+    EXPECT_EQ(Shape(reloaded), QStringList{u"10.0.0.3 - LATE"_s});
+}
+
+TEST_F(ScanSessionTest, StopEndsRunAndSavesPartialTree)
+{
+    lan.network.alive = {Ip("10.0.0.2")};
+    ScanSession* session = new ScanSession(&tree, data, lan.services);
+    int finished = 0;
+    QObject::connect(session, &ScanSession::Finished, [&](bool, const QString&) { ++finished; });
+    lan.shares.onList = [&](const QString& folder) {
+        if (folder == u"\\\\10.0.0.2\\Public\\a\\"_s) {
+            // Stop is pressed (on the UI thread) while the walk lists "a".
+            QMetaObject::invokeMethod(
+                session, [session] { session->Stop(); }, Qt::QueuedConnection);
+            QThread::msleep(200);
+        }
+    };
+    ASSERT_TRUE(session->Start(u"10.0.0.1-10.0.0.50"_s, {}));
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    EXPECT_EQ(Shape(tree), (QStringList{u"10.0.0.2 - FILESRV"_s, u"  Public"_s, u"    a"_s}));
+    TreeNodes reloaded;
+    ASSERT_TRUE(LoadTreeFile(&reloaded, FilePath()));
+    EXPECT_EQ(Shape(reloaded), Shape(tree));
+    delete session;
+}
+
+TEST_F(ScanSessionTest, DestroyingSessionStopsTheRun)
+{
+    lan.network.alive = {Ip("10.0.0.2")};
+    auto session = std::make_unique<ScanSession>(&tree, data, lan.services);
+    std::atomic<int> lists{0};
+    lan.shares.onList = [&](const QString&) {
+        ++lists;
+        QThread::msleep(20);
+    };
+    lan.shares.endless = true; // a walk down a\a\a\... that only the depth bound would end
+    ASSERT_TRUE(session->Start(u"10.0.0.2-10.0.0.2"_s, {}));
+    QThread::msleep(100);
+    session.reset();
+    const int after = lists;
+    QThread::msleep(100);
+    EXPECT_EQ(lists, after);
+    EXPECT_LT(after, kMaxWalkDepth);
+}
