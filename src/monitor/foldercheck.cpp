@@ -1,0 +1,214 @@
+#include "monitor/foldercheck.h"
+
+#include "app/textlist.h"
+#include "app/texts.h"
+#include "discovery/reachability.h"
+#include "favorites/groups.h"
+#include "favorites/newfilename.h"
+
+#include <QCollator>
+#include <QFile>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+bool IsFtpFolder(const QString& folder)
+{
+    return folder.contains(u"ftp://"_s);
+}
+
+QString FtpFolderPath(const QString& folder)
+{
+    const QString host = HostOfAddress(folder);
+    const qsizetype start = folder.indexOf(u"ftp://"_s);
+    QString path = folder.mid(start + 6 + host.size());
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    if (!path.endsWith(u'/'))
+        path.append(u'/');
+    return path;
+}
+
+QStringList SplitMasks(const QString& mask)
+{
+    if (mask.isEmpty())
+        return {};
+    return mask.split(u';');
+}
+
+bool MaskMatches(const QString& mask, const QString& name)
+{
+    const QString m = mask.toCaseFolded();
+    const QString n = name.toCaseFolded();
+    // Greedy match with one back-track point: the last "*" seen.
+    qsizetype mi = 0, ni = 0, star = -1, resume = 0;
+    while (ni < n.size()) {
+        if (mi < m.size() && (m[mi] == u'?' || (m[mi] != u'*' && m[mi] == n[ni]))) {
+            ++mi;
+            ++ni;
+        } else if (mi < m.size() && m[mi] == u'*') {
+            star = mi++;
+            resume = ni;
+        } else if (star >= 0) {
+            mi = star + 1;
+            ni = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (mi < m.size() && m[mi] == u'*')
+        ++mi;
+    return mi == m.size();
+}
+
+bool NameMatchesMasks(const QStringList& masks, const QString& name)
+{
+    if (masks.isEmpty())
+        return true;
+    return std::any_of(masks.cbegin(), masks.cend(), [&](const QString& mask) { return MaskMatches(mask, name); });
+}
+
+QDateTime ShareTimeThreshold(const QDateTime& checkedAt)
+{
+    const QTime t = checkedAt.time();
+    return QDateTime(checkedAt.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2),
+                     checkedAt.timeSpec());
+}
+
+bool IsNewShareFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
+{
+    return lastWrite.isValid() && lastWrite >= ShareTimeThreshold(checkedAt);
+}
+
+bool IsNewFtpFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
+{
+    return lastWrite.isValid() && lastWrite > checkedAt;
+}
+
+bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QString& mask, const QDateTime& checkedAt,
+                         QStringList* found, const std::function<bool()>& stop)
+{
+    const QStringList masks = SplitMasks(mask);
+    const QDateTime threshold = ShareTimeThreshold(checkedAt);
+    const QString root = folder.endsWith(u'\\') ? folder : folder + u'\\';
+    const WalkResult walked = WalkShareFiles(
+        access, root,
+        [&](const QString& path, const ShareEntry& entry) {
+            if (entry.lastWrite.isValid() && entry.lastWrite >= threshold && NameMatchesMasks(masks, entry.name))
+                found->append(path);
+        },
+        stop);
+    return walked == WalkResult::Complete;
+}
+
+void ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
+                     QStringList* found, const std::function<bool()>& stop)
+{
+    WalkFtpTree(session, path, [&](const QString& folder, const QList<FtpEntry>& entries, bool) {
+        if (stop && stop())
+            return false;
+        for (const FtpEntry& entry : entries) {
+            if (!entry.isFolder && IsNewFtpFile(entry.lastWrite, checkedAt))
+                found->append(prefix + folder + entry.name);
+        }
+        return true;
+    });
+}
+
+CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& services)
+{
+    CheckResult result;
+    result.favoriteId = request.favoriteId;
+    result.startedAt = request.startedAt;
+    result.ftp = IsFtpFolder(request.folder);
+    result.host = HostOfAddress(request.folder);
+    const std::function<bool()> stop = [&] { return services.stop && services.stop->load(); };
+
+    if (!ServerResponds(*services.network, result.host)) {
+        result.outcome = CheckOutcome::HostDown;
+        return result;
+    }
+    if (result.ftp) {
+        const std::unique_ptr<FtpSession> session = services.ftp->ConnectFtp(result.host, request.ftpLogin);
+        if (!session) {
+            result.outcome = CheckOutcome::NotAccessible;
+            return result;
+        }
+        ListNewFtpFiles(*session, FtpFolderPath(request.folder), u"ftp://"_s + result.host, request.checkedAt,
+                        &result.foundFiles, stop);
+    } else {
+        if (!services.shares->FolderAccessible(request.folder)) {
+            result.outcome = CheckOutcome::NotAccessible;
+            return result;
+        }
+        // A walk that broke off midway must not move CheckedAt past the files it never saw.
+        if (!SearchNewShareFiles(*services.shares, request.folder, request.mask, request.checkedAt,
+                                 &result.foundFiles, stop)) {
+            result.foundFiles.clear();
+            result.outcome = CheckOutcome::NotAccessible;
+            return result;
+        }
+    }
+    result.outcome = result.foundFiles.isEmpty() ? CheckOutcome::NotChanged : CheckOutcome::Changed;
+    return result;
+}
+
+QStringList MergeNewFiles(const QStringList& found, const QString& newCount, const QStringList& oldList)
+{
+    if (newCount == u"0"_s)
+        return found;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto less = [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; };
+    QStringList merged = oldList;
+    std::stable_sort(merged.begin(), merged.end(), less);
+    for (const QString& entry : found) {
+        const bool known = std::any_of(merged.cbegin(), merged.cend(), [&](const QString& old) {
+            return old.compare(entry, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            merged.insert(std::upper_bound(merged.begin(), merged.end(), entry, less), entry);
+    }
+    return merged;
+}
+
+bool ApplyCheckResult(FavoriteGroups& groups, const CheckResult& result, CheckCaller caller, AppliedCheck* applied,
+                      QString* error)
+{
+    *applied = AppliedCheck();
+    const auto place = groups.FindFavorite(result.favoriteId);
+    if (!place)
+        return true;
+    Favorite& favorite = place->view->Item(place->row);
+    applied->found = true;
+    applied->title = favorite.Title;
+    applied->groupPosition = groups.IndexOf(place->view->Name());
+    applied->row = place->row;
+
+    const QString dataDir = groups.DataDir();
+    switch (result.outcome) {
+    case CheckOutcome::HostDown:
+    case CheckOutcome::NotAccessible:
+        return true;
+    case CheckOutcome::NotChanged:
+        if (caller != CheckCaller::Scheduler || result.ftp)
+            return true;
+        favorite.SetCheckedAt(DateTimeToText(result.startedAt));
+        return place->view->Save(dataDir, error);
+    case CheckOutcome::Changed:
+        break;
+    }
+
+    const QString listPath = NewFilePath(dataDir, favorite.Title);
+    QStringList oldList;
+    if (favorite.NewCount() != u"0"_s && QFile::exists(listPath) && !ReadTextListFile(listPath, &oldList, error))
+        return false;
+    const QStringList merged = MergeNewFiles(result.foundFiles, favorite.NewCount(), oldList);
+    // The list first: a crash between the two writes never leaves a count without its list.
+    if (!WriteTextListFile(listPath, merged, error))
+        return false;
+    favorite.SetNewCount(QString::number(merged.size()));
+    favorite.SetCheckedAt(DateTimeToText(result.startedAt));
+    applied->newFiles = merged;
+    return place->view->Save(dataDir, error);
+}

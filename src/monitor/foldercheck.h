@@ -1,0 +1,118 @@
+#pragma once
+
+#include "discovery/ftpaccess.h"
+#include "discovery/shareaccess.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+class FavoriteGroups;
+class HostNetwork;
+
+enum class CheckOutcome
+{
+    HostDown,      // the host did not answer the echo
+    NotAccessible, // the folder could not be opened (or a share walk broke off midway)
+    NotChanged,    // no new file
+    Changed,       // new files found (recorded by ApplyCheckResult)
+};
+
+// A favorite as it stood when its check started: the fields the check reads, copied on the UI thread so that the
+// worker never touches the favorite itself.
+struct CheckRequest
+{
+    quint64 favoriteId = 0;
+    QString title;
+    QString folder;
+    QString mask;
+    QDateTime checkedAt;  // CheckedAt, parsed
+    QDateTime startedAt;  // when the check started; the favorite's next CheckedAt
+    FtpLogin ftpLogin;    // the scanner settings' FTP login, read when the check started
+};
+
+// The network a check reaches. Used on the worker thread only.
+struct CheckServices
+{
+    HostNetwork* network = nullptr;
+    ShareAccess* shares = nullptr;
+    FtpConnector* ftp = nullptr;
+    // Set when the program ends: a walk in progress stops at its next folder (its result is dropped anyway).
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// What the network part of a check found; applied on the UI thread by ApplyCheckResult.
+struct CheckResult
+{
+    quint64 favoriteId = 0;
+    CheckOutcome outcome = CheckOutcome::NotChanged;
+    bool ftp = false;
+    QString host;
+    QStringList foundFiles; // in search or listing order, before the merge
+    QDateTime startedAt;
+};
+
+// A Folder holding "ftp://" is an FTP folder; any other is a share folder.
+bool IsFtpFolder(const QString& folder);
+
+// The FTP path of an FTP Folder: everything after "ftp://" and the host, always ending with "/" ("/" for a Folder
+// without a path), so entries never run a folder name and a file name together.
+QString FtpFolderPath(const QString& folder);
+
+// Masks: the text split at ";" and used as it stands (no trimming); an empty text is an empty list.
+QStringList SplitMasks(const QString& mask);
+// "*" any run of characters, "?" exactly one, letter case ignored.
+bool MaskMatches(const QString& mask, const QString& name);
+// True when a mask of the list matches; an empty list matches every name.
+bool NameMatchesMasks(const QStringList& masks, const QString& name);
+
+// CheckedAt as the share search compares it: cut down to the even second below.
+QDateTime ShareTimeThreshold(const QDateTime& checkedAt);
+// The share time rule: last written at or after the threshold of CheckedAt. A file without a time is never new.
+bool IsNewShareFile(const QDateTime& lastWrite, const QDateTime& checkedAt);
+// The FTP time rule: last written strictly after CheckedAt (both local). No time counts as the zero time: never new.
+bool IsNewFtpFile(const QDateTime& lastWrite, const QDateTime& checkedAt);
+
+// The share files below `folder` (any depth; files of a folder in listing order, then its subfolders) whose names
+// match the masks and that are new by the share time rule. Entries both hidden and system are passed over. False
+// when the walk broke off at a folder that could not be listed (the files found so far are in `found`).
+bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QString& mask, const QDateTime& checkedAt,
+                         QStringList* found, const std::function<bool()>& stop = {});
+
+// Appends prefix + path + name of every file below `path` (depth first) that is new by the FTP time rule; no mask.
+// A folder that cannot be entered or listed contributes nothing.
+void ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
+                     QStringList* found, const std::function<bool()>& stop = {});
+
+// The network part of a check: the echo, then the listing. Runs on a worker thread; touches no favorite.
+CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& services);
+
+// The merge: with NewCount "0" the found list as it stands; otherwise the old list, sorted case-insensitively, with
+// every found entry not already in it (letter case ignored) inserted at its sorted place.
+QStringList MergeNewFiles(const QStringList& found, const QString& newCount, const QStringList& oldList);
+
+// Who applies a result: the scheduler also moves CheckedAt of a share folder that did not change; the manual check
+// writes nothing then.
+enum class CheckCaller
+{
+    Scheduler,
+    Manual,
+};
+
+struct AppliedCheck
+{
+    bool found = false; // false: the favorite was deleted meanwhile, the result was dropped and nothing written
+    QString title;      // the favorite's Title when applied
+    int groupPosition = -1;
+    int row = -1;
+    QStringList newFiles; // Changed: the final list as written
+};
+
+// The UI-thread part: finds the favorite by identity and records the result. Changed: the merged list is written
+// to the favorite's new-file list first, then NewCount and CheckedAt (the check's start) go into the favorite and
+// its group file is saved. False with `error` set when a file could not be written; whatever was not yet written
+// stays as it was.
+bool ApplyCheckResult(FavoriteGroups& groups, const CheckResult& result, CheckCaller caller, AppliedCheck* applied,
+                      QString* error = nullptr);

@@ -1,0 +1,329 @@
+#include "app/textlist.h"
+#include "app/texts.h"
+#include "favorites/groups.h"
+#include "favorites/newfilename.h"
+#include "monitor/foldercheck.h"
+#include "unit/monitor/monitorfakes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <ctime>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace fakes;
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const bool zoneFixed = [] {
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    return true;
+}();
+
+QDateTime At(int h, int m, int s, int ms = 0)
+{
+    return QDateTime(QDate(2026, 5, 4), QTime(h, m, s, ms));
+}
+
+} // namespace
+
+TEST(Masks, RulesAsWritten)
+{
+    struct Case
+    {
+        const char16_t* mask;
+        const char16_t* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {u"", u"anything.bin", true},          // no mask at all
+        {u"*", u"report.DOC", true},
+        {u"*.doc", u"report.DOC", true},       // letter case ignored
+        {u"*.doc", u"report.docx", false},
+        {u"*.doc;*.xls", u"budget.xls", true}, // ";" separated
+        {u"*.doc; *.xls", u"budget.xls", false}, // no trimming: " *.xls" needs a leading blank
+        {u"a?c.txt", u"abc.txt", true},
+        {u"a?c.txt", u"ac.txt", false},        // "?" is exactly one character
+        {u"*.*", u"README", false},            // "*" is any run, the dot must be there
+        {u"*.doc;", u"x.txt", false},          // an empty mask matches only the empty name
+        {u"r*t*.d?c", u"report.doc", true},
+        {u"\u00C9T\u00C9*", u"\u00E9t\u00E9.txt", true},
+    };
+    for (const Case& c : cases) {
+        const QString mask = QString::fromUtf16(c.mask);
+        const QString name = QString::fromUtf16(c.name);
+        EXPECT_EQ(NameMatchesMasks(SplitMasks(mask), name), c.match) << mask.toStdString() << " / "
+                                                                        << name.toStdString();
+    }
+}
+
+TEST(TimeRules, ShareAtOrAfterEvenSecondFtpStrictlyAfter)
+{
+    ASSERT_TRUE(zoneFixed);
+    struct Case
+    {
+        QDateTime checkedAt;
+        QDateTime lastWrite;
+        bool share;
+        bool ftp;
+    };
+    const Case cases[] = {
+        {At(10, 0, 0), At(10, 0, 0), true, false},       // equal: new on a share, not on FTP
+        {At(10, 0, 0), At(10, 0, 1), true, true},
+        {At(10, 0, 0), At(9, 59, 59), false, false},
+        {At(10, 0, 1), At(10, 0, 0), true, false},       // 10:00:01 cuts down to 10:00:00
+        {At(10, 0, 3), At(10, 0, 1), false, false},      // 10:00:03 cuts to 10:00:02
+        {At(10, 0, 1), At(10, 0, 0, 500), true, false},
+        {At(10, 0, 0), QDateTime(), false, false},       // no time: never new
+    };
+    for (const Case& c : cases) {
+        // A share reports UTC instants; the comparison must not read them as local fields.
+        EXPECT_EQ(IsNewShareFile(c.lastWrite.toUTC(), c.checkedAt), c.share)
+            << c.checkedAt.toString().toStdString() << " " << c.lastWrite.toString().toStdString();
+        EXPECT_EQ(IsNewFtpFile(c.lastWrite, c.checkedAt), c.ftp)
+            << c.checkedAt.toString().toStdString() << " " << c.lastWrite.toString().toStdString();
+    }
+}
+
+TEST(FtpFolderPath, AddsTheMissingSeparators)
+{
+    EXPECT_EQ(FtpFolderPath(u"ftp://192.168.0.100/pub/"_s), u"/pub/"_s);
+    EXPECT_EQ(FtpFolderPath(u"ftp://host/pub"_s), u"/pub/"_s);
+    EXPECT_EQ(FtpFolderPath(u"ftp://host"_s), u"/"_s);
+    EXPECT_TRUE(IsFtpFolder(u"ftp://host/"_s));
+    EXPECT_FALSE(IsFtpFolder(u"\\\\host\\ftp\\"_s));
+}
+
+TEST(Merge, FreshListWhenCountIsZeroSortedMergeOtherwise)
+{
+    const QStringList found = {u"\\\\s\\p\\b.txt"_s, u"\\\\s\\p\\A.txt"_s};
+    EXPECT_EQ(MergeNewFiles(found, u"0"_s, {u"\\\\s\\p\\old.txt"_s}), found); // as found, old list replaced
+
+    const QStringList old = {u"\\\\s\\p\\z.txt"_s, u"\\\\s\\p\\C.txt"_s, u"\\\\s\\p\\a.txt"_s};
+    const QStringList again = {u"\\\\S\\P\\Z.TXT"_s, u"\\\\s\\p\\b.txt"_s};
+    EXPECT_EQ(MergeNewFiles(again, u"3"_s, old),
+              (QStringList{u"\\\\s\\p\\a.txt"_s, u"\\\\s\\p\\b.txt"_s, u"\\\\s\\p\\C.txt"_s, u"\\\\s\\p\\z.txt"_s}));
+}
+
+namespace {
+
+class CheckTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        data = dir.path() + u'/';
+        services = {&net, &shares, &ftp, nullptr};
+        net.alive = {u"10.0.0.1"_s};
+    }
+
+    CheckRequest Request(const QString& folder, const QString& mask = u"*"_s)
+    {
+        CheckRequest r;
+        r.favoriteId = 7;
+        r.title = u"Docs"_s;
+        r.folder = folder;
+        r.mask = mask;
+        r.checkedAt = At(10, 0, 0);
+        r.startedAt = At(11, 0, 0);
+        return r;
+    }
+
+    QTemporaryDir dir;
+    QString data;
+    HostNet net;
+    Shares shares;
+    FtpConn ftp;
+    CheckServices services;
+};
+
+} // namespace
+
+TEST_F(CheckTest, ShareSearchOrderHiddenSystemAndMasks)
+{
+    shares.folders[u"\\\\10.0.0.1\\Public\\"_s].entries = {
+        Dir(u"sub"_s),
+        File(u"new.doc"_s, At(10, 0, 0)),
+        File(u"old.doc"_s, At(9, 0, 0)),
+        File(u"new.txt"_s, At(10, 5, 0)), // mask
+        Dir(u"hs"_s, true, true),
+        File(u"hidden.doc"_s, At(10, 5, 0), true),            // hidden alone counts for nothing
+        File(u"hidsys.doc"_s, At(10, 5, 0), true, true),      // hidden and system: passed over
+        Dir(u"hiddenonly"_s, true),
+    };
+    shares.folders[u"\\\\10.0.0.1\\Public\\sub\\"_s].entries = {File(u"deep.DOC"_s, At(10, 1, 0))};
+    shares.folders[u"\\\\10.0.0.1\\Public\\hs\\"_s].entries = {File(u"in.doc"_s, At(10, 1, 0))};
+    shares.folders[u"\\\\10.0.0.1\\Public\\hiddenonly\\"_s].entries = {File(u"x.doc"_s, At(10, 1, 0))};
+
+    const CheckResult r = CheckFavorite(Request(u"\\\\10.0.0.1\\Public"_s, u"*.doc"_s), services);
+    EXPECT_EQ(r.outcome, CheckOutcome::Changed);
+    EXPECT_EQ(r.host, u"10.0.0.1"_s);
+    EXPECT_EQ(r.foundFiles, (QStringList{u"\\\\10.0.0.1\\Public\\new.doc"_s, u"\\\\10.0.0.1\\Public\\hidden.doc"_s,
+                                         u"\\\\10.0.0.1\\Public\\sub\\deep.DOC"_s,
+                                         u"\\\\10.0.0.1\\Public\\hiddenonly\\x.doc"_s}));
+}
+
+TEST_F(CheckTest, OutcomesHostDownNotAccessibleNotChanged)
+{
+    // The dead host is never asked for its folder.
+    EXPECT_EQ(CheckFavorite(Request(u"\\\\10.0.0.9\\Public\\"_s), services).outcome, CheckOutcome::HostDown);
+    EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.9/pub/"_s), services).outcome, CheckOutcome::HostDown);
+    EXPECT_TRUE(shares.listed.isEmpty());
+    EXPECT_EQ(ftp.servers.size(), 0);
+
+    EXPECT_EQ(CheckFavorite(Request(u"\\\\10.0.0.1\\Gone\\"_s), services).outcome, CheckOutcome::NotAccessible);
+    EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services).outcome, CheckOutcome::NotAccessible);
+
+    shares.folders[u"\\\\10.0.0.1\\Public\\"_s].entries = {File(u"old.doc"_s, At(9, 0, 0))};
+    EXPECT_EQ(CheckFavorite(Request(u"\\\\10.0.0.1\\Public\\"_s), services).outcome, CheckOutcome::NotChanged);
+
+    // A walk that breaks off midway is no "not changed": CheckedAt must not pass the unseen folders.
+    shares.folders[u"\\\\10.0.0.1\\Public\\"_s].entries = {File(u"new.doc"_s, At(10, 30, 0)), Dir(u"sub"_s)};
+    shares.folders[u"\\\\10.0.0.1\\Public\\sub\\"_s].status = ListStatus::Failed;
+    const CheckResult broken = CheckFavorite(Request(u"\\\\10.0.0.1\\Public\\"_s), services);
+    EXPECT_EQ(broken.outcome, CheckOutcome::NotAccessible);
+    EXPECT_TRUE(broken.foundFiles.isEmpty());
+}
+
+TEST_F(CheckTest, FtpTreeStrictlyAfterNoMaskDepthFirst)
+{
+    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
+    server.folders[u"/pub/"_s] = {FtpFile(u"same.txt"_s, At(10, 0, 0)), FtpDir(u"in"_s),
+                                  FtpFile(u"a.txt"_s, At(10, 0, 1)), FtpDir(u"gone"_s), FtpDir(u"z"_s),
+                                  FtpFile(u"notime.txt"_s, QDateTime())};
+    server.folders[u"/pub/in/"_s] = {FtpFile(u"a.txt"_s, At(12, 0, 0))};
+    server.folders[u"/pub/z/"_s] = {FtpFile(u"b.doc"_s, At(12, 0, 0))};
+    // "/pub/gone/" cannot be entered: it contributes nothing, the rest is still listed.
+
+    CheckRequest request = Request(u"ftp://10.0.0.1/pub/"_s, u"*.doc"_s);
+    request.ftpLogin = FtpLogin{u"ftpuser"_s, u"pw"_s, false};
+    const CheckResult r = CheckFavorite(request, services);
+    EXPECT_EQ(r.outcome, CheckOutcome::Changed);
+    EXPECT_TRUE(r.ftp);
+    EXPECT_EQ(r.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/a.txt"_s, u"ftp://10.0.0.1/pub/in/a.txt"_s,
+                                         u"ftp://10.0.0.1/pub/z/b.doc"_s}));
+    EXPECT_EQ(ftp.lastLogin.user, u"ftpuser"_s);
+    EXPECT_FALSE(ftp.lastLogin.passive);
+
+    // A folder path that cannot be entered finds nothing, and nothing of any other folder.
+    EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/removed/"_s), services).outcome, CheckOutcome::NotChanged);
+}
+
+namespace {
+
+class ApplyTest : public CheckTest
+{
+protected:
+    void SetUp() override
+    {
+        CheckTest::SetUp();
+        ASSERT_TRUE(WriteTextListFile(data + u"ostrilo.grp"_s, {u"Documents"_s, u"Music"_s}));
+        groups = std::make_unique<FavoriteGroups>(data);
+        ASSERT_TRUE(groups->LoadGroups());
+        ASSERT_TRUE(groups->CreateGroupViews());
+        view = groups->GroupView(u"Music"_s);
+    }
+
+    quint64 Add(const QString& newCount, const QString& folder = u"\\\\10.0.0.1\\Public\\"_s)
+    {
+        view->Append(Favorite::Make(u"Docs"_s, folder, u"Music"_s, u"Every day"_s, newCount, u"*"_s,
+                                    u"2026-05-04 10:00:00"_s));
+        return view->Item(view->Count() - 1).Id;
+    }
+
+    CheckResult Result(CheckOutcome outcome, QStringList found = {}, bool isFtp = false)
+    {
+        CheckResult r;
+        r.favoriteId = id;
+        r.outcome = outcome;
+        r.ftp = isFtp;
+        r.foundFiles = std::move(found);
+        r.startedAt = At(11, 0, 0);
+        return r;
+    }
+
+    QByteArray GroupFile() const
+    {
+        QByteArray bytes;
+        ReadWholeFile(data + u"Music.grp"_s, &bytes);
+        return bytes;
+    }
+
+    std::unique_ptr<FavoriteGroups> groups;
+    TMyListView* view = nullptr;
+    quint64 id = 0;
+};
+
+} // namespace
+
+TEST_F(ApplyTest, ChangedWritesListThenCountAndGroupFile)
+{
+    id = Add(u"2"_s);
+    ASSERT_TRUE(WriteTextListFile(NewFilePath(data, u"Docs"_s), {u"\\\\10.0.0.1\\Public\\b"_s, u"x"_s}));
+
+    AppliedCheck applied;
+    QString error;
+    ASSERT_TRUE(ApplyCheckResult(*groups, Result(CheckOutcome::Changed, {u"\\\\10.0.0.1\\Public\\a"_s, u"X"_s}),
+                                 CheckCaller::Scheduler, &applied, &error))
+        << error.toStdString();
+    EXPECT_TRUE(applied.found);
+    EXPECT_EQ(applied.groupPosition, 1);
+    EXPECT_EQ(applied.row, 0);
+    const QStringList expected = {u"\\\\10.0.0.1\\Public\\a"_s, u"\\\\10.0.0.1\\Public\\b"_s, u"x"_s};
+    EXPECT_EQ(applied.newFiles, expected);
+    QStringList onDisk;
+    ASSERT_TRUE(ReadTextListFile(NewFilePath(data, u"Docs"_s), &onDisk));
+    EXPECT_EQ(onDisk, expected);
+    static const char groupFile[] = "FDocs\0\\\\10.0.0.1\\Public\\\0Music\0Every day\0" "3\0*\0"
+                                    "2026-05-04 11:00:00\x01";
+    EXPECT_EQ(GroupFile(), QByteArray(groupFile, sizeof(groupFile) - 1));
+}
+
+TEST_F(ApplyTest, ListThatCannotBeWrittenLeavesTheCountAlone)
+{
+    id = Add(u"0"_s);
+    ASSERT_TRUE(view->Save(data));
+    const QByteArray before = GroupFile();
+    ASSERT_TRUE(QDir(data).mkdir(u"Docs.new"_s)); // a folder where the list should go
+
+    AppliedCheck applied;
+    QString error;
+    EXPECT_FALSE(ApplyCheckResult(*groups, Result(CheckOutcome::Changed, {u"a"_s}), CheckCaller::Scheduler, &applied,
+                                  &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(view->Item(0).NewCount(), u"0"_s);
+    EXPECT_EQ(GroupFile(), before);
+}
+
+TEST_F(ApplyTest, NotChangedMovesCheckedAtOnlyForSchedulerAndShares)
+{
+    id = Add(u"0"_s);
+    AppliedCheck applied;
+    ASSERT_TRUE(ApplyCheckResult(*groups, Result(CheckOutcome::NotChanged), CheckCaller::Manual, &applied));
+    EXPECT_EQ(view->Item(0).CheckedAt(), u"2026-05-04 10:00:00"_s);
+    ASSERT_TRUE(ApplyCheckResult(*groups, Result(CheckOutcome::NotChanged, {}, true), CheckCaller::Scheduler, &applied));
+    EXPECT_EQ(view->Item(0).CheckedAt(), u"2026-05-04 10:00:00"_s);
+    ASSERT_TRUE(ApplyCheckResult(*groups, Result(CheckOutcome::NotChanged), CheckCaller::Scheduler, &applied));
+    EXPECT_EQ(view->Item(0).CheckedAt(), u"2026-05-04 11:00:00"_s);
+    EXPECT_TRUE(GroupFile().contains("2026-05-04 11:00:00"));
+}
+
+TEST_F(ApplyTest, DeletedFavoriteDropsTheResult)
+{
+    id = Add(u"0"_s);
+    Add(u"0"_s);
+    view->Delete(0); // the same Title lives on in another favorite
+    AppliedCheck applied;
+    ASSERT_TRUE(ApplyCheckResult(*groups, Result(CheckOutcome::Changed, {u"a"_s}), CheckCaller::Scheduler, &applied));
+    EXPECT_FALSE(applied.found);
+    EXPECT_EQ(view->Item(0).NewCount(), u"0"_s);
+    EXPECT_FALSE(QFile::exists(NewFilePath(data, u"Docs"_s)));
+    EXPECT_EQ(GroupFile(), QByteArray()); // never saved since the start
+}
