@@ -7,7 +7,7 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import ThreadedFTPServer
 
 
 def main():
@@ -25,7 +25,9 @@ def main():
     handler.permit_foreign_addresses = False
     handler.banner = "Ostrilo test FTP server ready."
 
-    server = FTPServer((address, int(port)), handler)
+    # One thread per session: the single-loop server now and then loses a fresh control connection when several
+    # sessions (active and passive) open and close at once, and the client then waits forever for an answer.
+    server = ThreadedFTPServer((address, int(port)), handler)
     server.max_cons = 64
     server.serve_forever()
 

@@ -24,10 +24,10 @@ taken() {
         "its owner removes it with tests/testnet/down.sh"
     exit 3
 }
-ip netns list | grep -Eqw "ostrilo-(client|srv1|srv2|router)" && taken
+grep -Eqw "ostrilo-(client|srv1|srv2|router)" <<<"$(ip netns list)" && taken
 # Making the router's namespace claims the network: it fails when another start got there first.
 if ! ip netns add "$NS_ROUTER" 2>/dev/null; then
-    ip netns list | grep -qw "$NS_ROUTER" && taken
+    grep -qw "$NS_ROUTER" <<<"$(ip netns list)" && taken
     log "ip netns add failed: network namespaces cannot be made here"
     exit 77
 fi
@@ -281,7 +281,12 @@ check() { # pattern
 check '^  HiddenDir +DH +0 '
 check '^  hidden-only\.doc +A?H +[0-9]+ '
 check '^  hidden-system\.doc +A?HS +[0-9]+ '
-shares=$(nsx "$NS_CLIENT" timeout 20 smbclient --configfile=/dev/null -L "//$IP_SRV1" -N 2>&1)
+# The share list comes from samba-dcerpcd, which may still be starting: asked again for up to 20 s.
+for ((try = 0; try < 40; try++)); do
+    shares=$(nsx "$NS_CLIENT" timeout 20 smbclient --configfile=/dev/null -L "//$IP_SRV1" -N 2>&1 || true)
+    grep -Eq '^\s+Printer +Printer' <<<"$shares" && break
+    sleep 0.5
+done
 for s in 'Public +Disk' 'Second +Disk' 'Admin\$ +Disk' 'Private +Disk' 'Printer +Printer'; do
     grep -Eq "^\s+$s" <<<"$shares" || { log "share list lacks $s"; echo "$shares" >&2; false; }
 done
