@@ -71,8 +71,7 @@ bool NameMatchesMasks(const QStringList& masks, const QString& name)
 QDateTime ShareTimeThreshold(const QDateTime& checkedAt)
 {
     const QTime t = checkedAt.time();
-    return QDateTime(checkedAt.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2),
-                     checkedAt.timeSpec());
+    return QDateTime(checkedAt.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2), checkedAt.timeSpec());
 }
 
 bool IsNewShareFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
@@ -142,8 +141,8 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
             return result;
         }
         // A walk that broke off midway must not move CheckedAt past the files it never saw.
-        if (!SearchNewShareFiles(*services.shares, request.folder, request.mask, request.checkedAt,
-                                 &result.foundFiles, stop)) {
+        if (!SearchNewShareFiles(*services.shares, request.folder, request.mask, request.checkedAt, &result.foundFiles,
+                                 stop)) {
             result.foundFiles.clear();
             result.outcome = CheckOutcome::NotAccessible;
             return result;

@@ -28,9 +28,9 @@ struct CheckRequest
     QString title;
     QString folder;
     QString mask;
-    QDateTime checkedAt;  // CheckedAt, parsed
-    QDateTime startedAt;  // when the check started; the favorite's next CheckedAt
-    FtpLogin ftpLogin;    // the scanner settings' FTP login, read when the check started
+    QDateTime checkedAt; // CheckedAt, parsed
+    QDateTime startedAt; // when the check started; the favorite's next CheckedAt
+    FtpLogin ftpLogin;   // the scanner settings' FTP login, read when the check started
 };
 
 // The network a check reaches. Used on the worker thread only.

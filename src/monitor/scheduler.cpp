@@ -25,8 +25,7 @@ Scheduler::~Scheduler()
     delete m_worker;
 }
 
-template <typename Job>
-void Scheduler::Post(Job&& job)
+template <typename Job> void Scheduler::Post(Job&& job)
 {
     QMetaObject::invokeMethod(m_worker, std::forward<Job>(job), Qt::QueuedConnection);
 }
@@ -60,8 +59,7 @@ void Scheduler::Timer1Timer(const QDateTime& now)
             // Reported once per text, not every second.
             if (m_badNextCheck.value(task.Id()) != task.NextCheck) {
                 m_badNextCheck.insert(task.Id(), task.NextCheck);
-                Q_EMIT runError(task.Name + u": NextCheck: '"_s + task.NextCheck +
-                                u"' is not a valid date and time"_s);
+                Q_EMIT runError(task.Name + u": NextCheck: '"_s + task.NextCheck + u"' is not a valid date and time"_s);
             }
             continue;
         }

@@ -118,8 +118,7 @@ private:
     void NotifySoundAndAlert(const QString& title, int groupPosition);
     void Finish();
     QString TaskSignature(quint64 taskId) const;
-    template <typename Job>
-    void Post(Job&& job);
+    template <typename Job> void Post(Job&& job);
 
     ProgramState& m_state;
     Services m_services;

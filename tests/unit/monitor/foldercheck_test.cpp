@@ -42,24 +42,24 @@ TEST(Masks, RulesAsWritten)
         bool match;
     };
     const Case cases[] = {
-        {u"", u"anything.bin", true},          // no mask at all
+        {u"", u"anything.bin", true}, // no mask at all
         {u"*", u"report.DOC", true},
-        {u"*.doc", u"report.DOC", true},       // letter case ignored
+        {u"*.doc", u"report.DOC", true}, // letter case ignored
         {u"*.doc", u"report.docx", false},
-        {u"*.doc;*.xls", u"budget.xls", true}, // ";" separated
+        {u"*.doc;*.xls", u"budget.xls", true},   // ";" separated
         {u"*.doc; *.xls", u"budget.xls", false}, // no trimming: " *.xls" needs a leading blank
         {u"a?c.txt", u"abc.txt", true},
-        {u"a?c.txt", u"ac.txt", false},        // "?" is exactly one character
-        {u"*.*", u"README", false},            // "*" is any run, the dot must be there
-        {u"*.doc;", u"x.txt", false},          // an empty mask matches only the empty name
+        {u"a?c.txt", u"ac.txt", false}, // "?" is exactly one character
+        {u"*.*", u"README", false},     // "*" is any run, the dot must be there
+        {u"*.doc;", u"x.txt", false},   // an empty mask matches only the empty name
         {u"r*t*.d?c", u"report.doc", true},
         {u"\u00C9T\u00C9*", u"\u00E9t\u00E9.txt", true},
     };
     for (const Case& c : cases) {
         const QString mask = QString::fromUtf16(c.mask);
         const QString name = QString::fromUtf16(c.name);
-        EXPECT_EQ(NameMatchesMasks(SplitMasks(mask), name), c.match) << mask.toStdString() << " / "
-                                                                        << name.toStdString();
+        EXPECT_EQ(NameMatchesMasks(SplitMasks(mask), name), c.match)
+            << mask.toStdString() << " / " << name.toStdString();
     }
 }
 
@@ -74,13 +74,11 @@ TEST(TimeRules, ShareAtOrAfterEvenSecondFtpStrictlyAfter)
         bool ftp;
     };
     const Case cases[] = {
-        {At(10, 0, 0), At(10, 0, 0), true, false},       // equal: new on a share, not on FTP
-        {At(10, 0, 0), At(10, 0, 1), true, true},
-        {At(10, 0, 0), At(9, 59, 59), false, false},
-        {At(10, 0, 1), At(10, 0, 0), true, false},       // 10:00:01 cuts down to 10:00:00
-        {At(10, 0, 3), At(10, 0, 1), false, false},      // 10:00:03 cuts to 10:00:02
-        {At(10, 0, 1), At(10, 0, 0, 500), true, false},
-        {At(10, 0, 0), QDateTime(), false, false},       // no time: never new
+        {At(10, 0, 0), At(10, 0, 0), true, false}, // equal: new on a share, not on FTP
+        {At(10, 0, 0), At(10, 0, 1), true, true},       {At(10, 0, 0), At(9, 59, 59), false, false},
+        {At(10, 0, 1), At(10, 0, 0), true, false},  // 10:00:01 cuts down to 10:00:00
+        {At(10, 0, 3), At(10, 0, 1), false, false}, // 10:00:03 cuts to 10:00:02
+        {At(10, 0, 1), At(10, 0, 0, 500), true, false}, {At(10, 0, 0), QDateTime(), false, false}, // no time: never new
     };
     for (const Case& c : cases) {
         // A share reports UTC instants; the comparison must not read them as local fields.
@@ -154,8 +152,8 @@ TEST_F(CheckTest, ShareSearchOrderHiddenSystemAndMasks)
         File(u"old.doc"_s, At(9, 0, 0)),
         File(u"new.txt"_s, At(10, 5, 0)), // mask
         Dir(u"hs"_s, true, true),
-        File(u"hidden.doc"_s, At(10, 5, 0), true),            // hidden alone counts for nothing
-        File(u"hidsys.doc"_s, At(10, 5, 0), true, true),      // hidden and system: passed over
+        File(u"hidden.doc"_s, At(10, 5, 0), true),       // hidden alone counts for nothing
+        File(u"hidsys.doc"_s, At(10, 5, 0), true, true), // hidden and system: passed over
         Dir(u"hiddenonly"_s, true),
     };
     shares.folders[u"\\\\10.0.0.1\\Public\\sub\\"_s].entries = {File(u"deep.DOC"_s, At(10, 1, 0))};
@@ -165,9 +163,9 @@ TEST_F(CheckTest, ShareSearchOrderHiddenSystemAndMasks)
     const CheckResult r = CheckFavorite(Request(u"\\\\10.0.0.1\\Public"_s, u"*.doc"_s), services);
     EXPECT_EQ(r.outcome, CheckOutcome::Changed);
     EXPECT_EQ(r.host, u"10.0.0.1"_s);
-    EXPECT_EQ(r.foundFiles, (QStringList{u"\\\\10.0.0.1\\Public\\new.doc"_s, u"\\\\10.0.0.1\\Public\\hidden.doc"_s,
-                                         u"\\\\10.0.0.1\\Public\\sub\\deep.DOC"_s,
-                                         u"\\\\10.0.0.1\\Public\\hiddenonly\\x.doc"_s}));
+    EXPECT_EQ(r.foundFiles,
+              (QStringList{u"\\\\10.0.0.1\\Public\\new.doc"_s, u"\\\\10.0.0.1\\Public\\hidden.doc"_s,
+                           u"\\\\10.0.0.1\\Public\\sub\\deep.DOC"_s, u"\\\\10.0.0.1\\Public\\hiddenonly\\x.doc"_s}));
 }
 
 TEST_F(CheckTest, OutcomesHostDownNotAccessibleNotChanged)
@@ -195,8 +193,11 @@ TEST_F(CheckTest, OutcomesHostDownNotAccessibleNotChanged)
 TEST_F(CheckTest, FtpTreeStrictlyAfterNoMaskDepthFirst)
 {
     FtpServer& server = ftp.servers[u"10.0.0.1"_s];
-    server.folders[u"/pub/"_s] = {FtpFile(u"same.txt"_s, At(10, 0, 0)), FtpDir(u"in"_s),
-                                  FtpFile(u"a.txt"_s, At(10, 0, 1)), FtpDir(u"gone"_s), FtpDir(u"z"_s),
+    server.folders[u"/pub/"_s] = {FtpFile(u"same.txt"_s, At(10, 0, 0)),
+                                  FtpDir(u"in"_s),
+                                  FtpFile(u"a.txt"_s, At(10, 0, 1)),
+                                  FtpDir(u"gone"_s),
+                                  FtpDir(u"z"_s),
                                   FtpFile(u"notime.txt"_s, QDateTime())};
     server.folders[u"/pub/in/"_s] = {FtpFile(u"a.txt"_s, At(12, 0, 0))};
     server.folders[u"/pub/z/"_s] = {FtpFile(u"b.doc"_s, At(12, 0, 0))};
@@ -233,8 +234,8 @@ protected:
 
     quint64 Add(const QString& newCount, const QString& folder = u"\\\\10.0.0.1\\Public\\"_s)
     {
-        view->Append(Favorite::Make(u"Docs"_s, folder, u"Music"_s, u"Every day"_s, newCount, u"*"_s,
-                                    u"2026-05-04 10:00:00"_s));
+        view->Append(
+            Favorite::Make(u"Docs"_s, folder, u"Music"_s, u"Every day"_s, newCount, u"*"_s, u"2026-05-04 10:00:00"_s));
         return view->Item(view->Count() - 1).Id;
     }
 
@@ -281,7 +282,8 @@ TEST_F(ApplyTest, ChangedWritesListThenCountAndGroupFile)
     QStringList onDisk;
     ASSERT_TRUE(ReadTextListFile(NewFilePath(data, u"Docs"_s), &onDisk));
     EXPECT_EQ(onDisk, expected);
-    static const char groupFile[] = "FDocs\0\\\\10.0.0.1\\Public\\\0Music\0Every day\0" "3\0*\0"
+    static const char groupFile[] = "FDocs\0\\\\10.0.0.1\\Public\\\0Music\0Every day\0"
+                                    "3\0*\0"
                                     "2026-05-04 11:00:00\x01";
     EXPECT_EQ(GroupFile(), QByteArray(groupFile, sizeof(groupFile) - 1));
 }
@@ -295,8 +297,8 @@ TEST_F(ApplyTest, ListThatCannotBeWrittenLeavesTheCountAlone)
 
     AppliedCheck applied;
     QString error;
-    EXPECT_FALSE(ApplyCheckResult(*groups, Result(CheckOutcome::Changed, {u"a"_s}), CheckCaller::Scheduler, &applied,
-                                  &error));
+    EXPECT_FALSE(
+        ApplyCheckResult(*groups, Result(CheckOutcome::Changed, {u"a"_s}), CheckCaller::Scheduler, &applied, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(view->Item(0).NewCount(), u"0"_s);
     EXPECT_EQ(GroupFile(), before);
@@ -308,7 +310,8 @@ TEST_F(ApplyTest, NotChangedMovesCheckedAtOnlyForSchedulerAndShares)
     AppliedCheck applied;
     ASSERT_TRUE(ApplyCheckResult(*groups, Result(CheckOutcome::NotChanged), CheckCaller::Manual, &applied));
     EXPECT_EQ(view->Item(0).CheckedAt(), u"2026-05-04 10:00:00"_s);
-    ASSERT_TRUE(ApplyCheckResult(*groups, Result(CheckOutcome::NotChanged, {}, true), CheckCaller::Scheduler, &applied));
+    ASSERT_TRUE(
+        ApplyCheckResult(*groups, Result(CheckOutcome::NotChanged, {}, true), CheckCaller::Scheduler, &applied));
     EXPECT_EQ(view->Item(0).CheckedAt(), u"2026-05-04 10:00:00"_s);
     ASSERT_TRUE(ApplyCheckResult(*groups, Result(CheckOutcome::NotChanged), CheckCaller::Scheduler, &applied));
     EXPECT_EQ(view->Item(0).CheckedAt(), u"2026-05-04 11:00:00"_s);

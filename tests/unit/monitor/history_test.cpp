@@ -54,8 +54,8 @@ QByteArray Utf16(const char* text)
 
 TEST_F(HistoryTest, NewestFirstWithItsNoticesAsChildrenInTheTreeFile)
 {
-    ASSERT_TRUE(AddHistoryEntry(history, {u"2026-05-06 10:00:00 - [Every day]"_s, u"\"A\" is not changed"_s}, u"50"_s,
-                                data));
+    ASSERT_TRUE(
+        AddHistoryEntry(history, {u"2026-05-06 10:00:00 - [Every day]"_s, u"\"A\" is not changed"_s}, u"50"_s, data));
     ASSERT_TRUE(AddHistoryEntry(history, {u"2026-05-07 - [Every day]"_s, u"srv not found!"_s}, u"50"_s, data));
     EXPECT_EQ(File(), Utf16("2026-05-07 - [Every day]\r\n\tsrv not found!\r\n"
                             "2026-05-06 10:00:00 - [Every day]\r\n\t\"A\" is not changed\r\n"));
@@ -85,14 +85,16 @@ TEST_F(HistoryTest, TrimmingTable)
         ASSERT_EQ(history.size(), c.after) << c.before << " " << QString::fromUtf16(c.maximum).toStdString();
         if (c.after > 0) {
             EXPECT_EQ(history.front().text, u"new"_s);
-            if (c.before >= int(c.after))
+            if (c.before >= int(c.after)) {
                 EXPECT_EQ(history.back().text, u"run "_s + QString::number(c.before - int(c.after) + 1));
+            }
         }
         TreeNodes onDisk;
         ASSERT_TRUE(LoadTreeFile(&onDisk, data + u"ostrilo.log"_s));
         EXPECT_EQ(onDisk.size(), c.after);
-        if (c.after == 0)
+        if (c.after == 0) {
             EXPECT_TRUE(QFile::exists(data + u"ostrilo.log"_s) && File().isEmpty()); // an empty file, not none
+        }
     }
 }
 

@@ -64,7 +64,7 @@ protected:
 
         net.alive = {u"10.0.0.1"_s, u"10.0.0.2"_s, u"10.0.0.3"_s}; // 10.0.0.3 answers but has no FTP server
         shares.folders[u"\\\\10.0.0.1\\Public\\"_s].entries = {File(u"a.doc"_s, At(9, 30, 0)),
-                                                                 File(u"old.doc"_s, At(8, 0, 0))};
+                                                               File(u"old.doc"_s, At(8, 0, 0))};
         shares.folders[u"\\\\10.0.0.1\\Quiet\\"_s].entries = {File(u"old.doc"_s, At(8, 0, 0))};
         ftp.servers[u"10.0.0.2"_s].folders[u"/pub/"_s] = {FtpFile(u"n.txt"_s, At(9, 30, 0))};
 
@@ -307,9 +307,9 @@ TEST_F(SchedulerTest, ResultOfADeletedFavoriteIsDropped)
             state->Groups.GroupView(u"Music"_s)->Delete(0);
     });
     Tick();
-    EXPECT_EQ(HistoryEntry(), (QStringList{u"2026-05-06 10:00:00 - [Every 15 min]"_s,
-                                           u"\"Pub\" has been changed! 1 new file(s)"_s,
-                                           u"\\\\10.0.0.1\\Public\\a.doc"_s}));
+    EXPECT_EQ(HistoryEntry(),
+              (QStringList{u"2026-05-06 10:00:00 - [Every 15 min]"_s, u"\"Pub\" has been changed! 1 new file(s)"_s,
+                           u"\\\\10.0.0.1\\Public\\a.doc"_s}));
     const auto place = state->Groups.FindFavorite(next);
     ASSERT_TRUE(place);
     EXPECT_EQ(place->view->Count(), 1);
