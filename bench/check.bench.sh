@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The folder check of one favorite on a tree of 20,000 files in 200 folders (echo, recursive listing with the time
+# and mask rules, merge, new-file list and group file written): on srv1's share against `smbclient 'recurse; ls'`
+# and on srv1's FTP server against `lftp find`, measured in the same run, median of 5 runs each. Prints the ratios
+# (goal: at most 1.3).
+#
+# Usage: check.bench.sh BUILD     Makes the test network and removes it again, or uses the one it runs in when
+#                                 OSTRILO_TESTNET=1 (inside the client namespace, OSTRILO_TESTNET_STATE set).
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bench=$build/check_bench
+runs=${CHECK_RUNS:-5}
+[ -x "$bench" ] || { echo "check: $bench is missing (build the check_bench target)" >&2; exit 1; }
+command -v lftp >/dev/null || { echo "check: lftp is missing" >&2; exit 1; }
+command -v smbclient >/dev/null || { echo "check: smbclient is missing" >&2; exit 1; }
+
+made=0
+share_tree=
+ftp_tree=
+in_client=()
+cleanup() {
+    [ -n "$share_tree" ] && rm -rf "$share_tree"
+    [ -n "$ftp_tree" ] && rm -rf "$ftp_tree"
+    if [ $made = 1 ]; then
+        "$root/tests/testnet/down.sh" "$state" >/dev/null 2>&1 || echo "check: the test network was not fully removed" >&2
+        rm -rf "$work"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+if [ "${OSTRILO_TESTNET:-}" = 1 ] && [ -n "${OSTRILO_TESTNET_STATE:-}" ]; then
+    state=$OSTRILO_TESTNET_STATE
+else
+    [ "$(id -u)" -eq 0 ] || { echo "check: skipped (needs root for the test network)"; exit 0; }
+    # One test network per machine, shared with tests/run-all.sh through its lock.
+    exec 9>/run/lock/ostrilo-testnet.lock
+    flock -w 1800 9 || { echo "check: the test network stayed busy" >&2; exit 1; }
+    for _ in $(seq 1 120); do
+        ip netns list | grep -Eqw 'ostrilo-(client|srv1|srv2|router)' || break
+        sleep 5
+    done
+    work=$(mktemp -d "${TMPDIR:-/tmp}/ostrilo-bench.XXXXXX")
+    chmod 0755 "$work"
+    state=$work/net
+    rc=0
+    "$root/tests/testnet/up.sh" "$state" >"$work/up.log" 2>&1 || rc=$?
+    if [ $rc = 77 ]; then
+        echo "check: skipped (network namespaces cannot be made here)"
+        exit 0
+    fi
+    [ $rc = 0 ] || { echo "check: the test network could not be made (up.sh exit $rc)" >&2; cat "$work/up.log" >&2; exit 1; }
+    made=1
+    in_client=(ip netns exec ostrilo-client)
+fi
+
+# The same tree on the share's disk and in the anonymous FTP home: 200 folders of 100 files.
+name=ostrilo-check-$$
+share_tree=$state/shares/Public/$name
+ftp_tree=$state/ftp/srv1/anon/$name
+for tree in "$share_tree" "$ftp_tree"; do
+    mkdir -p "$tree"
+    (
+        cd "$tree"
+        for d in $(seq -w 0 199); do
+            mkdir "folder$d"
+            (cd "folder$d" && touch $(printf "file${d}%02d.txt " $(seq 0 99)))
+        done
+    )
+    chmod -R a+rX "$tree"
+done
+expected=20000
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+timed() { local t0; t0=$(now_ms); "$@" >/dev/null; echo $(($(now_ms) - t0)); }
+median() { tr ' ' '\n' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+ours() {
+    local out
+    out=$("${in_client[@]}" timeout 300 "$bench" "$1")
+    [ "$out" = "files $expected" ] || { echo "check: our check of $1 gave: $out" >&2; exit 1; }
+}
+ours_share() { ours "\\\\198.18.0.2\\Public\\$name\\"; }
+ours_ftp() { ours "ftp://198.18.0.2/$name/"; }
+peer_share() {
+    local n
+    n=$("${in_client[@]}" timeout 300 smbclient //198.18.0.2/Public -N -c "cd $name; recurse; ls" 2>/dev/null |
+        grep -c 'file[0-9]*\.txt' || true)
+    [ "$n" = $expected ] || { echo "check: smbclient listed $n files" >&2; exit 1; }
+}
+peer_ftp() {
+    local n
+    n=$("${in_client[@]}" timeout 300 lftp -c "set cmd:fail-exit yes; set net:max-retries 1; open ftp://198.18.0.2; find /$name/" |
+        grep -vc '/$')
+    [ "$n" = $expected ] || { echo "check: lftp found $n files" >&2; exit 1; }
+}
+
+# A warm-up of each (server caches), then alternating runs.
+ours_share; peer_share; ours_ftp; peer_ftp
+ts_ours=() ts_peer=() tf_ours=() tf_peer=()
+for _ in $(seq 1 "$runs"); do
+    ts_ours+=("$(timed ours_share)")
+    ts_peer+=("$(timed peer_share)")
+    tf_ours+=("$(timed ours_ftp)")
+    tf_peer+=("$(timed peer_ftp)")
+done
+ms_ours=$(echo "${ts_ours[*]}" | median)
+ms_peer=$(echo "${ts_peer[*]}" | median)
+mf_ours=$(echo "${tf_ours[*]}" | median)
+mf_peer=$(echo "${tf_peer[*]}" | median)
+echo "check: 200 folders, 20000 files; median of $runs runs"
+echo "check: share: ours ${ms_ours} ms [${ts_ours[*]}], smbclient ${ms_peer} ms [${ts_peer[*]}]"
+echo "check: FTP:   ours ${mf_ours} ms [${tf_ours[*]}], lftp ${mf_peer} ms [${tf_peer[*]}]"
+awk -v a="$ms_ours" -v b="$ms_peer" -v c="$mf_ours" -v d="$mf_peer" 'BEGIN {
+    printf "check: ratio share ours/smbclient %.2f, FTP ours/lftp %.2f (goal <= 1.3)\n", a / (b > 0 ? b : 1), c / (d > 0 ? d : 1)
+}'
