@@ -155,11 +155,14 @@ TEST_F(ScanNet, SharesAndFtpFoldersOfBothHosts)
     for (const TreeNode* host : {&srv1, &srv2}) {
         const TreeNode& root = host->children.back();
         ASSERT_TRUE(Child(root, u"pub"_s)) << host->text.toStdString();
-        QStringList pub = Paths(*Child(root, u"pub"_s));
-        pub.sort();
-        EXPECT_EQ(pub, (QStringList{u"Café"_s, u"folder with spaces"_s, u"folder with spaces/inner"_s, u"sub1"_s,
-                                    u"sub1/sub2"_s, u"sub1/sub2/sub3"_s, u"Документы"_s}))
-            << host->text.toStdString();
+        // Other tests may add folders of their own to pub meanwhile; the fixed ones are all there.
+        const TreeNode& pub = *Child(root, u"pub"_s);
+        const QStringList paths = Paths(pub);
+        for (const QString& folder :
+             {u"Café"_s, u"folder with spaces"_s, u"folder with spaces/inner"_s, u"Документы"_s})
+            EXPECT_TRUE(paths.contains(folder)) << host->text.toStdString() << ' ' << folder.toStdString();
+        ASSERT_TRUE(Child(pub, u"sub1"_s));
+        EXPECT_EQ(Paths(*Child(pub, u"sub1"_s)), (QStringList{u"sub2"_s, u"sub2/sub3"_s}));
     }
 
     // The saved file reads back as the same tree.
