@@ -185,7 +185,7 @@ void SweepSubRange(const ScanServices& services, const AddressRange& part, const
     while (next <= part.last) {
         if (stop)
             return;
-        const quint64 end = std::min<quint64>(part.last, next + kEchoBatch - 1);
+        const quint64 end = std::min<quint64>(part.last, next + std::max(options.echoBatch, 1) - 1);
         batch.clear();
         for (quint64 a = next; a <= end; ++a)
             batch.push_back(quint32(a));
@@ -265,11 +265,13 @@ bool ScanSession::Start(const QString& rangeText, const ScanOptions& options)
 
     // An unreadable range runs like an inverted one: nothing is probed.
     const AddressRange range = ParseRange(rangeText).value_or(AddressRange{1, 0});
-    m_run = std::thread([this, range, options] {
+    m_run = std::thread([this, range, runOptions = ScanOptions(options)]() mutable {
         const QString notice = range.first <= range.last ? m_services.network.EchoNotice() : QString();
-        if (!notice.isEmpty())
+        if (!notice.isEmpty()) {
+            runOptions.echoBatch = std::min(runOptions.echoBatch, kTcpEchoBatch);
             QMetaObject::invokeMethod(
                 this, [this, notice] { Q_EMIT StatusChanged(notice); }, Qt::QueuedConnection);
+        }
         ScanCallbacks callbacks;
         callbacks.host = [this](TreeNode host) {
             // The generation of the moment of hand-over: a Clear after this drops the host on arrival.
@@ -283,7 +285,7 @@ bool ScanSession::Start(const QString& rangeText, const ScanOptions& options)
                 this, [this, text = OnlineStatusText(online, probed)] { Q_EMIT StatusChanged(text); },
                 Qt::QueuedConnection);
         };
-        RunScan(m_services, range, options, m_stop, m_counters, callbacks);
+        RunScan(m_services, range, runOptions, m_stop, m_counters, callbacks);
         QMetaObject::invokeMethod(this, &ScanSession::EndRun, Qt::QueuedConnection);
     });
     return true;

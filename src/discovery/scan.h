@@ -25,6 +25,9 @@ class ShareAccess;
 inline constexpr int kMaxScanThreads = 10;
 // Echoes sent together by one thread; a huge range is swept in slices of this many addresses.
 inline constexpr int kEchoBatch = 512;
+// The same where echoes are TCP connects (three sockets each): ten threads stay far below the usual limit of 1024
+// open files, so no echo waits for a descriptor past its time-out and the share and FTP walks still get theirs.
+inline constexpr int kTcpEchoBatch = 16;
 
 // The scanner settings a run uses, copied when it starts.
 struct ScanOptions
@@ -33,6 +36,7 @@ struct ScanOptions
     bool scanFtp = false;
     FtpLogin ftpLogin;
     int echoTimeoutMs = EchoTimeout;
+    int echoBatch = kEchoBatch; // ScanSession takes kTcpEchoBatch when hosts are probed by TCP
 };
 
 // What a run reaches the network through. All three are called from several worker threads at once.

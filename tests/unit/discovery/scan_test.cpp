@@ -30,6 +30,7 @@ public:
     QList<quint32> alive;
     QMap<quint32, QString> names;
     QString local = u"192.168.0.5"_s;
+    QString notice;
     std::function<void(const std::vector<quint32>&)> onEchoMany;
     std::function<void(quint32)> onReverse;
 
@@ -65,6 +66,7 @@ public:
         return names.value(address);
     }
     QString LocalAddress() override { return local; }
+    QString EchoNotice() override { return notice; }
 };
 
 ShareEntry Folder(const QString& name, bool hidden = false, bool system = false)
@@ -592,6 +594,31 @@ TEST_F(ScanSessionTest, NothingFoundKeepsTheFile)
         EXPECT_EQ(FileBytes(), before);
         finished = 1;
     }
+}
+
+TEST_F(ScanSessionTest, ProbingByTcpShowsNoticeAndSendsSmallSlices)
+{
+    lan.network.notice = u"ICMP not permitted: probing by TCP"_s;
+    lan.network.alive = {Ip("10.0.1.7")};
+    ScanSession session(&tree, data, lan.services);
+    QStringList statuses;
+    int finished = 0;
+    QObject::connect(&session, &ScanSession::StatusChanged, [&](const QString& text) { statuses.append(text); });
+    QObject::connect(&session, &ScanSession::Finished, [&](bool, const QString&) { ++finished; });
+    ScanOptions options;
+    options.scanNetBios = false;
+    ASSERT_TRUE(session.Start(u"10.0.0.0-10.0.3.255"_s, options));
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_EQ(statuses.size(), 2);
+    EXPECT_EQ(statuses[0], lan.network.notice);
+    EXPECT_TRUE(statuses[1].startsWith(u"Online 1 of "_s)) << statuses[1].toStdString();
+    size_t total = 0;
+    for (const auto& batch : lan.network.batches) {
+        EXPECT_LE(batch.size(), size_t(kTcpEchoBatch));
+        total += batch.size();
+    }
+    EXPECT_EQ(total, 1024u);
+    EXPECT_EQ(Shape(tree), QStringList{u"10.0.1.7"_s});
 }
 
 TEST_F(ScanSessionTest, StartRefusedWithoutNetworkOrRange)
