@@ -76,24 +76,30 @@ QDateTime ShareTimeThreshold(const QDateTime& checkedAt)
 
 bool IsNewShareFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
 {
-    return lastWrite.isValid() && lastWrite >= ShareTimeThreshold(checkedAt);
+    return lastWrite.isValid() && lastWrite.toUTC() >= ShareTimeThreshold(checkedAt).toUTC();
 }
 
 bool IsNewFtpFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
 {
-    return lastWrite.isValid() && lastWrite > checkedAt;
+    // Calendar fields against calendar fields: no zone conversion per entry.
+    if (!lastWrite.isValid())
+        return false;
+    return lastWrite.date() > checkedAt.date() ||
+           (lastWrite.date() == checkedAt.date() && lastWrite.time() > checkedAt.time());
 }
 
 bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QString& mask, const QDateTime& checkedAt,
                          QStringList* found, const std::function<bool()>& stop)
 {
     const QStringList masks = SplitMasks(mask);
-    const QDateTime threshold = ShareTimeThreshold(checkedAt);
+    // Once in UTC, as the share gives its times: a comparison per file then needs no zone conversion.
+    const QDateTime threshold = ShareTimeThreshold(checkedAt).toUTC();
     const QString root = folder.endsWith(u'\\') ? folder : folder + u'\\';
     const WalkResult walked = WalkShareFiles(
         access, root,
         [&](const QString& path, const ShareEntry& entry) {
-            if (entry.lastWrite.isValid() && entry.lastWrite >= threshold && NameMatchesMasks(masks, entry.name))
+            if (entry.lastWrite.isValid() && entry.lastWrite.toUTC() >= threshold &&
+                NameMatchesMasks(masks, entry.name))
                 found->append(path);
         },
         stop);
