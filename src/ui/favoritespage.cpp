@@ -1,8 +1,17 @@
 // The Favorites page: the favorites of the shown group and their toolbar.
+#include "app/texts.h"
+#include "favorites/newfilename.h"
+#include "monitor/programstate.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
+#include "ui/navbar.h"
 #include "ui/pages.h"
+#include "ui/properties.h"
+#include "ui/seams.h"
 
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -72,9 +81,213 @@ QWidget* TForm1::BuildFavoritesPage()
     ListView1->setColumnWidth(1, 50);
     ListView1->setColumnWidth(2, 200);
 
+    connect(dxBarButton1, &QAction::triggered, this, &TForm1::dxBarButton1Click);
+    connect(dxBarButton2, &QAction::triggered, this, &TForm1::dxBarButton2Click);
+    connect(dxBarButton3, &QAction::triggered, this, &TForm1::dxBarButton3Click);
+    connect(dxBarButton40, &QAction::triggered, this, &TForm1::dxBarButton40Click);
+    // The buttons follow the selection, by mouse and by keyboard alike.
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TForm1::ListView1Click);
+    connect(ListView1, &QTreeWidget::itemClicked, this, &TForm1::ListView1Click);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TForm1::ListView1DblClick);
+    connect(ListView1, &QTreeWidget::itemActivated, this, [this] {
+        // Enter on a row acts like the double click.
+        if (!ListView1->viewport()->underMouse())
+            ListView1DblClick();
+    });
+
     Pages::SetEmptyHint(
         ListView1,
         tr("No favorites in this group yet.\nUse Add to watch a shared folder or an FTP folder for new files."));
     Pages::PageLayout(Favorites, FavToolBar)->addWidget(ListView1);
     return Favorites;
+}
+
+int TForm1::ShownGroupIndex() const
+{
+    return FavoritesGroup->SelectedIndex();
+}
+
+int TForm1::SelectedFavoriteRow() const
+{
+    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    return selected.isEmpty() ? -1 : ListView1->indexOfTopLevelItem(selected.first());
+}
+
+quint64 TForm1::FavoriteIdAt(int row) const
+{
+    const QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    return item ? item->data(0, Qt::UserRole).value<quint64>() : 0;
+}
+
+void TForm1::DisableFavoriteCommands()
+{
+    for (QAction* action : {dxBarButton2, dxBarButton3, dxBarButton40, dxBarButton50, dxBarButton7})
+        action->setEnabled(false);
+}
+
+void TForm1::ShowError(const QString& text)
+{
+    if (!text.isEmpty())
+        Seams::Critical(this, text);
+}
+
+void TForm1::ShowProperties(int mode)
+{
+    if (!m_form2)
+        return;
+    m_form2->PropertiesMode = TForm2::Mode(mode);
+    m_form2->show();
+    m_form2->raise();
+    m_form2->activateWindow();
+}
+
+void TForm1::ListView1Click()
+{
+    const int row = SelectedFavoriteRow();
+    const bool selected = row >= 0;
+    dxBarButton2->setEnabled(selected);
+    dxBarButton3->setEnabled(selected);
+    dxBarButton40->setEnabled(selected);
+    dxBarButton7->setEnabled(selected && !Scanning());
+    dxBarButton50->setEnabled(selected && ListView1->topLevelItem(row)->text(1) != u"0"_s);
+}
+
+void TForm1::ListView1DblClick()
+{
+    const int row = SelectedFavoriteRow();
+    if (row < 0)
+        return;
+    // A favorite with new files shows them (View changed); that command is not built yet, so nothing happens.
+    if (ListView1->topLevelItem(row)->text(1) == u"0"_s)
+        dxBarButton40Click();
+}
+
+void TForm1::dxBarButton1Click()
+{
+    ShowProperties(int(TForm2::Mode::AddFavorite));
+}
+
+void TForm1::dxBarButton2Click()
+{
+    if (SelectedFavoriteRow() >= 0)
+        ShowProperties(int(TForm2::Mode::EditFavorite));
+}
+
+void TForm1::dxBarButton3Click()
+{
+    const int row = SelectedFavoriteRow();
+    if (ListView1->topLevelItemCount() == 0 || row < 0)
+        return;
+    const QString title = ListView1->topLevelItem(row)->text(0);
+    const quint64 id = FavoriteIdAt(row);
+    if (!Seams::AskYesNo(u"Warning!"_s, u"Are you sure you want to delete \""_s + title + u"\"?"_s))
+        return;
+    // Found again by identity: a check may have rebuilt the rows while the question was open.
+    const std::optional<FavoriteGroups::Place> place = m_state->Groups.FindFavorite(id);
+    if (place) {
+        place->view->Delete(place->row);
+        QString error;
+        if (!place->view->Save(m_state->DataDir(), &error))
+            ShowError(error);
+    }
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        if (FavoriteIdAt(i) == id) {
+            delete ListView1->takeTopLevelItem(i);
+            break;
+        }
+    }
+    DisableFavoriteCommands();
+    BuildTrayMenu();
+}
+
+void TForm1::dxBarButton40Click()
+{
+    const int row = SelectedFavoriteRow();
+    if (row < 0)
+        return;
+    const std::optional<FavoriteGroups::Place> place = m_state->Groups.FindFavorite(FavoriteIdAt(row));
+    if (place)
+        OpenResource(place->view->Item(place->row).Folder());
+}
+
+void TForm1::AddFavorite(const FavoriteInput& input)
+{
+    TMyListView* view = m_state->Groups.GroupView(input.Group);
+    if (!view)
+        return;
+    view->Append(Favorite::Make(input.Title, input.Folder, input.Group, input.Task, u"0"_s, input.Mask,
+                                DateTimeToText(QDateTime::currentDateTime())));
+    ShowGroup(input.Group);
+    QString error;
+    if (!view->Save(m_state->DataDir(), &error))
+        ShowError(error);
+}
+
+namespace {
+
+// Whether a favorite other than `id` has this Title, and so shares its new-file list.
+bool TitleSharedByAnother(const FavoriteGroups& groups, const QString& title, quint64 id)
+{
+    for (int g = 0; g < groups.Count(); ++g) {
+        const TMyListView* view = groups.GroupViewAt(g);
+        if (!view)
+            continue;
+        for (const Favorite& favorite : view->Items()) {
+            if (favorite.Id != id && favorite.Title == title)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TForm1::EditFavorite(quint64 id, const FavoriteInput& input)
+{
+    FavoriteGroups& groups = m_state->Groups;
+    const std::optional<FavoriteGroups::Place> place = groups.FindFavorite(id);
+    if (!place) {
+        ShowError(u"The favorite \""_s + input.Title + u"\" no longer exists."_s);
+        return;
+    }
+    TMyListView* oldView = place->view;
+    Favorite& favorite = oldView->Item(place->row);
+
+    // The new-file list follows the Title. An existing list of the new Title is never replaced (the favorite
+    // then shares it); a list that another favorite still uses under the old Title is copied, not taken away.
+    const QString oldList = NewFilePath(m_state->DataDir(), favorite.Title);
+    const QString newList = NewFilePath(m_state->DataDir(), input.Title);
+    if (oldList != newList && QFile::exists(oldList) && !QFile::exists(newList)) {
+        if (TitleSharedByAnother(groups, favorite.Title, id))
+            QFile::copy(oldList, newList);
+        else
+            QFile::rename(oldList, newList);
+    }
+
+    QString error;
+    TMyListView* newView = groups.GroupView(input.Group);
+    if (input.Group != oldView->Name() && newView && newView != oldView) {
+        // Moved to the end of another group: the same favorite (its identity kept), its count starting again.
+        Favorite moved = favorite;
+        moved.Title = input.Title;
+        moved.SetFolder(input.Folder);
+        moved.SetGroupName(input.Group);
+        moved.SetTaskName(input.Task);
+        moved.SetNewCount(u"0"_s);
+        moved.SetMask(input.Mask);
+        newView->Append(moved);
+        if (!newView->Save(m_state->DataDir(), &error))
+            ShowError(error);
+        oldView->Delete(place->row);
+    } else {
+        favorite.Title = input.Title;
+        favorite.SetFolder(input.Folder);
+        favorite.SetGroupName(oldView->Name());
+        favorite.SetTaskName(input.Task);
+        favorite.SetMask(input.Mask);
+    }
+    error.clear();
+    if (!oldView->Save(m_state->DataDir(), &error))
+        ShowError(error);
+    ShowGroup(newView ? groups.Names().value(groups.IndexOf(newView->Name())) : oldView->Name());
 }

@@ -3,7 +3,9 @@
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/pages.h"
+#include "ui/seams.h"
 
+#include <QFile>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -35,6 +37,7 @@ QWidget* TForm1::BuildHistoryPage()
         ThemeIcon({u"view-list-tree"_s, u"view-sort-ascending"_s}, QStyle::SP_ToolBarVerticalExtensionButton),
         tr("Expand or collapse every entry"));
     HistoryToolBar->addActions({dxBarButton57, dxBarButton58});
+    connect(dxBarButton57, &QAction::triggered, this, &TForm1::dxBarButton57Click);
     connect(dxBarButton58, &QAction::triggered, this, &TForm1::dxBarButton58Click);
 
     History1 = new QTreeWidget(History);
@@ -63,4 +66,14 @@ void TForm1::dxBarButton58Click()
         History1->collapseAll();
         m_state->HistoryExpanded = false;
     }
+}
+
+void TForm1::dxBarButton57Click()
+{
+    m_state->History.clear();
+    History1->clear();
+    QFile file(m_state->DataFile(u"ostrilo.log"_s));
+    if (file.exists() && !file.remove())
+        Seams::Critical(this,
+                        u"The history file \""_s + file.fileName() + u"\" cannot be deleted: "_s + file.errorString());
 }

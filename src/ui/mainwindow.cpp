@@ -4,6 +4,7 @@
 
 #include "monitor/programstate.h"
 #include "ui/busyindicator.h"
+#include "ui/desktopalert.h"
 #include "ui/icons.h"
 #include "ui/navbar.h"
 #include "ui/properties.h"
@@ -67,13 +68,19 @@ TForm1::TForm1(ProgramState* state, QWidget* parent) : QMainWindow(parent), m_st
     Timer2 = new QTimer(this);
     Timer2->setObjectName(u"Timer2"_s);
     Timer2->setInterval(1000);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     RunMinimized = new QTimer(this);
     RunMinimized->setObjectName(u"RunMinimized"_s);
     RunMinimized->setSingleShot(true);
     RunMinimized->setInterval(1000);
     connect(RunMinimized, &QTimer::timeout, this, &TForm1::RunMinimizedTimer);
 
+    DesktopAlert1 = new DesktopAlert(this);
+    DesktopAlert1->setObjectName(u"DesktopAlert1"_s);
+    connect(DesktopAlert1, &DesktopAlert::MessageClick, this, &TForm1::DesktopAlert1MessageClick);
+
     FormCreate();
+    Timer2->start();
     RunMinimized->start();
 }
 

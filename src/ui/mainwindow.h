@@ -6,9 +6,11 @@
 #include <optional>
 
 class BusyIndicator;
+class DesktopAlert;
 class HostNetwork;
 class NavBar;
 class NavBarGroup;
+class NoticeSound;
 class ProgramState;
 class QAbstractButton;
 class QAction;
@@ -32,6 +34,16 @@ class QTreeWidget;
 class ShareAccess;
 class TForm2;
 struct TrayMenuItem;
+
+// What the favorite editor hands over at its Apply, every text checked already.
+struct FavoriteInput
+{
+    QString Title;
+    QString Folder;
+    QString Mask;
+    QString Group;
+    QString Task;
+};
 
 // The main window: navigation bar, menus, pages and status bar over the program state. Every control carries the
 // name the program gives it, as member and as objectName. The handlers of each page live in that page's file.
@@ -67,6 +79,25 @@ public:
     void ShowGroup(const QString& name);
     void ShowTask(int index);
     void BuildTrayMenu();
+
+    // Groups: the navigation items and ListGroups rebuilt from the group names, the shown group kept.
+    void LoadGroups();
+    // The group Apply of the properties dialog; false keeps the dialog open (a refusal was shown, or no name).
+    bool ApplyGroupName(bool rename, const QString& name);
+
+    // Favorites: the shown group's position, the selected row of ListView1 (-1: none) and its favorite.
+    int ShownGroupIndex() const;
+    int SelectedFavoriteRow() const;
+    quint64 FavoriteIdAt(int row) const;
+    // The favorite Apply of the properties dialog: a new favorite, or the changed favorite `id` (found by its
+    // identity, wherever it is now).
+    void AddFavorite(const FavoriteInput& input);
+    void EditFavorite(quint64 id, const FavoriteInput& input);
+
+    // Notices of a check run: the sound once, an alert per changed favorite (its group remembered for the click).
+    void PlayNoticeSound();
+    void ShowNoticeAlert(const QString& title);
+    DesktopAlert* Alert() const { return DesktopAlert1; }
 
     // Opening a watched or found folder: the host must answer first; shares are checked through SMB and opened
     // as smb:// URLs, FTP folders as ftp:// URLs with the scanner's user. The check runs off the UI thread; the
@@ -107,8 +138,26 @@ public Q_SLOTS:
     void dxBarButton38Click();
     void dxBarButton35Click();
     void dxBarButton34Click();
+    // Favorites page.
+    void dxBarButton1Click();
+    void dxBarButton2Click();
+    void dxBarButton3Click();
+    void dxBarButton40Click();
+    void ListView1Click();
+    void ListView1DblClick();
+    // Groups tab.
+    void dxBarButton13Click();
+    void dxBarButton14Click();
+    void dxBarButton15Click();
+    void dxBarButton16Click();
+    void dxBarButton17Click();
     // History page.
+    void dxBarButton57Click();
     void dxBarButton58Click();
+    // The group captions with their counts, each second.
+    void Timer2Timer();
+    // A click on a desktop alert.
+    void DesktopAlert1MessageClick();
     // Tasks tab.
     void ListTasksClick();
     void RadioButton1Click();
@@ -162,6 +211,10 @@ private:
     void FillStatistics();
     void ShowSettings();
 
+    void ShowProperties(int mode);
+    void MoveGroup(int step);
+    void DisableFavoriteCommands();
+    void ShowError(const QString& text);
     void ListTrayClick(const TrayMenuItem& item);
     void TrayActivated(int reason);
     void FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible);
@@ -320,6 +373,9 @@ public:
     QTimer* Timer2 = nullptr;
     QTimer* RunMinimized = nullptr;
 
+    // The desktop alert of a check run that found new files.
+    DesktopAlert* DesktopAlert1 = nullptr;
+
 private:
     ProgramState* m_state;
     QPointer<TForm2> m_form2;
@@ -330,5 +386,7 @@ private:
     bool m_sessionEnding = false;
     bool m_positionPending = false;
     int m_pendingOpenings = 0;
+    QString m_shownGroup;
+    NoticeSound* m_sound = nullptr;
     QList<QPointer<QThread>> m_workers;
 };

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -68,8 +69,15 @@ void TForm1::BuildNavBar()
     connect(NavBar1Item7, &QAbstractButton::clicked, this, &TForm1::NavBar1Item7Click);
 }
 
-// One item per group in list order, the first one selected; ListGroups lists the same names.
 void TForm1::ShowFavoritesNavigation()
+{
+    m_shownGroup.clear();
+    LoadGroups();
+}
+
+// One item per group in list order; ListGroups lists the same names. The group shown before stays shown (and
+// selected, so that the shown group is always the selected item's); when it is gone, the first group is shown.
+void TForm1::LoadGroups()
 {
     FavoritesGroup->ClearItems();
     ListGroups->clear();
@@ -79,14 +87,18 @@ void TForm1::ShowFavoritesNavigation()
                                 tr("Show the favorites of \"%1\"").arg(names.at(i)));
         ListGroups->addItem(names.at(i));
     }
-    if (!names.isEmpty())
-        ShowGroup(names.first());
+    Timer2Timer();
+    if (names.isEmpty())
+        return;
+    const int shown = m_state->Groups.IndexOf(m_shownGroup);
+    ShowGroup(names.at(shown >= 0 ? shown : 0));
 }
 
 void TForm1::ShowGroup(const QString& name)
 {
     ListView1->clear();
     const int position = m_state->Groups.Names().indexOf(name);
+    m_shownGroup = name;
     FavoritesGroup->Select(position);
     if (const TMyListView* view = m_state->Groups.GroupView(name)) {
         const QIcon share = ThemeIcon(u"folder-remote"_s, QStyle::SP_DriveNetIcon);
@@ -94,6 +106,7 @@ void TForm1::ShowGroup(const QString& name)
         QList<QTreeWidgetItem*> rows;
         for (const Favorite& favorite : view->Items()) {
             auto* row = new QTreeWidgetItem({favorite.Title, favorite.NewCount(), favorite.TaskName()});
+            row->setData(0, Qt::UserRole, QVariant::fromValue(favorite.Id));
             row->setIcon(0, favorite.Folder().contains(u"ftp://"_s) ? ftp : share);
             row->setToolTip(0, favorite.Folder());
             row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
@@ -115,13 +128,35 @@ void TForm1::ShowGroup(const QString& name)
         NavBar1->SetCurrentItem(FavoritesGroup->SelectedItem());
 }
 
+// The caption of each group: its name, and while some of its favorites hold new files, their number.
+void TForm1::Timer2Timer()
+{
+    const QStringList& names = m_state->Groups.Names();
+    const QList<QAbstractButton*> items = FavoritesGroup->Items();
+    for (int i = 0; i < names.size() && i < items.size(); ++i) {
+        if (m_state->ExitRequested) {
+            Timer2->stop();
+            return;
+        }
+        int count = 0;
+        if (const TMyListView* view = m_state->Groups.GroupView(names.at(i))) {
+            for (const Favorite& favorite : view->Items())
+                count += favorite.NewCount() != u"0"_s ? 1 : 0;
+        }
+        const QString caption = count == 0 ? names.at(i) : names.at(i) + u" ("_s + QString::number(count) + u")"_s;
+        if (items.at(i)->text() != caption) {
+            items.at(i)->setText(caption);
+            items.at(i)->setAccessibleName(caption);
+        }
+    }
+}
+
 void TForm1::FavoritesClick(int index)
 {
     ResetFinishedStatus();
     const QString name = m_state->Groups.Names().value(index);
     ShowGroup(name);
-    for (QAction* action : {dxBarButton2, dxBarButton3, dxBarButton40, dxBarButton50, dxBarButton7})
-        action->setEnabled(false);
+    DisableFavoriteCommands();
     ShowPage(Favorites, FavoritesGroup->SelectedItem());
 }
 

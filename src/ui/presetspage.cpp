@@ -1,7 +1,10 @@
 // The Presets page: its three tabs, and the Groups tab.
+#include "monitor/programstate.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/pages.h"
+#include "ui/properties.h"
+#include "ui/seams.h"
 
 #include <QListWidget>
 #include <QTabWidget>
@@ -43,6 +46,11 @@ QWidget* TForm1::BuildGroupsTab()
     dxBarButton17 = MakeAction(u"dxBarButton17"_s, u"Down"_s, ThemeIcon(u"go-down"_s, QStyle::SP_ArrowDown),
                                tr("Move the selected group down"));
     GroupsToolBar->addActions({dxBarButton13, dxBarButton14, dxBarButton15, dxBarButton16, dxBarButton17});
+    connect(dxBarButton13, &QAction::triggered, this, &TForm1::dxBarButton13Click);
+    connect(dxBarButton14, &QAction::triggered, this, &TForm1::dxBarButton14Click);
+    connect(dxBarButton15, &QAction::triggered, this, &TForm1::dxBarButton15Click);
+    connect(dxBarButton16, &QAction::triggered, this, &TForm1::dxBarButton16Click);
+    connect(dxBarButton17, &QAction::triggered, this, &TForm1::dxBarButton17Click);
 
     ListGroups = new QListWidget(cxTabSheet6);
     ListGroups->setObjectName(u"ListGroups"_s);
@@ -50,4 +58,74 @@ QWidget* TForm1::BuildGroupsTab()
     ListGroups->setSelectionMode(QAbstractItemView::SingleSelection);
     Pages::PageLayout(cxTabSheet6, GroupsToolBar)->addWidget(ListGroups);
     return cxTabSheet6;
+}
+
+void TForm1::dxBarButton13Click()
+{
+    ShowProperties(int(TForm2::Mode::AddGroup));
+}
+
+void TForm1::dxBarButton14Click()
+{
+    if (ListGroups->currentRow() >= 0)
+        ShowProperties(int(TForm2::Mode::RenameGroup));
+}
+
+bool TForm1::ApplyGroupName(bool rename, const QString& name)
+{
+    FavoriteGroups& groups = m_state->Groups;
+    const int position = ListGroups->currentRow();
+    const QString oldName = groups.Names().value(position);
+    QString message;
+    const bool done = rename ? groups.RenameGroup(position, name, &message) : groups.AddGroup(name, &message);
+    if (!message.isEmpty())
+        Seams::Information(this, message);
+    if (!done)
+        return false;
+    if (rename && m_shownGroup == oldName)
+        m_shownGroup = name;
+    LoadGroups();
+    ListGroups->setCurrentRow(rename ? position : ListGroups->count() - 1);
+    return true;
+}
+
+void TForm1::dxBarButton15Click()
+{
+    const int position = ListGroups->currentRow();
+    if (m_state->Groups.Count() <= 1 || position < 0)
+        return;
+    if (!Seams::AskYesNo(u"Warning!"_s, u"Are you sure you want to delete group?"_s))
+        return;
+    QString message;
+    const bool done = m_state->Groups.DeleteGroup(position, &message);
+    ShowError(message);
+    if (!done)
+        return;
+    LoadGroups();
+    ListGroups->setCurrentRow(0);
+    BuildTrayMenu();
+}
+
+void TForm1::dxBarButton16Click()
+{
+    MoveGroup(-1);
+}
+
+void TForm1::dxBarButton17Click()
+{
+    MoveGroup(+1);
+}
+
+void TForm1::MoveGroup(int step)
+{
+    const int position = ListGroups->currentRow();
+    FavoriteGroups& groups = m_state->Groups;
+    QString message;
+    const bool done = step < 0 ? groups.MoveGroupUp(position, &message) : groups.MoveGroupDown(position, &message);
+    ShowError(message);
+    if (!done)
+        return;
+    LoadGroups();
+    ListGroups->setCurrentRow(position + step);
+    BuildTrayMenu();
 }

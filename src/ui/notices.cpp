@@ -1,0 +1,38 @@
+// The notices of a check run in the window: the sound, the alert and the click on it.
+#include "monitor/programstate.h"
+#include "ui/desktopalert.h"
+#include "ui/mainwindow.h"
+#include "ui/navbar.h"
+#include "ui/noticesound.h"
+
+#include <QStackedWidget>
+
+using namespace Qt::StringLiterals;
+
+void TForm1::PlayNoticeSound()
+{
+    if (!m_sound)
+        m_sound = new NoticeSound(this);
+    m_sound->Play();
+}
+
+// A window the user cannot see (minimized, or hidden in the tray) keeps the alert until it is clicked or closed.
+void TForm1::ShowNoticeAlert(const QString& title)
+{
+    const int duration = isMinimized() || isHidden() ? 0 : 3000;
+    DesktopAlert1->Show(u"\""_s + title + u"\" has been changed!"_s, duration);
+}
+
+void TForm1::DesktopAlert1MessageClick()
+{
+    ShowPage(Favorites, nullptr);
+    const QString group = m_state->Groups.Names().value(m_state->LastAlertGroup);
+    if (!group.isEmpty()) {
+        ShowGroup(group);
+        DisableFavoriteCommands();
+    }
+    ShowFromTray();
+    raise();
+    activateWindow();
+    DesktopAlert1->CloseClicked();
+}

@@ -1,0 +1,672 @@
+// The Favorites page, the Groups tab and the properties dialog, driven through their controls.
+#include "app/texts.h"
+#include "app/treefile.h"
+#include "favorites/mylistview.h"
+#include "favorites/newfilename.h"
+#include "ui/desktopalert.h"
+#include "ui/navbar.h"
+#include "ui/noticesound.h"
+#include "windowfixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kShare = u"\\\\Server\\Public\\"_s;
+const QString kLongAgo = u"2026-01-02 10:00:00"_s;
+
+Favorite Fav(const QString& title, const QString& group, const QString& count = u"0"_s, const QString& mask = u"*"_s)
+{
+    return Favorite::Make(title, u"\\\\Host\\"_s + title + u"\\"_s, group, u"Every day"_s, count, mask, kLongAgo);
+}
+
+} // namespace
+
+class FavoritesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    WindowFixture f;
+
+    void WriteGroup(const QString& name, const QList<Favorite>& favorites)
+    {
+        f.WriteDataFile(name + u".grp"_s, FormatGroupFile(favorites));
+    }
+    QList<Favorite> StoredGroup(const QString& name) const { return ParseGroupFile(f.ReadDataFile(name + u".grp"_s)); }
+    TMyListView& View(const QString& name) const { return *f.state->Groups.GroupView(name); }
+
+    QTreeWidget* List() const { return f.Find<QTreeWidget>(u"ListView1"_s); }
+    NavBarGroup* Navigation() const { return f.Find<NavBarGroup>(u"FavoritesGroup"_s); }
+    QListWidget* Groups() const { return f.Find<QListWidget>(u"ListGroups"_s); }
+    // The tray menu's submenu of a group, as the menu holds it now.
+    QMenu* TrayGroup(int index) const
+    {
+        for (QAction* action : f.form->PopupMenu1->actions()) {
+            if (action->menu() && action->menu()->objectName() == u"TrayGroup%1"_s.arg(index))
+                return action->menu();
+        }
+        return nullptr;
+    }
+    bool Enabled(const QString& action) const { return f.Find<QAction>(action)->isEnabled(); }
+    QString ShownPage() const { return f.Find<QStackedWidget>(u"PageControl1"_s)->currentWidget()->objectName(); }
+
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < List()->topLevelItemCount(); ++i)
+            rows << List()->topLevelItem(i)->text(0);
+        return rows;
+    }
+    QStringList Captions() const
+    {
+        QStringList captions;
+        for (QAbstractButton* item : Navigation()->Items())
+            captions << item->text();
+        return captions;
+    }
+
+    void ClickGroup(int index) { QTest::mouseClick(Navigation()->Items().at(index), Qt::LeftButton); }
+    void ClickRow(int row)
+    {
+        QTreeWidget* list = List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+    }
+    // Types into a field as the user would: its old text selected and replaced.
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+private Q_SLOTS:
+    void init() { f.SetUp(); }
+    void cleanup() { f.Down(); }
+
+    void addingAFavoritePreselectsTheShownGroupAndStoresIt()
+    {
+        TForm1& form = f.Start();
+        ClickGroup(1);
+        QCOMPARE(Navigation()->SelectedIndex(), 1);
+        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!form.isEnabled());
+        QCOMPARE(dialog.Pages->currentWidget(), dialog.NewEditTask);
+        QCOMPARE(dialog.windowTitle(), u"Properties"_s);
+        QCOMPARE(dialog.ComboBox2->currentText(), u"Music"_s);
+        QCOMPARE(dialog.ComboBox1->currentIndex(), 0);
+        QCOMPARE(dialog.ComboBox1->count(), f.state->Tasks.Count());
+        QCOMPARE(dialog.cxTextEdit2->text(), u"\\\\"_s);
+        QCOMPARE(dialog.cxTextEdit3->text(), u"*"_s);
+
+        QTest::keyClicks(dialog.cxTextEdit1, u"Home"_s);
+        Type(dialog.cxTextEdit2, kShare);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+        QVERIFY(dialog.isHidden());
+        QVERIFY(form.isEnabled());
+        QCOMPARE(View(u"Music"_s).Count(), 1);
+        const Favorite added = View(u"Music"_s).Item(0);
+        const std::optional<QDateTime> checkedAt = TextToDateTime(added.CheckedAt());
+        QVERIFY(checkedAt && *checkedAt >= before && *checkedAt <= after);
+        const QByteArray expected = "FHome\0"_ba + kShare.toLatin1() +
+                                    "\0Music\0Manually\0"
+                                    "0\0*\0"_ba +
+                                    added.CheckedAt().toLatin1() + "\x01"_ba;
+        QCOMPARE(f.ReadDataFile(u"Music.grp"_s), expected);
+        QCOMPARE(Navigation()->SelectedIndex(), 1);
+        QCOMPARE(Rows(), QStringList{u"Home"_s});
+        QCOMPARE(List()->topLevelItem(0)->text(1), u"0"_s);
+        QCOMPARE(List()->topLevelItem(0)->text(2), u"Manually"_s);
+        // The tray menu lists it once the dialog is gone.
+        QVERIFY(TrayGroup(1));
+        QCOMPARE(TrayGroup(1)->actions().size(), 1);
+    }
+
+    void theFolderLeftAtItsStartIsStoredAndAnEmptyFieldBlocks()
+    {
+        f.Start();
+        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        Type(dialog.cxTextEdit3, QString());
+        QTest::keyClicks(dialog.cxTextEdit1, u"Root"_s);
+        QTest::keyClick(dialog.cxTextEdit1, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(View(u"Documents"_s).Count(), 0);
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+
+        QTest::keyClicks(dialog.cxTextEdit3, u"*.txt"_s);
+        QTest::keyClick(dialog.cxTextEdit3, Qt::Key_Return);
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(View(u"Documents"_s).Count(), 1);
+        QCOMPARE(View(u"Documents"_s).Item(0).Folder(), u"\\\\"_s);
+        QCOMPARE(View(u"Documents"_s).Item(0).Mask(), u"*.txt"_s);
+    }
+
+    void textsAGroupFileCannotHoldAreRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("title with U+0001") << u"cxTextEdit1"_s << u"Ho\u0001me"_s
+                                           << u"The title must not contain the control characters U+0000 or "
+                                              u"U+0001."_s;
+        QTest::newRow("folder of 1002 characters") << u"cxTextEdit2"_s << (u"\\\\"_s + QString(1000, u'x'))
+                                                   << u"The folder is too long: at most 1001 characters."_s;
+        QTest::newRow("mask with U+0000") << u"cxTextEdit3"_s << u"*\u0000.doc"_s
+                                          << u"The mask must not contain the control characters U+0000 or U+0001."_s;
+    }
+
+    void textsAGroupFileCannotHoldAreRefusedWithAMessage()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        f.Start();
+        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        dialog.cxTextEdit1->setText(u"Home"_s);
+        dialog.findChild<QLineEdit*>(field)->setText(text);
+        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        QCOMPARE(Seams::Testing::MessageTexts(), QStringList{message});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(View(u"Documents"_s).Count(), 0);
+        QCOMPARE(f.ReadDataFile(u"Documents.grp"_s), QByteArray());
+    }
+
+    void editingOnlyTheMaskKeepsCountTimePlaceAndGroup()
+    {
+        WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s, u"3"_s), Fav(u"Work"_s, u"Music"_s)});
+        f.Start();
+        ClickGroup(1);
+        ClickRow(0);
+        QVERIFY(Enabled(u"dxBarButton2"_s));
+        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        QCOMPARE(dialog.cxTextEdit1->text(), u"Home"_s);
+        QCOMPARE(dialog.cxTextEdit2->text(), u"\\\\Host\\Home\\"_s);
+        QCOMPARE(dialog.cxTextEdit3->text(), u"*"_s);
+        QCOMPARE(dialog.ComboBox2->currentText(), u"Music"_s);
+        QCOMPARE(dialog.ComboBox1->currentText(), u"Every day"_s);
+
+        Type(dialog.cxTextEdit3, u"*.doc;*.txt"_s);
+        QTest::keyClick(dialog.cxTextEdit3, Qt::Key_Return);
+        QVERIFY(dialog.isHidden());
+
+        QList<Favorite> expected = {Fav(u"Home"_s, u"Music"_s, u"3"_s, u"*.doc;*.txt"_s), Fav(u"Work"_s, u"Music"_s)};
+        const QList<Favorite> stored = StoredGroup(u"Music"_s);
+        QCOMPARE(stored.size(), 2);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(stored.at(i).SameContent(expected.at(i)), qPrintable(stored.at(i).SubItems.join(u'|')));
+        QCOMPARE(Rows(), (QStringList{u"Home"_s, u"Work"_s}));
+        QCOMPARE(List()->topLevelItem(0)->text(1), u"3"_s);
+    }
+
+    void editingIntoAnotherGroupMovesItToTheEndThere()
+    {
+        WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s, u"3"_s), Fav(u"Work"_s, u"Music"_s)});
+        WriteGroup(u"Video"_s, {Fav(u"Films"_s, u"Video"_s)});
+        f.Start();
+        ClickGroup(1);
+        ClickRow(0);
+        const quint64 id = View(u"Music"_s).Item(0).Id;
+        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        dialog.ComboBox2->setCurrentIndex(dialog.ComboBox2->findText(u"Video"_s));
+        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+
+        const QList<Favorite> music = StoredGroup(u"Music"_s);
+        QCOMPARE(music.size(), 1);
+        QVERIFY(music.at(0).SameContent(Fav(u"Work"_s, u"Music"_s)));
+        const QList<Favorite> video = StoredGroup(u"Video"_s);
+        QCOMPARE(video.size(), 2);
+        QVERIFY(video.at(0).SameContent(Fav(u"Films"_s, u"Video"_s)));
+        QVERIFY2(video.at(1).SameContent(Fav(u"Home"_s, u"Video"_s, u"0"_s)),
+                 qPrintable(video.at(1).SubItems.join(u'|')));
+        QCOMPARE(View(u"Video"_s).Item(1).Id, id);
+        QCOMPARE(Navigation()->SelectedIndex(), 2);
+        QCOMPARE(Rows(), (QStringList{u"Films"_s, u"Home"_s}));
+    }
+
+    void aTitleChangeMovesTheNewFileList_data()
+    {
+        QTest::addColumn<bool>("newListExists");
+        QTest::addColumn<bool>("oldTitleShared");
+        QTest::newRow("moved") << false << false;
+        QTest::newRow("an existing list of the new title is kept") << true << false;
+        QTest::newRow("copied while another favorite keeps the old title") << false << true;
+    }
+
+    void aTitleChangeMovesTheNewFileList()
+    {
+        QFETCH(bool, newListExists);
+        QFETCH(bool, oldTitleShared);
+        QList<Favorite> music = {Fav(u"Home"_s, u"Music"_s, u"2"_s)};
+        if (oldTitleShared)
+            music.append(Fav(u"Home"_s, u"Music"_s, u"2"_s));
+        WriteGroup(u"Music"_s, music);
+        const QString oldList = NewFilePath(f.DataDir(), u"Home"_s);
+        const QString newList = NewFilePath(f.DataDir(), u"Office/2"_s);
+        f.WriteDataFile(QFileInfo(oldList).fileName(), "\\\\Host\\Home\\a.txt\r\n\\\\Host\\Home\\b.txt\r\n");
+        if (newListExists)
+            f.WriteDataFile(QFileInfo(newList).fileName(), "\\\\Other\\c.txt\r\n");
+        f.Start();
+        ClickGroup(1);
+        ClickRow(0);
+        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
+        Type(f.form2->cxTextEdit1, u"Office/2"_s);
+        QTest::mouseClick(f.form2->cxButton2, Qt::LeftButton);
+
+        QCOMPARE(View(u"Music"_s).Item(0).Title, u"Office/2"_s);
+        QCOMPARE(QFile::exists(oldList), newListExists || oldTitleShared);
+        QFile list(newList);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(list.readAll(),
+                 newListExists ? "\\\\Other\\c.txt\r\n"_ba : "\\\\Host\\Home\\a.txt\r\n\\\\Host\\Home\\b.txt\r\n"_ba);
+    }
+
+    void deletingAFavoriteAsksFirst()
+    {
+        WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s), Fav(u"Work"_s, u"Music"_s)});
+        f.WriteDataFile(u"Home.new"_s, "\\\\Host\\Home\\a.txt\r\n");
+        const QByteArray before = f.ReadDataFile(u"Music.grp"_s);
+        f.Start();
+        ClickGroup(1);
+        ClickRow(0);
+
+        Seams::Testing::SetNextAnswer(false);
+        f.Find<QAction>(u"dxBarButton3"_s)->trigger();
+        QCOMPARE(Seams::Testing::Messages().size(), 1);
+        QCOMPARE(Seams::Testing::Messages().at(0).kind, Seams::Testing::Message::Kind::Question);
+        QCOMPARE(Seams::Testing::Messages().at(0).caption, u"Warning!"_s);
+        QCOMPARE(Seams::Testing::Messages().at(0).text, u"Are you sure you want to delete \"Home\"?"_s);
+        QCOMPARE(f.ReadDataFile(u"Music.grp"_s), before);
+        QCOMPARE(Rows(), (QStringList{u"Home"_s, u"Work"_s}));
+
+        Seams::Testing::SetNextAnswer(true);
+        f.Find<QAction>(u"dxBarButton3"_s)->trigger();
+        QCOMPARE(Rows(), QStringList{u"Work"_s});
+        const QList<Favorite> stored = StoredGroup(u"Music"_s);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.at(0).Title, u"Work"_s);
+        QVERIFY(QFile::exists(f.DataFile(u"Home.new"_s)));
+        for (const QString& action :
+             {u"dxBarButton2"_s, u"dxBarButton3"_s, u"dxBarButton40"_s, u"dxBarButton50"_s, u"dxBarButton7"_s})
+            QVERIFY2(!Enabled(action), qPrintable(action));
+        QCOMPARE(TrayGroup(1)->actions().size(), 1);
+    }
+
+    void theFavoriteButtonsFollowTheSelection_data()
+    {
+        QTest::addColumn<int>("row"); // -1: a click beside the rows
+        QTest::addColumn<bool>("scanning");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("viewChanged");
+        QTest::addColumn<bool>("scanNow");
+        QTest::newRow("row without new files") << 0 << false << true << false << true;
+        QTest::newRow("row with new files") << 1 << false << true << true << true;
+        QTest::newRow("row while scanning") << 1 << true << true << true << false;
+        QTest::newRow("no row") << -1 << false << false << false << false;
+    }
+
+    void theFavoriteButtonsFollowTheSelection()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, scanning);
+        QFETCH(bool, edit);
+        QFETCH(bool, viewChanged);
+        QFETCH(bool, scanNow);
+        WriteGroup(u"Documents"_s, {Fav(u"Home"_s, u"Documents"_s), Fav(u"Work"_s, u"Documents"_s, u"4"_s)});
+        TForm1& form = f.Start();
+        if (scanning)
+            form.SetStatusTexts(u"Scanning..."_s, u"Online 1 of 5"_s);
+        if (row >= 0) {
+            ClickRow(row);
+        } else {
+            ClickRow(1);
+            List()->clearSelection();
+            QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(5, List()->viewport()->height() - 5));
+        }
+        QCOMPARE(Enabled(u"dxBarButton1"_s), true);
+        QCOMPARE(Enabled(u"dxBarButton2"_s), edit);
+        QCOMPARE(Enabled(u"dxBarButton3"_s), edit);
+        QCOMPARE(Enabled(u"dxBarButton40"_s), edit);
+        QCOMPARE(Enabled(u"dxBarButton50"_s), viewChanged);
+        QCOMPARE(Enabled(u"dxBarButton7"_s), scanNow);
+
+        // Showing a group by its navigation item disables them all again.
+        ClickGroup(0);
+        for (const QString& action :
+             {u"dxBarButton2"_s, u"dxBarButton3"_s, u"dxBarButton40"_s, u"dxBarButton50"_s, u"dxBarButton7"_s})
+            QVERIFY2(!Enabled(action), qPrintable(action));
+    }
+
+    void theDialogIsResetWhenItHides_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Escape") << u"escape"_s;
+        QTest::newRow("Cancel") << u"cancel"_s;
+        QTest::newRow("close box") << u"close"_s;
+    }
+
+    void theDialogIsResetWhenItHides()
+    {
+        QFETCH(QString, way);
+        WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s)});
+        const QByteArray groupsBefore = f.ReadDataFile(u"Music.grp"_s);
+        TForm1& form = f.Start();
+        ClickGroup(1);
+        ClickRow(0);
+        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        Type(dialog.cxTextEdit1, u"Changed"_s);
+        Type(dialog.cxTextEdit2, u"ftp://198.18.0.2/pub/"_s);
+        Type(dialog.cxTextEdit3, u"*.x"_s);
+        if (way == u"escape"_s)
+            QTest::keyClick(dialog.cxTextEdit2, Qt::Key_Escape);
+        else if (way == u"cancel"_s)
+            QTest::mouseClick(dialog.cxButton1, Qt::LeftButton);
+        else
+            QVERIFY(dialog.close());
+
+        QVERIFY(dialog.isHidden());
+        QVERIFY(form.isEnabled());
+        QCOMPARE(f.ReadDataFile(u"Music.grp"_s), groupsBefore);
+        QCOMPARE(View(u"Music"_s).Item(0).Title, u"Home"_s);
+        QCOMPARE(dialog.cxTextEdit1->text(), QString());
+        QCOMPARE(dialog.cxTextEdit2->text(), u"\\\\"_s);
+        QCOMPARE(dialog.cxTextEdit3->text(), u"*"_s);
+        QCOMPARE(dialog.ComboBox1->currentIndex(), -1);
+        QCOMPARE(dialog.ComboBox2->currentIndex(), -1);
+
+        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
+        QCOMPARE(dialog.cxTextEdit1->text(), QString());
+        QCOMPARE(dialog.cxTextEdit2->text(), u"\\\\"_s);
+        QCOMPARE(dialog.cxTextEdit3->text(), u"*"_s);
+    }
+
+    void afterAboutClosedWithEscapeTheEditorIsCalledProperties()
+    {
+        f.Start();
+        f.Find<QAction>(u"dxBarButton35"_s)->trigger();
+        QCOMPARE(f.form2->windowTitle(), u"About"_s);
+        QTest::keyClick(f.form2->cxButton4, Qt::Key_Escape);
+        QVERIFY(f.form2->isHidden());
+        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
+        QCOMPARE(f.form2->windowTitle(), u"Properties"_s);
+    }
+
+    void addingAGroup()
+    {
+        f.Start();
+        f.form->dxBarButton28Click();
+        f.Find<QAction>(u"dxBarButton13"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        QCOMPARE(dialog.Pages->currentWidget(), dialog.NewEditGroup);
+        QCOMPARE(dialog.TextEdit3->text(), QString());
+        // Only letters, at most 15.
+        QTest::keyClicks(dialog.TextEdit3, u"Pub 1li-c"_s);
+        QCOMPARE(dialog.TextEdit3->text(), u"Public"_s);
+        QTest::keyClicks(dialog.TextEdit3, u"abcdefghijklmn"_s);
+        QCOMPARE(dialog.TextEdit3->text(), u"Publicabcdefghi"_s);
+        Type(dialog.TextEdit3, u"Public"_s);
+        QTest::keyClick(dialog.TextEdit3, Qt::Key_Return);
+
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Documents\r\nMusic\r\nVideo\r\nOthers\r\nPublic\r\n"_ba);
+        QVERIFY(QFile::exists(f.DataFile(u"Public.grp"_s)));
+        QCOMPARE(f.ReadDataFile(u"Public.grp"_s), QByteArray());
+        QCOMPARE(Captions(), (QStringList{u"Documents"_s, u"Music"_s, u"Video"_s, u"Others"_s, u"Public"_s}));
+        QCOMPARE(Groups()->currentRow(), 4);
+        QCOMPARE(TrayGroup(4)->title(), u"Public"_s);
+    }
+
+    void aGroupNameThatExistsIsRefusedAlsoItsOwn_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("add Music") << false << u"Music"_s;
+        QTest::newRow("add music") << false << u"music"_s;
+        QTest::newRow("rename Music to itself") << true << u"Music"_s;
+        QTest::newRow("rename Music to Video") << true << u"Video"_s;
+    }
+
+    void aGroupNameThatExistsIsRefusedAlsoItsOwn()
+    {
+        QFETCH(bool, rename);
+        QFETCH(QString, name);
+        f.Start();
+        f.form->dxBarButton28Click();
+        Groups()->setCurrentRow(1);
+        f.Find<QAction>(rename ? u"dxBarButton14"_s : u"dxBarButton13"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        QCOMPARE(dialog.TextEdit3->text(), rename ? u"Music"_s : QString());
+        Type(dialog.TextEdit3, name);
+        QTest::mouseClick(dialog.cxButton3, Qt::LeftButton);
+        QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"This group already exists!"_s});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Documents\r\nMusic\r\nVideo\r\nOthers\r\n"_ba);
+
+        // An empty name does nothing and says nothing.
+        Seams::Testing::Clear();
+        Type(dialog.TextEdit3, QString());
+        QTest::mouseClick(dialog.cxButton3, Qt::LeftButton);
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+        QVERIFY(dialog.isVisible());
+    }
+
+    void renamingAGroupRewritesItsFavoritesAndItsFile()
+    {
+        WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s), Fav(u"Work"_s, u"Music"_s)});
+        f.Start();
+        ClickGroup(1);
+        f.form->dxBarButton28Click();
+        Groups()->setCurrentRow(1);
+        f.Find<QAction>(u"dxBarButton14"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        Type(dialog.TextEdit3, u"Public"_s);
+        // Tab to Apply runs it.
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.cxButton3->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dialog.isHidden());
+
+        QVERIFY(!QFile::exists(f.DataFile(u"Music.grp"_s)));
+        const QList<Favorite> stored = StoredGroup(u"Public"_s);
+        QCOMPARE(stored.size(), 2);
+        QVERIFY(stored.at(0).SameContent(Fav(u"Home"_s, u"Public"_s)));
+        QVERIFY(stored.at(1).SameContent(Fav(u"Work"_s, u"Public"_s)));
+        QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Documents\r\nPublic\r\nVideo\r\nOthers\r\n"_ba);
+        QCOMPARE(Captions(), (QStringList{u"Documents"_s, u"Public"_s, u"Video"_s, u"Others"_s}));
+        QCOMPARE(Groups()->currentRow(), 1);
+        // The renamed group stays the shown one.
+        QCOMPARE(Navigation()->SelectedIndex(), 1);
+        QCOMPARE(Rows(), (QStringList{u"Home"_s, u"Work"_s}));
+    }
+
+    void deletingAGroupAsksFirstAndKeepsTheNewFileLists()
+    {
+        WriteGroup(u"Video"_s, {Fav(u"Films"_s, u"Video"_s, u"1"_s)});
+        f.WriteDataFile(u"Films.new"_s, "\\\\Host\\Films\\a.avi\r\n");
+        f.Start();
+        f.form->dxBarButton28Click();
+        Groups()->setCurrentRow(2);
+
+        Seams::Testing::SetNextAnswer(false);
+        f.Find<QAction>(u"dxBarButton15"_s)->trigger();
+        QCOMPARE(Seams::Testing::Messages().at(0).caption, u"Warning!"_s);
+        QCOMPARE(Seams::Testing::Messages().at(0).text, u"Are you sure you want to delete group?"_s);
+        QVERIFY(QFile::exists(f.DataFile(u"Video.grp"_s)));
+        QCOMPARE(Groups()->count(), 4);
+
+        f.Find<QAction>(u"dxBarButton15"_s)->trigger();
+        QVERIFY(!QFile::exists(f.DataFile(u"Video.grp"_s)));
+        QVERIFY(QFile::exists(f.DataFile(u"Films.new"_s)));
+        QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Documents\r\nMusic\r\nOthers\r\n"_ba);
+        QCOMPARE(Captions(), (QStringList{u"Documents"_s, u"Music"_s, u"Others"_s}));
+        QCOMPARE(Groups()->currentRow(), 0);
+        QVERIFY(!TrayGroup(3));
+        QCOMPARE(TrayGroup(2)->title(), u"Others"_s);
+    }
+
+    void theLastGroupIsNotDeletedAndNothingIsAsked()
+    {
+        f.WriteDataFile(u"ostrilo.grp"_s, "Only\r\n");
+        f.Start();
+        f.form->dxBarButton28Click();
+        Groups()->setCurrentRow(0);
+        f.Find<QAction>(u"dxBarButton15"_s)->trigger();
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+        QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Only\r\n"_ba);
+        QVERIFY(QFile::exists(f.DataFile(u"Only.grp"_s)));
+    }
+
+    void movingGroupsUpAndDown_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("names");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::newRow("second up") << 1 << u"dxBarButton16"_s << "Music\r\nDocuments\r\nVideo\r\nOthers\r\n"_ba << 0;
+        QTest::newRow("first up") << 0 << u"dxBarButton16"_s << "Documents\r\nMusic\r\nVideo\r\nOthers\r\n"_ba << 0;
+        QTest::newRow("third down") << 2 << u"dxBarButton17"_s << "Documents\r\nMusic\r\nOthers\r\nVideo\r\n"_ba << 3;
+        QTest::newRow("last down") << 3 << u"dxBarButton17"_s << "Documents\r\nMusic\r\nVideo\r\nOthers\r\n"_ba << 3;
+    }
+
+    void movingGroupsUpAndDown()
+    {
+        QFETCH(int, selected);
+        QFETCH(QString, action);
+        QFETCH(QByteArray, names);
+        QFETCH(int, selectedAfter);
+        WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s)});
+        const QByteArray music = f.ReadDataFile(u"Music.grp"_s);
+        f.Start();
+        f.form->dxBarButton28Click();
+        Groups()->setCurrentRow(selected);
+        f.Find<QAction>(action)->trigger();
+        QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), names);
+        QCOMPARE(f.ReadDataFile(u"Music.grp"_s), music);
+        QCOMPARE(Groups()->currentRow(), selectedAfter);
+        QStringList expected;
+        for (const QByteArray& line : names.split('\n')) {
+            if (!line.trimmed().isEmpty())
+                expected << QString::fromLatin1(line.trimmed());
+        }
+        QCOMPARE(Captions(), expected);
+        QCOMPARE(TrayGroup(0)->title(), expected.first());
+    }
+
+    void theGroupCaptionsCountTheFavoritesWithNewFiles()
+    {
+        WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s, u"12"_s), Fav(u"Work"_s, u"Music"_s),
+                                Fav(u"Play"_s, u"Music"_s, u"1"_s)});
+        WriteGroup(u"Video"_s, {Fav(u"Films"_s, u"Video"_s, u"0"_s)});
+        f.Start();
+        QCOMPARE(Captions(), (QStringList{u"Documents"_s, u"Music (2)"_s, u"Video"_s, u"Others"_s}));
+
+        // Within a second of a change.
+        View(u"Music"_s).Item(0).SetNewCount(u"0"_s);
+        View(u"Video"_s).Item(0).SetNewCount(u"5"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(Captions(),
+                                  (QStringList{u"Documents"_s, u"Music (1)"_s, u"Video (1)"_s, u"Others"_s}), 2500);
+    }
+
+    void clearHistoryEmptiesTheTreeAndDeletesTheFile()
+    {
+        TreeNodes history(1);
+        history[0].text = u"2026-01-02 10:00:00 - [Every day]"_s;
+        history[0].children.push_back({u"\"Home\" is not changed"_s, {}});
+        f.WriteDataFile(u"ostrilo.log"_s, FormatTreeText(history));
+        f.Start();
+        auto* tree = f.Find<QTreeWidget>(u"History1"_s);
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        f.Find<QAction>(u"dxBarButton57"_s)->trigger();
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        QVERIFY(f.state->History.empty());
+        QVERIFY(!QFile::exists(f.DataFile(u"ostrilo.log"_s)));
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+        // Again, without a file: only the tree.
+        f.Find<QAction>(u"dxBarButton57"_s)->trigger();
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+    }
+
+    void aClickOnTheAlertShowsTheAlertedGroup()
+    {
+        WriteGroup(u"Video"_s, {Fav(u"Films"_s, u"Video"_s, u"2"_s)});
+        TForm1& form = f.Start(true);
+        form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
+        f.form->dxBarButton38Click();
+        form.HideToTray();
+        QVERIFY(form.isHidden());
+
+        f.state->LastAlertGroup = 2;
+        form.ShowNoticeAlert(u"Films"_s);
+        QCOMPARE(form.Alert()->PopUps().size(), 1);
+        QWidget* alert = form.Alert()->PopUps().first();
+        QCOMPARE(alert->findChild<QLabel*>(u"AlertHeader"_s)->text(), u"Ostrilo"_s);
+        QCOMPARE(alert->findChild<QLabel*>(u"AlertMessage"_s)->text(), u"\"Films\" has been changed!"_s);
+        // Shown while the window is hidden, it waits for the user.
+        QTest::qWait(3300);
+        QCOMPARE(form.Alert()->PopUps().size(), 1);
+
+        QTest::mouseClick(alert, Qt::LeftButton, {}, QPoint(60, 20));
+        QVERIFY(form.isVisible());
+        QCOMPARE(ShownPage(), u"Favorites"_s);
+        QCOMPARE(Navigation()->SelectedIndex(), 2);
+        QCOMPARE(Rows(), QStringList{u"Films"_s});
+        QTRY_VERIFY(form.Alert()->PopUps().isEmpty());
+    }
+
+    void anAlertOverAVisibleWindowClosesByItself()
+    {
+        TForm1& form = f.Start(true);
+        form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
+        form.ShowNoticeAlert(u"Home"_s);
+        form.ShowNoticeAlert(u"Work"_s);
+        QCOMPARE(form.Alert()->PopUps().size(), 2);
+        // Stacked, not on top of each other.
+        QVERIFY(form.Alert()->PopUps().at(0)->geometry().bottom() > form.Alert()->PopUps().at(1)->geometry().bottom());
+        QTRY_VERIFY_WITH_TIMEOUT(form.Alert()->PopUps().isEmpty(), 5000);
+    }
+
+    void theNoticeSoundIsAShortMonoWave()
+    {
+        TForm1& form = f.Start();
+        QFile wave(NoticeSound::Source());
+        QVERIFY(wave.open(QIODevice::ReadOnly));
+        const QByteArray bytes = wave.readAll();
+        QCOMPARE(bytes.left(4), "RIFF"_ba);
+        QCOMPARE(bytes.mid(8, 8), "WAVEfmt "_ba);
+        auto u16 = [&](int at) { return quint16(uchar(bytes[at]) | uchar(bytes[at + 1]) << 8); };
+        auto u32 = [&](int at) { return quint32(u16(at) | quint32(u16(at + 2)) << 16); };
+        QCOMPARE(u16(20), 1); // PCM
+        QCOMPARE(u16(22), 1); // mono
+        QCOMPARE(u32(24), 11025u);
+        QCOMPARE(u16(34), 16);
+        QCOMPARE(bytes.mid(36, 4), "data"_ba);
+        QCOMPARE(u32(40), 12464u);
+        QCOMPARE(bytes.size(), 44 + 12464);
+        // Without an audio device it stays silent and does not fail.
+        form.PlayNoticeSound();
+        form.PlayNoticeSound();
+    }
+};
+
+QTEST_MAIN(FavoritesTest)
+#include "favorites_test.moc"
