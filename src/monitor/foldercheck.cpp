@@ -36,11 +36,11 @@ QStringList SplitMasks(const QString& mask)
     return mask.split(u';');
 }
 
-bool MaskMatches(const QString& mask, const QString& name)
+namespace {
+
+// Both texts already case-folded. Greedy match with one back-track point: the last "*" seen.
+bool FoldedMaskMatches(QStringView m, QStringView n)
 {
-    const QString m = mask.toCaseFolded();
-    const QString n = name.toCaseFolded();
-    // Greedy match with one back-track point: the last "*" seen.
     qsizetype mi = 0, ni = 0, star = -1, resume = 0;
     while (ni < n.size()) {
         if (mi < m.size() && (m[mi] == u'?' || (m[mi] != u'*' && m[mi] == n[ni]))) {
@@ -61,11 +61,40 @@ bool MaskMatches(const QString& mask, const QString& name)
     return mi == m.size();
 }
 
+// The masks folded once for a whole search; a "*" among them matches every name.
+struct FoldedMasks
+{
+    explicit FoldedMasks(const QStringList& masks)
+    {
+        for (const QString& mask : masks) {
+            all = all || mask == u"*"_s;
+            folded.append(mask.toCaseFolded());
+        }
+        all = all || masks.isEmpty();
+    }
+
+    bool Match(const QString& name) const
+    {
+        if (all)
+            return true;
+        const QString n = name.toCaseFolded();
+        return std::any_of(folded.cbegin(), folded.cend(), [&](const QString& m) { return FoldedMaskMatches(m, n); });
+    }
+
+    QStringList folded;
+    bool all = false;
+};
+
+} // namespace
+
+bool MaskMatches(const QString& mask, const QString& name)
+{
+    return FoldedMaskMatches(mask.toCaseFolded(), name.toCaseFolded());
+}
+
 bool NameMatchesMasks(const QStringList& masks, const QString& name)
 {
-    if (masks.isEmpty())
-        return true;
-    return std::any_of(masks.cbegin(), masks.cend(), [&](const QString& mask) { return MaskMatches(mask, name); });
+    return FoldedMasks(masks).Match(name);
 }
 
 QDateTime ShareTimeThreshold(const QDateTime& checkedAt)
@@ -91,15 +120,14 @@ bool IsNewFtpFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
 bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QString& mask, const QDateTime& checkedAt,
                          QStringList* found, const std::function<bool()>& stop)
 {
-    const QStringList masks = SplitMasks(mask);
+    const FoldedMasks masks(SplitMasks(mask));
     // Once in UTC, as the share gives its times: a comparison per file then needs no zone conversion.
     const QDateTime threshold = ShareTimeThreshold(checkedAt).toUTC();
     const QString root = folder.endsWith(u'\\') ? folder : folder + u'\\';
     const WalkResult walked = WalkShareFiles(
         access, root,
         [&](const QString& path, const ShareEntry& entry) {
-            if (entry.lastWrite.isValid() && entry.lastWrite.toUTC() >= threshold &&
-                NameMatchesMasks(masks, entry.name))
+            if (entry.lastWrite.isValid() && entry.lastWrite.toUTC() >= threshold && masks.Match(entry.name))
                 found->append(path);
         },
         stop);

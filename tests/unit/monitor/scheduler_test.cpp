@@ -376,6 +376,26 @@ TEST_F(SchedulerTest, MalformedValuesAreReportedOnceAndTheRunEndsCleanly)
     EXPECT_EQ(onDisk.size(), state->History.size());
     EXPECT_EQ(Due().Run, u"No"_s);
 
+    // An SMTP port that is not a number: reported, the run ends after recording what it found.
+    errors.clear();
+    state->settings.HistoryMaximum = u"50"_s;
+    state->settings.NotifyEmail = true;
+    state->settings.MailRecipient = u"a@example.org"_s;
+    state->settings.SmtpServer = u"mail.example.org"_s;
+    state->settings.SmtpLogin = u"ostrilo"_s;
+    state->settings.SmtpPassword = u"pw"_s;
+    state->settings.SmtpPort = u"smtp"_s;
+    state->Groups.FindFavorite(bad)->view->Item(1).SetCheckedAt(u"2026-05-06 09:00:00"_s);
+    state->Groups.FindFavorite(bad)->view->Item(1).SetNewCount(u"0"_s);
+    state->Tasks.At(1).NextCheck = u"2026-05-06 09:15:00"_s;
+    Tick();
+    EXPECT_EQ(errors, QStringList{u"SMTP port: 'smtp' is not a valid integer value"_s});
+    EXPECT_EQ(HistoryEntry(), (QStringList{u"2026-05-06 10:00:00 - [Every 15 min]"_s, u"\"Quiet\" is not changed"_s,
+                                           u"\"Bad\" has been changed! 1 new file(s)"_s,
+                                           u"\\\\10.0.0.1\\Public\\a.doc"_s}));
+    EXPECT_TRUE(mail.sent.isEmpty());
+    EXPECT_EQ(Due().Run, u"No"_s);
+
     // An unreadable NextCheck is reported once, not every tick.
     errors.clear();
     state->Tasks.At(1).NextCheck = u"soon"_s;
