@@ -1,11 +1,11 @@
 // The History page: the tree of past check runs.
+#include "monitor/history.h"
 #include "monitor/programstate.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/pages.h"
 #include "ui/seams.h"
 
-#include <QFile>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -70,10 +70,8 @@ void TForm1::dxBarButton58Click()
 
 void TForm1::dxBarButton57Click()
 {
-    m_state->History.clear();
     History1->clear();
-    QFile file(m_state->DataFile(u"ostrilo.log"_s));
-    if (file.exists() && !file.remove())
-        Seams::Critical(this,
-                        u"The history file \""_s + file.fileName() + u"\" cannot be deleted: "_s + file.errorString());
+    QString error;
+    if (!ClearHistory(m_state->History, m_state->DataDir(), &error))
+        Seams::Critical(this, error);
 }

@@ -3,6 +3,7 @@
 #include "ui/mainwindow.h"
 
 #include "monitor/programstate.h"
+#include "monitor/scheduler.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
 #include "ui/icons.h"
@@ -65,6 +66,7 @@ TForm1::TForm1(ProgramState* state, QWidget* parent) : QMainWindow(parent), m_st
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);
     Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(u"Timer2"_s);
     Timer2->setInterval(1000);
@@ -80,12 +82,17 @@ TForm1::TForm1(ProgramState* state, QWidget* parent) : QMainWindow(parent), m_st
     connect(DesktopAlert1, &DesktopAlert::MessageClick, this, &TForm1::DesktopAlert1MessageClick);
 
     FormCreate();
+    CreateScheduler();
+    Timer1->start();
     Timer2->start();
     RunMinimized->start();
 }
 
 TForm1::~TForm1()
 {
+    // Before the services it uses go; it waits for its job in flight.
+    delete m_scheduler;
+    m_scheduler = nullptr;
     // A check still running posts its outcome to this window; it must end first. Each is bounded in time.
     for (const QPointer<QThread>& worker : std::as_const(m_workers)) {
         if (worker)

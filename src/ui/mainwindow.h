@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/notifications.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
@@ -7,6 +9,9 @@
 
 class BusyIndicator;
 class DesktopAlert;
+class FtpConnector;
+class Mailer;
+class Scheduler;
 class HostNetwork;
 class NavBar;
 class NavBarGroup;
@@ -47,7 +52,7 @@ struct FavoriteInput
 
 // The main window: navigation bar, menus, pages and status bar over the program state. Every control carries the
 // name the program gives it, as member and as objectName. The handlers of each page live in that page's file.
-class TForm1 : public QMainWindow
+class TForm1 : public QMainWindow, public NoticeSink
 {
     Q_OBJECT
 public:
@@ -94,10 +99,16 @@ public:
     void AddFavorite(const FavoriteInput& input);
     void EditFavorite(quint64 id, const FavoriteInput& input);
 
-    // Notices of a check run: the sound once, an alert per changed favorite (its group remembered for the click).
-    void PlayNoticeSound();
-    void ShowNoticeAlert(const QString& title);
+    // Notices of a check run: the sound once, an alert per changed favorite (the scheduler remembers its group
+    // in LastAlertGroup for the click).
+    void PlayNoticeSound() override;
+    void ShowNoticeAlert(const QString& title, int groupPosition) override;
     DesktopAlert* Alert() const { return DesktopAlert1; }
+
+    // The scheduled checks, ticked by Timer1. Tests give their own FTP and mail services (the network and the
+    // shares are those of SetNetworkAccess); the scheduler is made again with them.
+    Scheduler* TaskScheduler() const { return m_scheduler; }
+    void SetCheckServices(std::shared_ptr<FtpConnector> ftp, std::shared_ptr<Mailer> mailer);
 
     // Opening a watched or found folder: the host must answer first; shares are checked through SMB and opened
     // as smb:// URLs, FTP folders as ftp:// URLs with the scanner's user. The check runs off the UI thread; the
@@ -154,6 +165,8 @@ public Q_SLOTS:
     // History page.
     void dxBarButton57Click();
     void dxBarButton58Click();
+    // The scheduler's tick, each second.
+    void Timer1Timer();
     // The group captions with their counts, each second.
     void Timer2Timer();
     // A click on a desktop alert.
@@ -211,6 +224,9 @@ private:
     void FillStatistics();
     void ShowSettings();
 
+    void CreateScheduler();
+    void ApplySmbLogin();
+    void FavoriteCountChanged(int groupPosition, quint64 favoriteId, const QString& newCount);
     void ShowProperties(int mode);
     void MoveGroup(int step);
     void DisableFavoriteCommands();
@@ -388,5 +404,11 @@ private:
     int m_pendingOpenings = 0;
     QString m_shownGroup;
     NoticeSound* m_sound = nullptr;
+    std::shared_ptr<FtpConnector> m_ftp;
+    std::shared_ptr<Mailer> m_mailer;
+    // The services the scheduler was made with, kept alive as long as it.
+    std::shared_ptr<HostNetwork> m_checkNetwork;
+    std::shared_ptr<ShareAccess> m_checkShares;
+    Scheduler* m_scheduler = nullptr;
     QList<QPointer<QThread>> m_workers;
 };

@@ -1,4 +1,5 @@
 // The navigation bar: its groups and items, and the handlers that switch pages.
+#include "monitor/history.h"
 #include "monitor/programstate.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
@@ -131,19 +132,15 @@ void TForm1::ShowGroup(const QString& name)
 // The caption of each group: its name, and while some of its favorites hold new files, their number.
 void TForm1::Timer2Timer()
 {
+    if (m_state->ExitRequested) {
+        Timer2->stop();
+        return;
+    }
     const QStringList& names = m_state->Groups.Names();
+    const QList<int> counts = GroupNewCounts(m_state->Groups);
     const QList<QAbstractButton*> items = FavoritesGroup->Items();
     for (int i = 0; i < names.size() && i < items.size(); ++i) {
-        if (m_state->ExitRequested) {
-            Timer2->stop();
-            return;
-        }
-        int count = 0;
-        if (const TMyListView* view = m_state->Groups.GroupView(names.at(i))) {
-            for (const Favorite& favorite : view->Items())
-                count += favorite.NewCount() != u"0"_s ? 1 : 0;
-        }
-        const QString caption = count == 0 ? names.at(i) : names.at(i) + u" ("_s + QString::number(count) + u")"_s;
+        const QString caption = GroupCaption(names.at(i), counts.value(i));
         if (items.at(i)->text() != caption) {
             items.at(i)->setText(caption);
             items.at(i)->setAccessibleName(caption);

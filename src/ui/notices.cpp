@@ -17,10 +17,11 @@ void TForm1::PlayNoticeSound()
 }
 
 // A window the user cannot see (minimized, or hidden in the tray) keeps the alert until it is clicked or closed.
-void TForm1::ShowNoticeAlert(const QString& title)
+void TForm1::ShowNoticeAlert(const QString& title, int groupPosition)
 {
+    Q_UNUSED(groupPosition);
     const int duration = isMinimized() || isHidden() ? 0 : 3000;
-    DesktopAlert1->Show(u"\""_s + title + u"\" has been changed!"_s, duration);
+    DesktopAlert1->Show(NoticeAlertText(title), duration);
 }
 
 void TForm1::DesktopAlert1MessageClick()

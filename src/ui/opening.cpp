@@ -16,6 +16,17 @@ void TForm1::SetNetworkAccess(std::shared_ptr<HostNetwork> network, std::shared_
 {
     m_network = std::move(network);
     m_shares = std::move(shares);
+    CreateScheduler();
+}
+
+void TForm1::ApplySmbLogin()
+{
+    if (auto* smb = dynamic_cast<SmbShareAccess*>(m_shares.get())) {
+        SmbOptions options = smb->Options();
+        const Settings& s = m_state->settings;
+        options.login = {s.SmbUser, s.SmbPassword, s.SmbWorkgroup};
+        smb->SetOptions(options);
+    }
 }
 
 void TForm1::OpenResource(const QString& address, const QString& failureText)
@@ -24,12 +35,7 @@ void TForm1::OpenResource(const QString& address, const QString& failureText)
         m_network = std::make_shared<SystemHostNetwork>();
     if (!m_shares)
         m_shares = std::make_shared<SmbShareAccess>();
-    if (auto* smb = dynamic_cast<SmbShareAccess*>(m_shares.get())) {
-        SmbOptions options = smb->Options();
-        const Settings& s = m_state->settings;
-        options.login = {s.SmbUser, s.SmbPassword, s.SmbWorkgroup};
-        smb->SetOptions(options);
-    }
+    ApplySmbLogin();
 
     const bool ftp = address.contains(u"ftp://"_s);
     const QString host = HostOfAddress(address);

@@ -1,8 +1,13 @@
 // The Favorites page, the Groups tab and the properties dialog, driven through their controls.
 #include "app/texts.h"
 #include "app/treefile.h"
+#include "discovery/ftpaccess.h"
+#include "discovery/hostnetwork.h"
+#include "discovery/shareaccess.h"
 #include "favorites/mylistview.h"
 #include "favorites/newfilename.h"
+#include "monitor/mailer.h"
+#include "monitor/scheduler.h"
 #include "ui/desktopalert.h"
 #include "ui/navbar.h"
 #include "ui/noticesound.h"
@@ -30,6 +35,47 @@ Favorite Fav(const QString& title, const QString& group, const QString& count = 
 {
     return Favorite::Make(title, u"\\\\Host\\"_s + title + u"\\"_s, group, u"Every day"_s, count, mask, kLongAgo);
 }
+
+// The test share: every host answers, and each folder lists one file written a minute ago. Nothing leaves the
+// process.
+class CheckNetwork : public HostNetwork
+{
+public:
+    bool Echo(quint32, int) override { return true; }
+    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
+    QString ReverseName(quint32) override { return {}; }
+    QString LocalAddress() override { return u"198.18.0.1"_s; }
+};
+
+class CheckShares : public ShareAccess
+{
+public:
+    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
+    ListStatus ListFolder(const QString&, QList<ShareEntry>* entries) override
+    {
+        ShareEntry file;
+        file.name = u"report.doc"_s;
+        file.lastWrite = QDateTime::currentDateTimeUtc().addSecs(-60);
+        file.size = 10;
+        entries->append(file);
+        return ListStatus::Ok;
+    }
+    bool FolderAccessible(const QString&) override { return true; }
+    bool FileExists(const QString&) override { return true; }
+    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
+};
+
+class NoFtp : public FtpConnector
+{
+public:
+    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*) override { return nullptr; }
+};
+
+class NoMail : public Mailer
+{
+public:
+    bool SendMail(const MailMessage&, MailResult*) override { return false; }
+};
 
 } // namespace
 
@@ -616,7 +662,7 @@ private Q_SLOTS:
         QVERIFY(form.isHidden());
 
         f.state->LastAlertGroup = 2;
-        form.ShowNoticeAlert(u"Films"_s);
+        form.ShowNoticeAlert(u"Films"_s, 2);
         QCOMPARE(form.Alert()->PopUps().size(), 1);
         QWidget* alert = form.Alert()->PopUps().first();
         QCOMPARE(alert->findChild<QLabel*>(u"AlertHeader"_s)->text(), u"Ostrilo"_s);
@@ -637,12 +683,51 @@ private Q_SLOTS:
     {
         TForm1& form = f.Start(true);
         form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
-        form.ShowNoticeAlert(u"Home"_s);
-        form.ShowNoticeAlert(u"Work"_s);
+        form.ShowNoticeAlert(u"Home"_s, 0);
+        form.ShowNoticeAlert(u"Work"_s, 0);
         QCOMPARE(form.Alert()->PopUps().size(), 2);
         // Stacked, not on top of each other.
         QVERIFY(form.Alert()->PopUps().at(0)->geometry().bottom() > form.Alert()->PopUps().at(1)->geometry().bottom());
         QTRY_VERIFY_WITH_TIMEOUT(form.Alert()->PopUps().isEmpty(), 5000);
+    }
+
+    void aDueTaskChecksItsFavoritesAndTheWindowShowsWhatItFound()
+    {
+        Favorite watched = Favorite::Make(u"Reports"_s, u"\\\\198.18.0.2\\Public\\"_s, u"Music"_s, u"Every 15 min"_s,
+                                          u"0"_s, u"*"_s, DateTimeToText(QDateTime::currentDateTime().addSecs(-3600)));
+        WriteGroup(u"Music"_s, {watched, Fav(u"Idle"_s, u"Music"_s)});
+        TForm1& form = f.Start(true);
+        form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
+        form.SetNetworkAccess(std::make_shared<CheckNetwork>(), std::make_shared<CheckShares>());
+        form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
+        ClickGroup(1);
+        TTask* task = f.state->Tasks.FindByName(u"Every 15 min"_s);
+        QVERIFY(task);
+        task->NextCheck = DateTimeToText(QDateTime::currentDateTime().addSecs(-5));
+
+        QTRY_COMPARE_WITH_TIMEOUT(List()->topLevelItem(0)->text(1), u"1"_s, 5000);
+        QTRY_VERIFY(!form.TaskScheduler()->IsRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(Captions().at(1), u"Music (1)"_s, 2500);
+        QCOMPARE(List()->topLevelItem(1)->text(1), u"0"_s);
+        QCOMPARE(StoredGroup(u"Music"_s).at(0).NewCount(), u"1"_s);
+        auto* history = f.Find<QTreeWidget>(u"History1"_s);
+        QCOMPARE(history->topLevelItemCount(), 1);
+        QVERIFY(history->topLevelItem(0)->text(0).endsWith(u" - [Every 15 min]"_s));
+        QCOMPARE(f.state->LastAlertGroup, 1);
+        QCOMPARE(form.Alert()->PopUps().size(), 1);
+        QCOMPARE(form.Alert()->PopUps().first()->findChild<QLabel*>(u"AlertMessage"_s)->text(),
+                 u"\"Reports\" has been changed!"_s);
+        QVERIFY(QFile::exists(NewFilePath(f.DataDir(), u"Reports"_s)));
+    }
+
+    void exitStopsTheScheduler()
+    {
+        TForm1& form = f.Start(true);
+        QVERIFY(form.Timer1->isActive());
+        QVERIFY(form.Timer2->isActive());
+        form.Exit1Click();
+        QVERIFY(!form.Timer1->isActive());
+        QVERIFY(!form.Timer2->isActive());
     }
 
     void theNoticeSoundIsAShortMonoWave()

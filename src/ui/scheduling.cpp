@@ -1,0 +1,76 @@
+// The scheduled checks in the window: Timer1's tick, and what a run changes on screen.
+#include "monitor/programstate.h"
+#include "monitor/scheduler.h"
+#include "platform/ftpclient.h"
+#include "platform/smbaccess.h"
+#include "platform/smtpmailer.h"
+#include "platform/systemhostnetwork.h"
+#include "ui/mainwindow.h"
+#include "ui/navbar.h"
+#include "ui/seams.h"
+
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+void TForm1::SetCheckServices(std::shared_ptr<FtpConnector> ftp, std::shared_ptr<Mailer> mailer)
+{
+    m_ftp = std::move(ftp);
+    m_mailer = std::move(mailer);
+    CreateScheduler();
+}
+
+void TForm1::CreateScheduler()
+{
+    if (m_scheduler && m_scheduler->IsRunning())
+        return;
+    delete m_scheduler;
+    m_scheduler = nullptr;
+    if (!m_network)
+        m_network = std::make_shared<SystemHostNetwork>();
+    if (!m_shares)
+        m_shares = std::make_shared<SmbShareAccess>();
+    if (!m_ftp)
+        m_ftp = std::make_shared<PlatformFtpConnector>();
+    if (!m_mailer)
+        m_mailer = std::make_shared<SmtpMailer>();
+    m_checkNetwork = m_network;
+    m_checkShares = m_shares;
+    const Scheduler::Services services{m_network.get(), m_shares.get(), m_ftp.get(), m_mailer.get()};
+    m_scheduler = new Scheduler(*m_state, services, this, this);
+    connect(m_scheduler, &Scheduler::timer1Stopped, Timer1, &QTimer::stop);
+    connect(m_scheduler, &Scheduler::favoriteCountChanged, this,
+            [this](int groupPosition, int, quint64 favoriteId, const QString& newCount) {
+                FavoriteCountChanged(groupPosition, favoriteId, newCount);
+            });
+    connect(m_scheduler, &Scheduler::historyChanged, this, &TForm1::ShowHistory);
+    connect(m_scheduler, &Scheduler::runError, this, [this](const QString& text) { Seams::Critical(this, text); });
+}
+
+void TForm1::Timer1Timer()
+{
+    if (!m_scheduler)
+        return;
+    // The SMB login as the scanner settings hold it now.
+    ApplySmbLogin();
+    m_scheduler->Timer1Timer();
+}
+
+// The count of a checked favorite in the shown group's list; the group captions follow by Timer2.
+void TForm1::FavoriteCountChanged(int groupPosition, quint64 favoriteId, const QString& newCount)
+{
+    if (isMinimized() || FavoritesGroup->SelectedIndex() != groupPosition)
+        return;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = ListView1->topLevelItem(i);
+        if (FavoriteIdAt(i) != favoriteId)
+            continue;
+        row->setText(1, newCount);
+        QFont font = ListView1->font();
+        font.setBold(newCount != u"0"_s);
+        for (int column = 0; column < 3; ++column)
+            row->setFont(column, font);
+        break;
+    }
+}
