@@ -305,6 +305,7 @@ QList<ShareInfo> SmbShareAccess::EnumerateShares(const QString& host)
         default:
             continue; // workgroups and servers: the name was not a host's
         }
+        // `name` is declared char[1]: read as an array, its declared size would cut the name to one letter.
         shares.append({NameFromServer(QString::fromUtf8(static_cast<const char*>(entry->name))), type});
     }
     smbc_getFunctionClosedir(ctx)(ctx, dir);

@@ -46,11 +46,19 @@ FtpLogin User(bool passive = true)
     return login;
 }
 
-// Every file below `root`, by full path, with the walk's failures.
+// Whether `path` lies in a folder that another test added below `root` for a while (see testnet::ScratchName).
+bool InScratchFolder(const QString& root, const QString& path)
+{
+    return path.startsWith(root) && testnet::IsScratchName(path.mid(root.size()).section(u'/', 0, 0));
+}
+
+// Every file below `root`, by full path, with the walk's failures; other tests' scratch folders left out.
 QSet<QString> WalkFiles(FtpSession& session, const QString& root, QStringList* failed = nullptr)
 {
     QSet<QString> files;
     WalkFtpTree(session, root, [&](const QString& path, const QList<FtpEntry>& entries, bool listed) {
+        if (InScratchFolder(root, path))
+            return true;
         if (!listed && failed)
             failed->append(path);
         for (const FtpEntry& entry : entries) {

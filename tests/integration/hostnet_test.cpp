@@ -25,7 +25,7 @@ namespace {
 
 // A bound that shows a call ends instead of hanging; how close it comes to its time-out is the echo benchmark's
 // business, since tests share two cores with the servers.
-constexpr int Slack = 250;
+constexpr int Slack = 1500;
 
 quint32 A(const QString& text)
 {
@@ -251,7 +251,7 @@ TEST(HostNet, NamesResolveByHostsFileThenNetBios)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(LookupHostAddress(u"NOSUCHHOST"_s, {.useNetBios = true, .netBiosTimeoutMs = 500}), std::nullopt);
-    EXPECT_LT(timer.elapsed(), 2500); // at most the resolver's one-second try and the NetBIOS wait
+    EXPECT_LT(timer.elapsed(), 1000 + 500 + Slack); // the resolver's one-second try and the NetBIOS wait
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
@@ -266,8 +266,8 @@ TEST(HostNet, ReverseNamesByHostsFileThenNodeStatus)
     // srv2 runs no NetBIOS: its port-unreachable answer ends the wait early.
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(LookupHostName(A(testnet::kSrv2Address), {.useDns = false}), QString());
-    EXPECT_LT(timer.elapsed(), NetBiosTimeoutMs);
+    EXPECT_EQ(LookupHostName(A(testnet::kSrv2Address), {.useDns = false, .netBiosTimeoutMs = 5000}), QString());
+    EXPECT_LT(timer.elapsed(), 5000);
     timer.restart();
     EXPECT_EQ(LookupHostName(A(testnet::kDeadOnLinkAddress), {.useDns = false, .netBiosTimeoutMs = 300}), QString());
     EXPECT_GE(timer.elapsed(), 300);

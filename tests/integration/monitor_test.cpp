@@ -125,8 +125,8 @@ protected:
         App();
         ASSERT_TRUE(dir.isValid());
         data = dir.path() + u'/';
-        tag = u"monitor-"_s + QString::number(::getpid()) + u'-' +
-              QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        tag = testnet::ScratchName(u"monitor-"_s +
+                                   QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         shareDir = testnet::ShareDir(u"Public"_s) + u'/' + tag;
         ftpDir = testnet::FtpAnonymousHome(1) + u"/pub/"_s + tag;
 

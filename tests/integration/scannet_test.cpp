@@ -176,7 +176,7 @@ TEST_F(ScanNet, SharesAndFtpFoldersOfBothHosts)
 TEST_F(ScanNet, StopDuringLongWalk)
 {
     // A folder of its own in Public with 40 x 40 folders: a walk of seconds. Other tests use the share too.
-    const QString name = u"scantest-long-"_s + QString::number(QCoreApplication::applicationPid());
+    const QString name = testnet::ScratchName(u"scan-long"_s);
     const QString disk = testnet::ShareDir(u"Public"_s) + u'/' + name;
     struct Remove
     {

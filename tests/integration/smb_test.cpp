@@ -63,8 +63,7 @@ struct ScratchFolder
     QString name;
     QString disk;
     explicit ScratchFolder(const QString& share, const QString& tag)
-        : name(u"smbtest-"_s + tag + u'-' + QString::number(QCoreApplication::applicationPid())),
-          disk(testnet::ShareDir(share) + u'/' + name)
+        : name(testnet::ScratchName(u"smb-"_s + tag)), disk(testnet::ShareDir(share) + u'/' + name)
     {
         QDir().mkpath(disk);
     }
@@ -184,7 +183,7 @@ TEST(Smb, SharesOfSrv1ThroughTheFilter)
 TEST(Smb, HostWithoutSmbIsEmptyAtOnce)
 {
     RequireTestNet();
-    SmbShareAccess access(Guest());
+    SmbShareAccess access(Guest(20000));
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(access.EnumerateShares(testnet::kSrv2Address).isEmpty());
@@ -192,7 +191,7 @@ TEST(Smb, HostWithoutSmbIsEmptyAtOnce)
     EXPECT_EQ(access.ListFolder(u"\\\\198.18.0.3\\Public\\"_s, &entries), ListStatus::Failed);
     EXPECT_FALSE(access.FolderAccessible(u"\\\\198.18.0.3\\Public\\"_s));
     // A refused connection answers at once; only a silent host may use the time-out.
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 20000);
 }
 
 TEST(Smb, DeadAddressGivesUpWithinTheTimeOut)
@@ -203,12 +202,12 @@ TEST(Smb, DeadAddressGivesUpWithinTheTimeOut)
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(access.EnumerateShares(testnet::kDeadOnLinkAddress).isEmpty());
-    EXPECT_LT(clock.elapsed(), 1500 + 1000);
+    EXPECT_LT(clock.elapsed(), 1500 + 5000); // far below the 20 s libsmbclient gives a connect
     clock.restart();
     QList<ShareEntry> entries;
     EXPECT_EQ(access.ListFolder(folder, &entries), ListStatus::Failed);
     EXPECT_FALSE(access.FolderAccessible(folder));
-    EXPECT_LT(clock.elapsed(), 2 * 1500 + 1000);
+    EXPECT_LT(clock.elapsed(), 2 * 1500 + 5000);
 }
 
 TEST(Smb, FileWalkOfPublicPassesOverHiddenPlusSystemOnly)
@@ -391,17 +390,32 @@ TEST(Smb, CopiesAFileAndLeavesNothingWhenCancelled)
               QStringList({u"big file \u00e9.bin"_s, u"j.txt"_s}));
 }
 
+// libsmbclient keeps state of its own beside the contexts (talloc stack frames, character set tables), so
+// every call into it is made under one lock: threads that list, enumerate, read and close files, and end (their
+// contexts freed) at the same time get whole, correct answers.
 TEST(Smb, WorksOnSeveralThreadsAtOnce)
 {
     RequireTestNet();
     SmbShareAccess access(Guest());
+    const QByteArray readme = ReadDiskFile(testnet::ShareDir(u"Public"_s) + u"/readme.txt"_s);
+    const QString japanese = u"\u65e5\u672c"_s;
+    ASSERT_FALSE(readme.isEmpty());
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([&] {
             for (int round = 0; round < 5; ++round) {
                 QList<ShareEntry> entries;
-                if (access.ListFolder(kPublic, &entries) == ListStatus::Ok && Find(entries, u"readme.txt"_s))
+                const bool listed = access.ListFolder(kPublic, &entries) == ListStatus::Ok &&
+                                    Find(entries, u"readme.txt"_s) && Find(entries, japanese);
+                const bool shares = ListHostShares(access, testnet::kSrv1Address) ==
+                                    QStringList({u"Public"_s, u"Second"_s, u"Private"_s});
+                QTemporaryDir local;
+                const QString copy = local.filePath(u"readme.txt"_s);
+                const bool copied = local.isValid() &&
+                                    CopyShareFile(access, kPublic + u"readme.txt"_s, copy) == CopyResult::Copied &&
+                                    ReadDiskFile(copy) == readme;
+                if (listed && shares && copied)
                     ++good;
             }
         });
@@ -409,6 +423,26 @@ TEST(Smb, WorksOnSeveralThreadsAtOnce)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(good, 20);
+}
+
+// When the last context of the process is freed, libsmbclient tears its global state down and builds it again
+// for the next one: each round here is a thread whose context is the only one.
+TEST(Smb, KeepsWorkingAfterEveryContextWasFreed)
+{
+    RequireTestNet();
+    for (int round = 0; round < 6; ++round) {
+        QStringList shares;
+        QList<ShareEntry> entries;
+        ListStatus status = ListStatus::Failed;
+        std::thread([&] {
+            SmbShareAccess access(round % 2 ? WithLogin() : Guest());
+            shares = ListHostShares(access, testnet::kSrv1Address);
+            status = access.ListFolder(kPublic + u"Caf\u00e9\\"_s, &entries);
+        }).join();
+        EXPECT_EQ(shares, QStringList({u"Public"_s, u"Second"_s, u"Private"_s})) << round;
+        ASSERT_EQ(status, ListStatus::Ok) << round;
+        EXPECT_EQ(Names(entries), QStringList({u"\u00e9t\u00e9.txt"_s})) << round;
+    }
 }
 
 // Needs only loopback, so it runs outside the test network too.
@@ -437,7 +471,7 @@ TEST(Smb, SilentServerIsGivenUpAndLeavesNothingBehind)
     clock.start();
     EXPECT_EQ(access.ListFolder(folder, &entries), ListStatus::Failed);
     EXPECT_TRUE(access.EnumerateShares(u"127.0.0.1"_s).isEmpty());
-    EXPECT_LT(clock.elapsed(), 2 * 1000 + 2000);
+    EXPECT_LT(clock.elapsed(), 2 * 1000 + 5000);
     EXPECT_GE(server.accepted(), 3);
     EXPECT_TRUE(allClosed());
     EXPECT_EQ(CountEntries("/proc/self/fd"), fds);

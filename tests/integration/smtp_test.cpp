@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -23,6 +24,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Recipients of this test alone: other tests send to the same server at the same time, so a test looks only at
+// the messages addressed to its own recipients.
+QStringList OwnRecipients()
+{
+    const QString tag = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + u'.' +
+                        QString::number(::getpid());
+    return {u"user+"_s + tag + u"@example.org"_s, u"second+"_s + tag + u"@example.org"_s};
+}
+
 MailMessage Notice(int port)
 {
     MailMessage m;
@@ -32,28 +42,37 @@ MailMessage Notice(int port)
     m.password = testnet::kSmtpPassword;
     m.senderName = u"Ostrilo"_s;
     m.senderAddress = m.login; // the login, which here is no address, is the sender
-    m.recipients = {u"user@example.org"_s, u"second@example.org"_s};
+    m.recipients = OwnRecipients();
     m.subject = u"Ostrilo: notice \u2014 \u0437\u0430\u043C\u0435\u0442\u043A\u0430"_s;
     m.bodyLines = {u"\"Caf\u00E9 docs\" has been changed!"_s,          QString(), u"New files:"_s,  QString(),
                    u"ftp://198.18.0.2/pub/\u0414\u043E\u043A/a.txt"_s, u"."_s,    u".. two dots"_s, QString()};
     return m;
 }
 
-QStringList Messages()
+// The messages (file names without ".eml") whose envelope names one of `recipients`.
+QStringList MessagesTo(const QStringList& recipients)
 {
-    return QDir(testnet::MailDir()).entryList({u"*.eml"_s}, QDir::Files, QDir::Name);
+    QStringList found;
+    const QDir folder(testnet::MailDir());
+    for (const QString& name : folder.entryList({u"*.eml"_s}, QDir::Files, QDir::Name)) {
+        QFile json(folder.filePath(name.chopped(4) + u".json"_s));
+        if (!json.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonArray to = QJsonDocument::fromJson(json.readAll()).object().value(u"rcpt_tos"_s).toArray();
+        if (std::any_of(to.begin(), to.end(), [&](const QJsonValue& r) { return recipients.contains(r.toString()); }))
+            found.append(name.chopped(4));
+    }
+    return found;
 }
 
-// The one message that arrived since `before`, with its envelope.
-bool NewMessage(const QStringList& before, QByteArray* raw, QJsonObject* envelope)
+// The one message addressed to this test's recipients, with its envelope.
+bool OwnMessage(QByteArray* raw, QJsonObject* envelope)
 {
-    QStringList now = Messages();
-    for (const QString& name : before)
-        now.removeAll(name);
-    if (now.size() != 1)
+    const QStringList found = MessagesTo(OwnRecipients());
+    if (found.size() != 1)
         return false;
-    QFile eml(testnet::MailDir() + u'/' + now[0]);
-    QFile json(testnet::MailDir() + u'/' + now[0].chopped(4) + u".json"_s);
+    QFile eml(testnet::MailDir() + u'/' + found[0] + u".eml"_s);
+    QFile json(testnet::MailDir() + u'/' + found[0] + u".json"_s);
     if (!eml.open(QIODevice::ReadOnly) || !json.open(QIODevice::ReadOnly))
         return false;
     *raw = eml.readAll();
@@ -72,7 +91,6 @@ protected:
 
 TEST_F(SmtpNet, MessageArrivesWithExactHeadersAndBody)
 {
-    const QStringList before = Messages();
     const MailMessage message = Notice(testnet::kSmtpPort);
     MailResult result;
     ASSERT_TRUE(mailer_.SendMail(message, &result)) << result.error.toStdString();
@@ -81,10 +99,10 @@ TEST_F(SmtpNet, MessageArrivesWithExactHeadersAndBody)
 
     QByteArray raw;
     QJsonObject envelope;
-    ASSERT_TRUE(NewMessage(before, &raw, &envelope));
+    ASSERT_TRUE(OwnMessage(&raw, &envelope));
     EXPECT_EQ(envelope.value(u"mail_from"_s).toString(), testnet::kSmtpUser);
     EXPECT_EQ(envelope.value(u"rcpt_tos"_s).toArray().toVariantList(),
-              QVariantList({u"user@example.org"_s, u"second@example.org"_s}));
+              QJsonArray::fromStringList(OwnRecipients()).toVariantList());
     EXPECT_EQ(envelope.value(u"login"_s).toString(), testnet::kSmtpUser);
     EXPECT_FALSE(envelope.value(u"tls"_s).toBool());
 
@@ -108,21 +126,19 @@ TEST_F(SmtpNet, MessageArrivesWithExactHeadersAndBody)
 
 TEST_F(SmtpNet, StartTlsWithSelfSignedCertificateSendsWithANote)
 {
-    const QStringList before = Messages();
     MailResult result;
     ASSERT_TRUE(mailer_.SendMail(Notice(testnet::kSmtpStartTlsPort), &result)) << result.error.toStdString();
     EXPECT_TRUE(result.note.contains(u"certificate"_s)) << result.note.toStdString();
     EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     QByteArray raw;
     QJsonObject envelope;
-    ASSERT_TRUE(NewMessage(before, &raw, &envelope));
+    ASSERT_TRUE(OwnMessage(&raw, &envelope));
     EXPECT_TRUE(envelope.value(u"tls"_s).toBool());
     EXPECT_EQ(envelope.value(u"port"_s).toInt(), testnet::kSmtpStartTlsPort);
 }
 
 TEST_F(SmtpNet, RefusedLoginIsAFailureAfterConnecting)
 {
-    const QStringList before = Messages();
     for (int port : {testnet::kSmtpPort, testnet::kSmtpStartTlsPort}) {
         MailMessage message = Notice(port);
         message.password = u"Wrong-Pa55-0815"_s;
@@ -132,7 +148,7 @@ TEST_F(SmtpNet, RefusedLoginIsAFailureAfterConnecting)
         EXPECT_FALSE(result.error.isEmpty());
         EXPECT_FALSE(result.error.contains(message.password));
     }
-    EXPECT_EQ(Messages(), before);
+    EXPECT_EQ(MessagesTo(OwnRecipients()), QStringList());
 }
 
 TEST_F(SmtpNet, UnreachableServerIsBoundedByTheConnectTimeOut)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace testnet {
 
@@ -92,6 +93,19 @@ inline QString MailDir()
 inline QString SmtpCertificate()
 {
     return StateDir() + u"/smtp/cert.pem"_s;
+}
+
+// Folders that tests add to the servers' shared folders (Public, /pub) are named ScratchName(tag): unique to the
+// test process, and recognisable, so that a test walking a whole shared folder can leave out what other tests,
+// running at the same time, add there and remove again.
+inline QString ScratchName(const QString& tag)
+{
+    return u"scratch-"_s + tag + u'-' + QString::number(::getpid());
+}
+
+inline bool IsScratchName(const QString& name)
+{
+    return name.startsWith(u"scratch-"_s);
 }
 
 // OSTRILO_TESTNET=1 with a state folder that is missing is a broken run: that fails rather than skips.
