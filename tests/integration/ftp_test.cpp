@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
@@ -179,7 +180,9 @@ TEST(FtpNetSession, DownloadAndCancelledDownload)
 {
     RequireTestNet();
     const QString home = testnet::FtpUserHome(1);
-    const QString bigName = u"big-download-test.bin"_s;
+    const QString bigName = testnet::ScratchName(u"big-download"_s) + u".bin"_s;
+    // Removed however the test ends: the home is shared with the other tests.
+    const auto removeBig = qScopeGuard([&] { QFile::remove(home + u'/' + bigName); });
     QByteArray big(8 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char(i * 7 % 251);
@@ -230,7 +233,6 @@ TEST(FtpNetSession, DownloadAndCancelledDownload)
         EXPECT_FALSE(third->Download(u"/no-such-file.bin"_s, target, {}, &error));
         EXPECT_TRUE(QDir(dir.path()).isEmpty());
     }
-    QFile::remove(home + u'/' + bigName);
 }
 
 TEST(FtpNetUrl, ExistsAndDownloadUseTheScannerLogin)
