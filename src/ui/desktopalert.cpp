@@ -126,7 +126,9 @@ void DesktopAlert::ShowNotification(const QString& message, int durationMs)
     }
     auto notify = [this, message, durationMs] {
         // A Title may hold "<" or "&"; a server that reads markup must see them as text.
-        const QString body = m_markup == 1 ? message.toHtmlEscaped() : message;
+        QString body = message;
+        if (m_markup == 1)
+            body.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, u"Notify"_s);
         QVariantMap hints;
         hints.insert(u"desktop-entry"_s, u"ostrilo"_s);

@@ -164,10 +164,11 @@ QWidget* TForm2::BuildFavoritePage()
     ComboBox1->setToolTip(tr("The task that checks the folder"));
     ComboBox1->setMaxVisibleItems(10);
 
-    auto* folderExamples = new QHBoxLayout;
+    // Both examples do not fit side by side in the dialog's width: the FTP one goes under the share one.
+    auto* folderExamples = new QVBoxLayout;
     folderExamples->setContentsMargins(0, 0, 0, 0);
+    folderExamples->setSpacing(0);
     folderExamples->addWidget(Example(u"Example NetBios:\\\\Server\\Public\\"_s, NewEditTask));
-    folderExamples->addStretch();
     folderExamples->addWidget(Example(u"Example FTP:  ftp://192.168.0.100/pub/"_s, NewEditTask));
 
     struct Row
@@ -251,6 +252,11 @@ QWidget* TForm2::BuildGroupPage()
     row->addWidget(TextEdit3, 1);
     row->addWidget(cxButton3);
     layout->addLayout(row);
+    QLabel* note =
+        Example(tr("Each group is an item of the Favorites bar and a submenu of the tray menu."), NewEditGroup);
+    note->setWordWrap(true);
+    note->setContentsMargins(18 + caption->sizeHint().width() + 6, 4, 18, 0);
+    layout->addWidget(note);
     layout->addStretch();
     return NewEditGroup;
 }
