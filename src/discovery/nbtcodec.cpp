@@ -13,7 +13,6 @@ constexpr quint16 FlagRcodeMask = 0x000F;
 constexpr quint16 TypeNb = 0x0020;
 constexpr quint16 TypeNbStat = 0x0021;
 constexpr quint16 ClassIn = 0x0001;
-constexpr int HeaderSize = 12;
 
 void AppendU16(QByteArray& out, quint16 value)
 {

@@ -118,21 +118,28 @@ std::optional<quint32> NetBiosNameQuery(const QString& name, int timeoutMs)
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const quint16 id = NewTransactionId();
     const QByteArray request = BuildNameQueryRequest(id, *netbiosName, true);
-    bool sent = false;
-    for (quint32 target : targets) {
-        const sockaddr_in to = NameServiceAddress(target);
-        sent |= ::sendto(socket.fd(), request.constData(), request.size(), MSG_NOSIGNAL,
-                         reinterpret_cast<const sockaddr*>(&to), sizeof to) >= 0;
-    }
-    if (!sent)
-        return std::nullopt;
+    // Like Windows, the broadcast is repeated (three sends in all) within the time-out: one lost datagram on a
+    // busy LAN must not make a host nameless.
+    constexpr int kSends = 3;
+    const auto interval = std::chrono::milliseconds(std::max(timeoutMs / kSends, 1));
     std::optional<quint32> found;
-    ReceiveUntil(socket.fd(), deadline, [&](const QByteArray& packet) {
-        const std::optional<QList<quint32>> addresses = ParseNameQueryResponse(packet, id, *netbiosName);
-        if (addresses && !addresses->isEmpty())
-            found = addresses->first();
-        return found.has_value();
-    });
+    bool sentAny = false;
+    for (int send = 0; send < kSends && !found && Clock::now() < deadline; ++send) {
+        for (quint32 target : targets) {
+            const sockaddr_in to = NameServiceAddress(target);
+            sentAny |= ::sendto(socket.fd(), request.constData(), request.size(), MSG_NOSIGNAL,
+                                reinterpret_cast<const sockaddr*>(&to), sizeof to) >= 0;
+        }
+        if (!sentAny)
+            return std::nullopt;
+        const Clock::time_point until = send + 1 == kSends ? deadline : std::min(deadline, Clock::now() + interval);
+        ReceiveUntil(socket.fd(), until, [&](const QByteArray& packet) {
+            const std::optional<QList<quint32>> addresses = ParseNameQueryResponse(packet, id, *netbiosName);
+            if (addresses && !addresses->isEmpty())
+                found = addresses->first();
+            return found.has_value();
+        });
+    }
     return found;
 }
 

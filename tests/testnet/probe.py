@@ -27,10 +27,16 @@ def encode_netbios_name(name, suffix=0x20):
 
 
 def nbns_ok(address, name):
+    # A broadcast address asks the way the program does (broadcast flag, SO_BROADCAST): nmbd answers those only
+    # after its own name registration, seconds after it answers unicast queries.
+    broadcast = address.endswith(".255")
     transaction = os.getpid() & 0xFFFF
-    query = struct.pack(">HHHHHH", transaction, 0x0000, 1, 0, 0, 0) + encode_netbios_name(name) + struct.pack(">HH", 0x20, 1)
+    flags = 0x0010 if broadcast else 0x0000
+    query = struct.pack(">HHHHHH", transaction, flags, 1, 0, 0, 0) + encode_netbios_name(name) + struct.pack(">HH", 0x20, 1)
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.settimeout(0.5)
+        if broadcast:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
         try:
             s.sendto(query, (address, 137))
             reply, _ = s.recvfrom(1024)

@@ -264,7 +264,7 @@ start smtp "$NS_SRV1" "$PY" "$TESTNET_DIR/smtpserver.py" "$IP_SRV1" "$STATE/mail
 
 # --- wait until everything answers, then set the DOS attributes through SMB -----------------------------------------
 if ! nsx "$NS_CLIENT" "$PY" "$TESTNET_DIR/probe.py" 45 tcp:$IP_SRV1:445 tcp:$IP_SRV1:139 tcp:$IP_SRV1:21 \
-    tcp:$IP_SRV2:21 tcp:$IP_SRV1:25 tcp:$IP_SRV1:587 nbns:$IP_SRV1:TESTSRV1; then
+    tcp:$IP_SRV2:21 tcp:$IP_SRV1:25 tcp:$IP_SRV1:587 nbns:$IP_SRV1:TESTSRV1 nbns:${IP_SRV1%.*}.255:TESTSRV1; then
     log "servers did not come up within 45 s"
     false
 fi
