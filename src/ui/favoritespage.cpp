@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QShortcut>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -89,11 +90,9 @@ QWidget* TForm1::BuildFavoritesPage()
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TForm1::ListView1Click);
     connect(ListView1, &QTreeWidget::itemClicked, this, &TForm1::ListView1Click);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TForm1::ListView1DblClick);
-    connect(ListView1, &QTreeWidget::itemActivated, this, [this] {
-        // Enter on a row acts like the double click.
-        if (!ListView1->viewport()->underMouse())
-            ListView1DblClick();
-    });
+    // Enter on a row acts like the double click.
+    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        new QShortcut(key, ListView1, this, &TForm1::ListView1DblClick, Qt::WidgetShortcut);
 
     Pages::SetEmptyHint(
         ListView1,

@@ -402,6 +402,37 @@ private Q_SLOTS:
             QVERIFY2(!Enabled(action), qPrintable(action));
     }
 
+    void aDoubleClickOpensAFavoriteWithoutNewFiles_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("no new files: Open in window") << u"0"_s << 1;
+        QTest::newRow("new files: View changed, not built yet") << u"3"_s << 0;
+    }
+
+    void aDoubleClickOpensAFavoriteWithoutNewFiles()
+    {
+        QFETCH(QString, count);
+        QFETCH(int, opened);
+        WriteGroup(u"Documents"_s, {Favorite::Make(u"Local"_s, u"\\\\127.0.0.1\\Public\\"_s, u"Documents"_s,
+                                                   u"Manually"_s, count, u"*"_s, kLongAgo)});
+        TForm1& form = f.Start();
+        form.SetNetworkAccess(std::make_shared<CheckNetwork>(), std::make_shared<CheckShares>());
+        QSignalSpy finished(&form, &TForm1::OpeningFinished);
+        QTreeWidget* list = List();
+        const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+        if (opened)
+            QTRY_COMPARE(finished.size(), 1);
+        else
+            QTest::qWait(200);
+        QCOMPARE(form.PendingOpenings(), 0);
+        QCOMPARE(Seams::Testing::OpenedUrls().size(), opened);
+        if (opened)
+            QCOMPARE(Seams::Testing::OpenedUrls().at(0).toString(), u"smb://127.0.0.1/Public/"_s);
+    }
+
     void theDialogIsResetWhenItHides_data()
     {
         QTest::addColumn<QString>("way");
