@@ -47,7 +47,7 @@ int RunApplication(int argc, char** argv)
     QObject::connect(&sessionEnd, &SessionEnd::Ended, &form, &TForm1::EndSession);
     form.show();
 
-    // The error boxes follow the window, as at start-up of the described program.
+    // The error boxes come once the window is up, so the user sees what the message is about.
     QTimer::singleShot(0, &form, [&form, errors] {
         for (const QString& error : errors)
             Seams::Critical(&form, error);
