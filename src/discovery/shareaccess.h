@@ -37,7 +37,7 @@ struct ShareEntry
 {
     QString name;
     bool isFolder = false;
-    QDateTime lastWrite; // an instant (compare it, its time spec may be UTC); null when the server gave none
+    QDateTime lastWrite; // an instant (compare it; it may be held in UTC); null when the server gave none
     bool hidden = false;
     bool system = false;
     bool readOnly = false;
