@@ -269,8 +269,8 @@ TEST(FtpNetUrl, ExistsAndDownloadUseTheScannerLogin)
 
 TEST(FtpUrl, StoredAddressesBecomeEncodedUrls)
 {
-    EXPECT_EQ(EncodeFtpUrl(u"ftp://192.168.0.100/pub/a b#c?d;type=a.txt"_s),
-              QByteArray("ftp://192.168.0.100/pub/a%20b%23c%3Fd%3Btype%3Da.txt"));
+    EXPECT_EQ(EncodeFtpUrl(u"ftp://198.18.0.100/pub/a b#c?d;type=a.txt"_s),
+              QByteArray("ftp://198.18.0.100/pub/a%20b%23c%3Fd%3Btype%3Da.txt"));
     EXPECT_EQ(EncodeFtpUrl(u"ftp://host/Caf\u00E9/"_s), QByteArray("ftp://host/Caf%C3%A9/"));
     EXPECT_EQ(EncodeFtpUrl(u"ftp://host"_s), QByteArray("ftp://host/"));
     EXPECT_EQ(EncodeFtpUrl(u"ftp://user:pw@host/x"_s), QByteArray());
@@ -371,7 +371,7 @@ private:
             } else if (command.startsWith("PASV")) {
                 quint16 dataPort = 0;
                 dataListener = Listen(&dataPort);
-                Say(control, QByteArray("227 Entering Passive Mode (10,9,8,7," + QByteArray::number(dataPort >> 8) +
+                Say(control, QByteArray("227 Entering Passive Mode (127,0,0,99," + QByteArray::number(dataPort >> 8) +
                                         ',' + QByteArray::number(dataPort & 0xFF) + ")\r\n")
                                  .constData());
             } else if (command == "MLSD" && mode_ == Mode::UnknownMlsd) {
@@ -459,7 +459,8 @@ TEST(FtpFaults, SilentDataConnectionIsGivenUp)
 
 TEST(FtpFaults, ServerWithoutMlstIsListedWithListAndPasvAddressIsIgnored)
 {
-    // The scripted server's PASV reply names 10.9.8.7; the data connection must still go to 127.0.0.1.
+    // The scripted server's PASV reply names 127.0.0.99, where nothing listens (it stays on this machine); the data
+    // connection must still go to 127.0.0.1.
     ScriptedServer server(ScriptedServer::Mode::ListOnly);
     auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), kShort);
     ASSERT_TRUE(session);

@@ -107,11 +107,11 @@ TEST(TreeFile, WritesUtf16WithTabsAndCrLf)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"ostrilo.fld"_s);
-    const TreeNodes tree{Node(u"192.168.0.5 - SERVER"_s, {Node(u"Public"_s, {Node(u"Docs"_s)})}), Node(u"B"_s)};
+    const TreeNodes tree{Node(u"198.18.0.5 - SERVER"_s, {Node(u"Public"_s, {Node(u"Docs"_s)})}), Node(u"B"_s)};
     ASSERT_TRUE(SaveTreeFile(tree, path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), Utf16(u"192.168.0.5 - SERVER\r\n\tPublic\r\n\t\tDocs\r\nB\r\n"_s));
+    EXPECT_EQ(file.readAll(), Utf16(u"198.18.0.5 - SERVER\r\n\tPublic\r\n\t\tDocs\r\nB\r\n"_s));
     file.close();
 
     // An empty tree empties the file.
