@@ -91,7 +91,7 @@ QWidget* TForm1::BuildFavoritesPage()
     connect(ListView1, &QTreeWidget::itemClicked, this, &TForm1::ListView1Click);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TForm1::ListView1DblClick);
     // Enter on a row acts like the double click.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         new QShortcut(key, ListView1, this, &TForm1::ListView1DblClick, Qt::WidgetShortcut);
 
     Pages::SetEmptyHint(
