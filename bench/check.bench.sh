@@ -15,51 +15,14 @@ runs=${CHECK_RUNS:-5}
 command -v lftp >/dev/null || { echo "check: lftp is missing" >&2; exit 1; }
 command -v smbclient >/dev/null || { echo "check: smbclient is missing" >&2; exit 1; }
 
-made=0
-share_tree=
-ftp_tree=
-in_client=()
-cleanup() {
-    [ -n "$share_tree" ] && rm -rf "$share_tree"
-    [ -n "$ftp_tree" ] && rm -rf "$ftp_tree"
-    if [ $made = 1 ]; then
-        "$root/tests/testnet/down.sh" "$state" >/dev/null 2>&1 || echo "check: the test network was not fully removed" >&2
-        rm -rf "$work"
-    fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-if [ "${OSTRILO_TESTNET:-}" = 1 ] && [ -n "${OSTRILO_TESTNET_STATE:-}" ]; then
-    state=$OSTRILO_TESTNET_STATE
-else
-    [ "$(id -u)" -eq 0 ] || { echo "check: skipped (needs root for the test network)"; exit 0; }
-    # One test network per machine, shared with tests/run-all.sh through its lock.
-    exec 9>/run/lock/ostrilo-testnet.lock
-    flock -w 1800 9 || { echo "check: the test network stayed busy" >&2; exit 1; }
-    for _ in $(seq 1 120); do
-        ip netns list | grep -Eqw 'ostrilo-(client|srv1|srv2|router)' || break
-        sleep 5
-    done
-    work=$(mktemp -d "${TMPDIR:-/tmp}/ostrilo-bench.XXXXXX")
-    chmod 0755 "$work"
-    state=$work/net
-    rc=0
-    "$root/tests/testnet/up.sh" "$state" >"$work/up.log" 2>&1 || rc=$?
-    if [ $rc = 77 ]; then
-        echo "check: skipped (network namespaces cannot be made here)"
-        exit 0
-    fi
-    [ $rc = 0 ] || { echo "check: the test network could not be made (up.sh exit $rc)" >&2; cat "$work/up.log" >&2; exit 1; }
-    made=1
-    in_client=(ip netns exec ostrilo-client)
-fi
+source "$root/bench/testnet-session.sh"
+bench_testnet check
 
 # The same tree on the share's disk and in the anonymous FTP home: 200 folders of 100 files.
 name=ostrilo-check-$$
 share_tree=$state/shares/Public/$name
 ftp_tree=$state/ftp/srv1/anon/$name
+bench_remove+=("$share_tree" "$ftp_tree")
 for tree in "$share_tree" "$ftp_tree"; do
     mkdir -p "$tree"
     (

@@ -13,50 +13,14 @@ runs=${FTPWALK_RUNS:-5}
 [ -x "$bench" ] || { echo "ftpwalk: $bench is missing (build the ftpwalk_bench target)" >&2; exit 1; }
 command -v lftp >/dev/null || { echo "ftpwalk: lftp is missing (tools/install-deps.sh bench)" >&2; exit 1; }
 
-made=0
-tree=
-in_client=()
-cleanup() {
-    [ -n "$tree" ] && rm -rf "$tree"
-    if [ $made = 1 ]; then
-        "$root/tests/testnet/down.sh" "$state" >/dev/null 2>&1 || echo "ftpwalk: the test network was not fully removed" >&2
-        rm -rf "$work"
-    fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-if [ "${OSTRILO_TESTNET:-}" = 1 ] && [ -n "${OSTRILO_TESTNET_STATE:-}" ]; then
-    state=$OSTRILO_TESTNET_STATE
-else
-    [ "$(id -u)" -eq 0 ] || { echo "ftpwalk: skipped (needs root for the test network)"; exit 0; }
-    # One test network per machine, shared with tests/run-all.sh through its lock.
-    exec 9>/run/lock/ostrilo-testnet.lock
-    flock -w 1800 9 || { echo "ftpwalk: the test network stayed busy" >&2; exit 1; }
-    # A network made by hand with up.sh: wait (bounded) until its owner removes it.
-    for _ in $(seq 1 120); do
-        ip netns list | grep -Eqw 'ostrilo-(client|srv1|srv2|router)' || break
-        sleep 5
-    done
-    work=$(mktemp -d "${TMPDIR:-/tmp}/ostrilo-bench.XXXXXX")
-    chmod 0755 "$work"
-    state=$work/net
-    rc=0
-    "$root/tests/testnet/up.sh" "$state" >"$work/up.log" 2>&1 || rc=$?
-    if [ $rc = 77 ]; then
-        echo "ftpwalk: skipped (network namespaces cannot be made here)"
-        exit 0
-    fi
-    [ $rc = 0 ] || { echo "ftpwalk: the test network could not be made (up.sh exit $rc)" >&2; cat "$work/up.log" >&2; exit 1; }
-    made=1
-    in_client=(ip netns exec ostrilo-client)
-fi
+source "$root/bench/testnet-session.sh"
+bench_testnet ftpwalk
 
 # The tree, straight on the disk of srv1's anonymous FTP home: 10 folders of 19 subfolders, 100 files in each of
 # the 200 folders.
 name=ostrilo-bench-$$
 tree=$state/ftp/srv1/anon/$name
+bench_remove+=("$tree")
 mkdir -p "$tree"
 (
     cd "$tree"
