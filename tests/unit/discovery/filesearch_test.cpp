@@ -1,0 +1,522 @@
+#include "discovery/filesearch.h"
+#include "discovery/hostnetwork.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ShareEntry File(const QString& name, bool hidden = false, bool system = false)
+{
+    ShareEntry e;
+    e.name = name;
+    e.hidden = hidden;
+    e.system = system;
+    return e;
+}
+
+ShareEntry Dir(const QString& name, bool hidden = false, bool system = false)
+{
+    ShareEntry e = File(name, hidden, system);
+    e.isFolder = true;
+    return e;
+}
+
+// Folders by UNC path (ending in "\"), each with its listing status; shares by host. Called from workers.
+class FakeShares : public ShareAccess
+{
+public:
+    struct Folder
+    {
+        QList<ShareEntry> entries;
+        ListStatus status = ListStatus::Ok;
+    };
+    QHash<QString, QList<ShareInfo>> shares;
+    QHash<QString, Folder> folders;
+    std::function<void(const QString&)> onList; // before a listing is answered
+
+    mutable QMutex mutex;
+    QStringList listed;
+    QStringList enumerated;
+
+    QList<ShareInfo> EnumerateShares(const QString& host) override
+    {
+        QMutexLocker lock(&mutex);
+        enumerated.append(host);
+        return shares.value(host);
+    }
+    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
+    {
+        {
+            QMutexLocker lock(&mutex);
+            listed.append(folder);
+        }
+        if (onList)
+            onList(folder);
+        const auto it = folders.constFind(folder);
+        if (it == folders.cend())
+            return ListStatus::NotFound;
+        *entries = it->entries;
+        return it->status;
+    }
+    bool FolderAccessible(const QString&) override { return false; }
+    bool FileExists(const QString&) override { return false; }
+    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
+
+    QStringList Listed() const
+    {
+        QMutexLocker lock(&mutex);
+        return listed;
+    }
+};
+
+// Live addresses answer the echo; no names.
+class FakeNetwork : public HostNetwork
+{
+public:
+    QList<quint32> alive;
+    QString local = u"10.0.0.99"_s;
+    QString notice;
+
+    bool Echo(quint32 address, int) override { return alive.contains(address); }
+    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
+    QString ReverseName(quint32) override { return {}; }
+    QString LocalAddress() override { return local; }
+    QString EchoNotice() override { return notice; }
+};
+
+quint32 Ip(const char* text)
+{
+    return AddressFromText(QString::fromLatin1(text)).value();
+}
+
+QStringList Search(FakeShares& shares, const QString& masks, const QString& share, WalkResult* result = nullptr)
+{
+    QStringList found;
+    const WalkResult r = SearchShare(shares, share, NameMasks(SplitSearchMasks(masks)), &found);
+    if (result)
+        *result = r;
+    return found;
+}
+
+QCoreApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "filesearch_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Runs the event loop until `done` or the deadline.
+bool SpinUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    App();
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(FileSearchMasks, SplitKeepsPiecesAsWrittenAndDropsEmptyOnes)
+{
+    const struct
+    {
+        QString text;
+        QStringList masks;
+    } cases[] = {
+        {u"*"_s, {u"*"_s}},
+        {u"*.doc;*.xls"_s, {u"*.doc"_s, u"*.xls"_s}},
+        {u"*.doc; *.xls"_s, {u"*.doc"_s, u" *.xls"_s}},
+        {u"*.doc;;*.xls"_s, {u"*.doc"_s, u"*.xls"_s}},
+        {u"*.txt;"_s, {u"*.txt"_s}},
+        {u";*.txt "_s, {u"*.txt "_s}},
+        {u";;"_s, {}},
+        {QString(), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitSearchMasks(c.text), c.masks) << c.text.toStdString();
+}
+
+TEST(FileSearchMasks, WholeNameMatchWithoutRegardToCase)
+{
+    const struct
+    {
+        QString masks;
+        QString name;
+        bool match;
+    } cases[] = {
+        {u"*.doc;*.xls"_s, u"report.DOC"_s, true},
+        {u"*.doc;*.xls"_s, u"budget.xls"_s, true},
+        {u"*.doc;*.xls"_s, u"report.docx"_s, false},
+        {u"*.doc; *.xls"_s, u"report.doc"_s, true},
+        {u"*.doc; *.xls"_s, u"budget.xls"_s, false},
+        {u"*.doc; *.xls"_s, u" budget.xls"_s, true},
+        {u"*.doc;;*.xls"_s, u"budget.xls"_s, true},
+        {u"*.doc;;*.xls"_s, u"readme.txt"_s, false},
+        {u"a?c.txt"_s, u"abc.txt"_s, true},
+        {u"a?c.txt"_s, u"ABC.TXT"_s, true},
+        {u"a?c.txt"_s, u"ac.txt"_s, false},
+        {u"a?c.txt"_s, u"abbc.txt"_s, false},
+        {u"*"_s, u".profile"_s, true},
+        {u"*.*"_s, u"README"_s, false},
+        {u"*a*b"_s, u"ab"_s, true},
+        {u"*a*b"_s, u"xaxab"_s, true},
+        {u"*a*b"_s, u"aXbY"_s, false},
+        {u"readme"_s, u"readme.txt"_s, false},
+        {u"ÉTÉ.TXT"_s, u"été.txt"_s, true},
+        {u"отчёт.*"_s, u"ОТЧЁТ.txt"_s, true},
+        {u"?.png"_s, u"\U0001F600.png"_s, true},
+        {u";"_s, u"readme.txt"_s, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameMasks(SplitSearchMasks(c.masks)).Matches(c.name), c.match)
+            << c.masks.toStdString() << " / " << c.name.toStdString();
+    }
+}
+
+TEST(FileSearchShare, RootFilesFirstThenSubfoldersDepthFirstInListingOrder)
+{
+    FakeShares shares;
+    shares.folders = {
+        {u"\\\\h\\S\\"_s, {{File(u"z.txt"_s), Dir(u"sub"_s), File(u"a.txt"_s), Dir(u"next"_s)}}},
+        {u"\\\\h\\S\\sub\\"_s, {{Dir(u"deep"_s), File(u"b.txt"_s)}}},
+        {u"\\\\h\\S\\sub\\deep\\"_s, {{File(u"c.txt"_s)}}},
+        {u"\\\\h\\S\\next\\"_s, {{File(u"d.txt"_s), File(u"skip.doc"_s)}}},
+    };
+    EXPECT_EQ(Search(shares, u"*.txt"_s, u"\\\\h\\S\\"_s),
+              (QStringList{u"\\\\h\\S\\z.txt"_s, u"\\\\h\\S\\a.txt"_s, u"\\\\h\\S\\sub\\b.txt"_s,
+                           u"\\\\h\\S\\sub\\deep\\c.txt"_s, u"\\\\h\\S\\next\\d.txt"_s}));
+}
+
+TEST(FileSearchShare, HiddenAndSystemTogetherAreLeftOutOneAloneIsNot)
+{
+    FakeShares shares;
+    shares.folders = {
+        {u"\\\\h\\S\\"_s,
+         {{File(u"plain.doc"_s), File(u"hidden.doc"_s, true), File(u"system.doc"_s, false, true),
+           File(u"both.doc"_s, true, true), Dir(u"HiddenDir"_s, true), Dir(u"SystemDir"_s, false, true),
+           Dir(u"BothDir"_s, true, true)}}},
+        {u"\\\\h\\S\\HiddenDir\\"_s, {{File(u"in-hidden.doc"_s)}}},
+        {u"\\\\h\\S\\SystemDir\\"_s, {{File(u"in-system.doc"_s)}}},
+        {u"\\\\h\\S\\BothDir\\"_s, {{File(u"in-both.doc"_s)}}},
+    };
+    EXPECT_EQ(Search(shares, u"*.doc"_s, u"\\\\h\\S\\"_s),
+              (QStringList{u"\\\\h\\S\\plain.doc"_s, u"\\\\h\\S\\hidden.doc"_s, u"\\\\h\\S\\system.doc"_s,
+                           u"\\\\h\\S\\HiddenDir\\in-hidden.doc"_s, u"\\\\h\\S\\SystemDir\\in-system.doc"_s}));
+    EXPECT_FALSE(shares.Listed().contains(u"\\\\h\\S\\BothDir\\"_s));
+}
+
+TEST(FileSearchShare, DeniedOrMissingFolderCountsAsEmptyOtherFailuresEndTheShare)
+{
+    const struct
+    {
+        ListStatus status;
+        WalkResult result;
+        QStringList found;
+    } cases[] = {
+        {ListStatus::AccessDenied, WalkResult::Complete,
+         {u"\\\\h\\S\\a.txt"_s, u"\\\\h\\S\\one\\b.txt"_s, u"\\\\h\\S\\three\\d.txt"_s}},
+        {ListStatus::NotFound, WalkResult::Complete,
+         {u"\\\\h\\S\\a.txt"_s, u"\\\\h\\S\\one\\b.txt"_s, u"\\\\h\\S\\three\\d.txt"_s}},
+        {ListStatus::Failed, WalkResult::Failed, {u"\\\\h\\S\\a.txt"_s, u"\\\\h\\S\\one\\b.txt"_s}},
+    };
+    for (const auto& c : cases) {
+        FakeShares shares;
+        shares.folders = {
+            {u"\\\\h\\S\\"_s, {{File(u"a.txt"_s), Dir(u"one"_s), Dir(u"two"_s), Dir(u"three"_s)}}},
+            {u"\\\\h\\S\\one\\"_s, {{File(u"b.txt"_s)}}},
+            {u"\\\\h\\S\\two\\"_s, {{File(u"c.txt"_s)}, c.status}},
+            {u"\\\\h\\S\\three\\"_s, {{File(u"d.txt"_s)}}},
+        };
+        WalkResult result = WalkResult::Stopped;
+        EXPECT_EQ(Search(shares, u"*"_s, u"\\\\h\\S\\"_s, &result), c.found) << int(c.status);
+        EXPECT_EQ(result, c.result) << int(c.status);
+    }
+}
+
+TEST(FileSearchShare, RootThatCannotBeListedFindsNothing)
+{
+    for (const ListStatus status : {ListStatus::AccessDenied, ListStatus::NotFound, ListStatus::Failed}) {
+        FakeShares shares;
+        shares.folders = {{u"\\\\h\\S\\"_s, {{File(u"a.txt"_s)}, status}}};
+        EXPECT_EQ(Search(shares, u"*"_s, u"\\\\h\\S\\"_s), QStringList()) << int(status);
+    }
+}
+
+TEST(FileSearchHost, StopTakesEffectAtTheNextShareAbortEndsTheWalk)
+{
+    FakeShares shares;
+    shares.folders = {
+        {u"\\\\10.0.0.2\\A\\"_s, {{File(u"1.txt"_s), Dir(u"sub"_s)}}},
+        {u"\\\\10.0.0.2\\A\\sub\\"_s, {{File(u"2.txt"_s)}}},
+        {u"\\\\10.0.0.2\\B\\"_s, {{File(u"3.txt"_s)}}},
+    };
+    const NameMasks masks({u"*"_s});
+    bool stop = false;
+    bool abort = false;
+    QList<QStringList> perShare;
+    const auto onShare = [&](const QStringList& paths) { perShare.append(paths); };
+
+    // Stop while A is walked: A is finished, B is not begun.
+    shares.onList = [&](const QString&) { stop = true; };
+    SearchHostShares(shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s}, masks, [&] { return stop; }, [&] { return abort; },
+                     onShare);
+    EXPECT_EQ(perShare, (QList<QStringList>{{u"\\\\10.0.0.2\\A\\1.txt"_s, u"\\\\10.0.0.2\\A\\sub\\2.txt"_s}}));
+
+    // An abort (the session going away) ends the walk at its next folder; what was found is still handed over.
+    perShare.clear();
+    stop = false;
+    shares.onList = [&](const QString&) { abort = stop = true; };
+    SearchHostShares(shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s}, masks, [&] { return stop; }, [&] { return abort; },
+                     onShare);
+    EXPECT_EQ(perShare, (QList<QStringList>{{u"\\\\10.0.0.2\\A\\1.txt"_s}}));
+}
+
+TEST(FileSearchHost, EveryShareReportedInOrderAlsoEmptyOnesAndUnusableNames)
+{
+    FakeShares shares;
+    shares.folders = {
+        {u"\\\\10.0.0.2\\A\\"_s, {{File(u"a.doc"_s)}}},
+        {u"\\\\10.0.0.2\\C\\"_s, {{File(u"c.doc"_s)}}},
+    };
+    QList<QStringList> perShare;
+    SearchHostShares(shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s, u"x\\y"_s, u"C"_s}, NameMasks({u"*.doc"_s}),
+                     [] { return false; }, [] { return false; },
+                     [&](const QStringList& paths) { perShare.append(paths); });
+    EXPECT_EQ(perShare,
+              (QList<QStringList>{{u"\\\\10.0.0.2\\A\\a.doc"_s}, {}, {}, {u"\\\\10.0.0.2\\C\\c.doc"_s}}));
+    EXPECT_FALSE(shares.Listed().join(u'|').contains(u"x\\y"_s));
+}
+
+namespace {
+
+class FileSearchSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        ASSERT_TRUE(dir.isValid());
+        data = dir.path() + u'/';
+        services.network = network;
+        services.shares = shares;
+        network->alive = {Ip("10.0.0.2"), Ip("10.0.0.4")};
+        shares->shares = {
+            {u"10.0.0.2"_s, {{u"Public"_s, kShareDisk}, {u"Admin$"_s, kShareDisk}, {u"Printer"_s, kSharePrintQueue}}},
+            {u"10.0.0.4"_s, {{u"Docs"_s, kShareDisk}}},
+        };
+        shares->folders = {
+            {u"\\\\10.0.0.2\\Public\\"_s, {{File(u"report.DOC"_s), File(u"readme.txt"_s), Dir(u"sub"_s)}}},
+            {u"\\\\10.0.0.2\\Public\\sub\\"_s, {{File(u"budget.xls"_s)}}},
+            {u"\\\\10.0.0.2\\Admin$\\"_s, {{File(u"secret.doc"_s)}}},
+            {u"\\\\10.0.0.4\\Docs\\"_s, {{File(u"plan.doc"_s)}}},
+        };
+    }
+
+    QString FilePath() const { return data + FileSearchSession::FileName; }
+    QByteArray FileBytes() const
+    {
+        QFile file(FilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+    void WriteFile(const QByteArray& bytes) const
+    {
+        QFile file(FilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // Connects the session's signals to the recordings below.
+    void Watch(FileSearchSession& session)
+    {
+        QObject::connect(&session, &FileSearchSession::Finished, [this](bool s, const QString&) {
+            ++finished;
+            saved = s;
+        });
+        QObject::connect(&session, &FileSearchSession::StatusChanged,
+                         [this](const QString& text) { statuses.append(text); });
+        QObject::connect(&session, &FileSearchSession::FilesAdded, [this](int first, int count) {
+            added.append({first, count});
+        });
+    }
+
+    QTemporaryDir dir;
+    QString data;
+    std::shared_ptr<FakeNetwork> network = std::make_shared<FakeNetwork>();
+    std::shared_ptr<FakeShares> shares = std::make_shared<FakeShares>();
+    FileSearchServices services;
+    QStringList files;
+    int finished = 0;
+    bool saved = false;
+    QStringList statuses;
+    QList<std::pair<int, int>> added;
+};
+
+} // namespace
+
+TEST_F(FileSearchSessionTest, FindsTheMatchesOfEveryKeptShareOfEveryLiveHostAndSavesThem)
+{
+    FileSearchSession session(&files, data);
+    Watch(session);
+    files = {u"old"_s};
+    ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*.doc;*.xls"_s, ScanOptions()));
+    EXPECT_TRUE(files.isEmpty());
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    EXPECT_FALSE(session.Running());
+
+    // Hosts are probed on threads of their own: each host's matches stay together and in order.
+    const QStringList host2 = {u"\\\\10.0.0.2\\Public\\report.DOC"_s, u"\\\\10.0.0.2\\Public\\sub\\budget.xls"_s};
+    const QStringList host4 = {u"\\\\10.0.0.4\\Docs\\plan.doc"_s};
+    EXPECT_TRUE(files == host2 + host4 || files == host4 + host2) << files.join(u' ').toStdString();
+    EXPECT_TRUE(saved);
+    QByteArray expected;
+    for (const QString& path : std::as_const(files))
+        expected += path.toLatin1() + "\r\n";
+    EXPECT_EQ(FileBytes(), expected);
+    EXPECT_EQ(statuses.size(), 2);
+    EXPECT_EQ(statuses.value(1), u"Files: 3"_s);
+    EXPECT_EQ(added.size(), 2);
+    // Shares ending in "$" and printers are never searched.
+    EXPECT_FALSE(shares->Listed().join(u'|').contains(u"Admin$"_s));
+    EXPECT_FALSE(shares->Listed().join(u'|').contains(u"Printer"_s));
+}
+
+TEST_F(FileSearchSessionTest, NothingFoundLeavesTheFileAsItWas)
+{
+    WriteFile("\\\\earlier\\Share\\kept.doc\r\n");
+    FileSearchSession session(&files, data);
+    Watch(session);
+    ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*.none"_s, ScanOptions()));
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(FileBytes(), QByteArray("\\\\earlier\\Share\\kept.doc\r\n"));
+    EXPECT_EQ(statuses, (QStringList{u"Files: 0"_s, u"Files: 0"_s}));
+}
+
+TEST_F(FileSearchSessionTest, WithNetBiosOffNoShareIsAsked)
+{
+    FileSearchSession session(&files, data);
+    Watch(session);
+    ScanOptions options;
+    options.scanNetBios = false;
+    options.scanFtp = true;
+    ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*"_s, options));
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_TRUE(shares->enumerated.isEmpty());
+    EXPECT_TRUE(shares->Listed().isEmpty());
+}
+
+TEST_F(FileSearchSessionTest, StartRefusedWithoutNetworkRangeOrMasks)
+{
+    FileSearchSession session(&files, data);
+    files = {u"kept"_s};
+    EXPECT_FALSE(session.Start(services, QString(), u"*"_s, ScanOptions()));
+    EXPECT_FALSE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, QString(), ScanOptions()));
+    network->local.clear();
+    EXPECT_FALSE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*"_s, ScanOptions()));
+    network->local = u"127.0.0.1"_s;
+    EXPECT_FALSE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*"_s, ScanOptions()));
+    EXPECT_EQ(files, QStringList{u"kept"_s});
+    EXPECT_FALSE(session.Running());
+}
+
+TEST_F(FileSearchSessionTest, SecondStartRefusedWhileRunning)
+{
+    QMutex hold;
+    hold.lock();
+    shares->onList = [&](const QString&) {
+        if (hold.tryLock(5000))
+            hold.unlock();
+    };
+    FileSearchSession session(&files, data);
+    Watch(session);
+    ASSERT_TRUE(session.Start(services, u"10.0.0.2-10.0.0.2"_s, u"*"_s, ScanOptions()));
+    EXPECT_FALSE(session.Start(services, u"10.0.0.2-10.0.0.2"_s, u"*"_s, ScanOptions()));
+    hold.unlock();
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    EXPECT_EQ(files.size(), 3);
+}
+
+TEST_F(FileSearchSessionTest, StopFinishesTheShareBeingSearchedAndSavesWhatWasFound)
+{
+    shares->shares[u"10.0.0.2"_s].append({u"Second"_s, kShareDisk});
+    shares->folders.insert(u"\\\\10.0.0.2\\Second\\"_s, {{File(u"never.doc"_s)}});
+    network->alive = {Ip("10.0.0.2")};
+    FileSearchSession session(&files, data);
+    Watch(session);
+    shares->onList = [&](const QString& folder) {
+        if (folder == u"\\\\10.0.0.2\\Public\\"_s) {
+            // Stop is pressed on the UI thread while Public is listed.
+            QMetaObject::invokeMethod(
+                &session, [&session] { session.Stop(); }, Qt::QueuedConnection);
+            QThread::msleep(100);
+        }
+    };
+    ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.30"_s, u"*.doc;*.xls"_s, ScanOptions()));
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    const QStringList expected = {u"\\\\10.0.0.2\\Public\\report.DOC"_s, u"\\\\10.0.0.2\\Public\\sub\\budget.xls"_s};
+    EXPECT_EQ(files, expected);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(FileBytes(), expected.join(u"\r\n"_s).toLatin1() + "\r\n");
+    EXPECT_FALSE(shares->Listed().contains(u"\\\\10.0.0.2\\Second\\"_s));
+}
+
+TEST_F(FileSearchSessionTest, ClearWritesAnEmptyFile)
+{
+    WriteFile("\\\\earlier\\Share\\kept.doc\r\n");
+    files = {u"\\\\earlier\\Share\\kept.doc"_s};
+    FileSearchSession session(&files, data);
+    int cleared = 0;
+    QObject::connect(&session, &FileSearchSession::ListCleared, [&] { ++cleared; });
+    ASSERT_TRUE(session.Clear());
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(FileBytes(), QByteArray());
+}
+
+TEST_F(FileSearchSessionTest, NoticeOnHowHostsAreProbedComesFirst)
+{
+    network->notice = u"ICMP not permitted: probing by TCP"_s;
+    network->alive = {Ip("10.0.0.4")};
+    FileSearchSession session(&files, data);
+    Watch(session);
+    ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*"_s, ScanOptions()));
+    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    EXPECT_EQ(statuses, (QStringList{network->notice, u"Files: 1"_s}));
+}
+
+TEST_F(FileSearchSessionTest, DestroyedDuringAShareEndsAtOnce)
+{
+    shares->folders.insert(u"\\\\10.0.0.4\\Docs\\"_s, {{Dir(u"a"_s), Dir(u"b"_s), Dir(u"c"_s)}});
+    network->alive = {Ip("10.0.0.4")};
+    std::atomic<int> lists{0};
+    shares->onList = [&](const QString&) {
+        ++lists;
+        QThread::msleep(50);
+    };
+    auto session = std::make_unique<FileSearchSession>(&files, data);
+    ASSERT_TRUE(session->Start(services, u"10.0.0.4-10.0.0.4"_s, u"*"_s, ScanOptions()));
+    const QDeadlineTimer deadline(5000);
+    while (lists < 1 && !deadline.hasExpired())
+        QThread::msleep(1);
+    session.reset();
+    EXPECT_LT(lists.load(), 4);
+}
