@@ -66,6 +66,41 @@ QString HostTextAddress(const QString& hostText)
     return blank < 0 ? hostText : hostText.left(blank);
 }
 
+namespace {
+
+const QString kFtpNode = u"ftp://"_s;
+
+bool BelowFtpNode(const QStringList& path)
+{
+    return path.size() >= 2 && path.at(1) == kFtpNode;
+}
+
+} // namespace
+
+QString NodeResource(const QStringList& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString address = HostTextAddress(path.first());
+    if (BelowFtpNode(path)) {
+        QString url = kFtpNode + address + u'/';
+        for (qsizetype i = 2; i < path.size(); ++i)
+            url += NameFromNodeText(path.at(i)) + u'/';
+        return url;
+    }
+    QString unc = u"\\\\"_s + address + u'\\';
+    for (qsizetype i = 1; i < path.size(); ++i)
+        unc += NameFromNodeText(path.at(i)) + u'\\';
+    return unc;
+}
+
+QString NodeFavoriteTitle(const QStringList& path)
+{
+    if (path.size() == 2 && BelowFtpNode(path))
+        return u"ftp on "_s + HostTextAddress(path.first());
+    return path.isEmpty() ? QString() : path.last();
+}
+
 QString OnlineStatusText(int online, int probed)
 {
     return u"Online "_s + QString::number(online) + u" of "_s + QString::number(probed);

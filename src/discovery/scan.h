@@ -62,6 +62,14 @@ QString HostText(const QString& addressText, const QString& name);
 // The address of a host text: the text up to its first blank, or all of it.
 QString HostTextAddress(const QString& hostText);
 
+// What a discovery tree node stands for. `path` holds the node texts from the host node down to the node. Below
+// the "ftp://" node: "ftp://", the host address, "/" and each folder with its "/" ("ftp://10.0.0.9/pub/in/");
+// elsewhere the UNC path "\\10.0.0.9\Public\docs\" (a host node gives the host's own root "\\10.0.0.9\").
+// Empty for an empty path.
+QString NodeResource(const QStringList& path);
+// The title Add to favorites proposes for a node: its text, "ftp on " and the host address for the "ftp://" node.
+QString NodeFavoriteTitle(const QStringList& path);
+
 // "Online 3 of 57".
 QString OnlineStatusText(int online, int probed);
 

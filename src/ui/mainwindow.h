@@ -9,6 +9,7 @@
 
 class BusyIndicator;
 class DesktopAlert;
+class DiscoveryState;
 class FtpConnector;
 class Mailer;
 class Scheduler;
@@ -36,6 +37,7 @@ class QThread;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
+class ScanSession;
 class ShareAccess;
 class TForm2;
 struct TrayMenuItem;
@@ -178,6 +180,19 @@ public Q_SLOTS:
     // Apply of the Options page and of the Scanner tab.
     void cxButton6Click();
     void cxButton7Click();
+    // Ranges on the Scanner tab: add, delete, up, down, and the tab shown.
+    void cxButton2Click();
+    void cxButton3Click();
+    void cxButton4Click();
+    void cxButton5Click();
+    void cxTabSheet8Show();
+    // Find folders page: Scan, Stop, Open in window, Add to favorites, Clear, a click on the tree.
+    void dxBarButton42Click();
+    void dxBarButton43Click();
+    void dxBarButton44Click();
+    void dxBarButton45Click();
+    void dxBarButton11Click();
+    void TreeView1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -234,6 +249,18 @@ private:
     void ListTrayClick(const TrayMenuItem& item);
     void TrayActivated(int reason);
     void FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible);
+    // Ranges and the discovery scan.
+    DiscoveryState& Discovery();
+    ScanSession* DiscoverySession();
+    QString LocalAddress();
+    void FillRangeBox(QComboBox* box, bool keepChoice);
+    void ShowRanges(int current);
+    void RangesEdited(bool written, const QString& error, int current);
+    void UpdateRangeEditors();
+    void ShowScanStatus(const QString& text);
+    void ScanHostAdded(int root);
+    void ScanFinished(bool saved, const QString& error);
+    void SetScanButtons(bool running);
 
 public:
     // Frame.
@@ -324,6 +351,14 @@ public:
     QLineEdit* SmbPassword = nullptr;
     QLineEdit* SmbWorkgroup = nullptr;
     QPushButton* cxButton7 = nullptr; // "Apply" of the scanner settings
+    QGroupBox* RangesBox = nullptr;
+    QLineEdit* IPAddress1 = nullptr;  // "From"
+    QLineEdit* IPAddress2 = nullptr;  // "To"
+    QPushButton* cxButton2 = nullptr; // add a range
+    QListWidget* ListIP = nullptr;
+    QPushButton* cxButton4 = nullptr; // up
+    QPushButton* cxButton5 = nullptr; // down
+    QPushButton* cxButton3 = nullptr; // delete
 
     // Find folders page.
     QToolBar* FoldersToolBar = nullptr;
@@ -411,4 +446,5 @@ private:
     std::shared_ptr<ShareAccess> m_checkShares;
     Scheduler* m_scheduler = nullptr;
     QList<QPointer<QThread>> m_workers;
+    DiscoveryState* m_discovery = nullptr;
 };

@@ -305,6 +305,36 @@ TEST(Scan, HostAndNodeTexts)
     EXPECT_EQ(Shape(loaded), Shape(tree));
 }
 
+TEST(Scan, NodeResourceAndProposedTitle)
+{
+    struct Case
+    {
+        QStringList path;
+        QString resource;
+        QString title;
+    };
+    const QString named = u"192.168.0.10 - FILESRV"_s;
+    const QString bare = u"192.168.0.10"_s;
+    const Case cases[] = {
+        {{named, u"Public"_s}, u"\\\\192.168.0.10\\Public\\"_s, u"Public"_s},
+        {{named, u"Public"_s, u"docs"_s}, u"\\\\192.168.0.10\\Public\\docs\\"_s, u"docs"_s},
+        {{bare, u"Public"_s, u"docs"_s}, u"\\\\192.168.0.10\\Public\\docs\\"_s, u"docs"_s},
+        {{named}, u"\\\\192.168.0.10\\"_s, named},
+        {{named, u"ftp://"_s}, u"ftp://192.168.0.10/"_s, u"ftp on 192.168.0.10"_s},
+        {{bare, u"ftp://"_s, u"pub"_s, u"incoming"_s}, u"ftp://192.168.0.10/pub/incoming/"_s, u"incoming"_s},
+        // A name with leading blanks is shown with stand-ins; the path holds the real name.
+        {{bare, u"Public"_s, NodeTextFromName(u" old"_s)},
+         u"\\\\192.168.0.10\\Public\\ old\\"_s,
+         NodeTextFromName(u" old"_s)},
+        {{bare, u"ftp://"_s, NodeTextFromName(u"\tin"_s)}, u"ftp://192.168.0.10/\tin/"_s, NodeTextFromName(u"\tin"_s)},
+        {{}, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NodeResource(c.path), c.resource) << c.path.join(u'|').toStdString();
+        EXPECT_EQ(NodeFavoriteTitle(c.path), c.title) << c.path.join(u'|').toStdString();
+    }
+}
+
 TEST(Scan, ProbeHostTree)
 {
     struct Case

@@ -1,0 +1,686 @@
+// The Find folders page: the discovery scan in the window, its tree, its buttons and status, Stop and Clear, and
+// the tree actions Open in window and Add to favorites. The tests marked "test network" scan the two test hosts
+// with the real services; the others drive the window over fakes that answer for the same addresses.
+#include "../integration/testnet.h"
+#include "app/textlist.h"
+#include "app/treefile.h"
+#include "discovery/addresses.h"
+#include "discovery/ftpaccess.h"
+#include "discovery/hostnetwork.h"
+#include "discovery/shareaccess.h"
+#include "favorites/mylistview.h"
+#include "platform/ftpclient.h"
+#include "platform/smbaccess.h"
+#include "platform/systemhostnetwork.h"
+#include "ui/busyindicator.h"
+#include "ui/navbar.h"
+#include "ui/noticesound.h"
+#include "windowfixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSrv1 = testnet::kSrv1Address;
+const QString kSrv2 = testnet::kSrv2Address;
+
+// A gate a worker waits at until the test opens it; bounded, so a failing test cannot hang the run.
+class Gate
+{
+public:
+    void Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_reached = true;
+        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
+    }
+    void Open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    bool Reached()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reached;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false;
+    bool m_open = false;
+};
+
+// The test hosts as a fake: the client itself and srv1 answer; srv1 has a name.
+class FakeNetwork : public HostNetwork
+{
+public:
+    QString local = testnet::kClientAddress;
+    std::atomic<bool> srv1Answers{true};
+
+    bool Echo(quint32 address, int) override
+    {
+        return AddressToText(address) == testnet::kClientAddress || (AddressToText(address) == kSrv1 && srv1Answers);
+    }
+    std::optional<quint32> ResolveName(const QString& name) override { return AddressFromText(name); }
+    QString ReverseName(quint32 address) override { return AddressToText(address) == kSrv1 ? u"srv1"_s : QString(); }
+    QString LocalAddress() override { return local; }
+};
+
+// srv1's shares as a fake: Public holds docs (with incoming) and the hidden HiddenDir; Second holds sub. A listing
+// of `holdAt` waits at the gate.
+class FakeShares : public ShareAccess
+{
+public:
+    QString holdAt;
+    Gate gate;
+
+    QList<ShareInfo> EnumerateShares(const QString& host) override
+    {
+        if (host != kSrv1)
+            return {};
+        return {{u"Public"_s, kShareDisk}, {u"Admin$"_s, kShareDisk}, {u"Second"_s, kShareDisk}};
+    }
+    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
+    {
+        if (folder == holdAt)
+            gate.Wait();
+        const QString root = u"\\\\"_s + kSrv1 + u'\\';
+        auto folderEntry = [](const QString& name, bool hidden = false) {
+            ShareEntry entry;
+            entry.name = name;
+            entry.isFolder = true;
+            entry.hidden = hidden;
+            return entry;
+        };
+        if (folder == root + u"Public\\"_s)
+            *entries = {folderEntry(u"docs"_s), folderEntry(u"HiddenDir"_s, true), folderEntry(u"more"_s)};
+        else if (folder == root + u"Public\\docs\\"_s)
+            *entries = {folderEntry(u"incoming"_s)};
+        else if (folder == root + u"Second\\"_s)
+            *entries = {folderEntry(u"sub"_s)};
+        else
+            entries->clear();
+        return ListStatus::Ok;
+    }
+    bool FolderAccessible(const QString& folder) override { return folder.startsWith(u"\\\\"_s + kSrv1); }
+    bool FileExists(const QString&) override { return false; }
+    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
+};
+
+class NoFtp : public FtpConnector
+{
+public:
+    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*) override { return nullptr; }
+};
+
+// The real shares, except that one listing waits at the gate: a long walk that the test can hold.
+class HeldShares : public ShareAccess
+{
+public:
+    QString holdAt;
+    Gate gate;
+
+    QList<ShareInfo> EnumerateShares(const QString& host) override { return m_real.EnumerateShares(host); }
+    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
+    {
+        if (folder == holdAt)
+            gate.Wait();
+        return m_real.ListFolder(folder, entries);
+    }
+    bool FolderAccessible(const QString& folder) override { return m_real.FolderAccessible(folder); }
+    bool FileExists(const QString& path) override { return m_real.FileExists(path); }
+    std::unique_ptr<ShareFileReader> OpenFile(const QString& path, qint64* size, QString* error) override
+    {
+        return m_real.OpenFile(path, size, error);
+    }
+
+private:
+    SmbShareAccess m_real;
+};
+
+// A node of the shown tree by its path of texts; null when there is none.
+QTreeWidgetItem* FindNode(QTreeWidget* tree, const QStringList& path)
+{
+    QTreeWidgetItem* found = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount() && !found; ++i) {
+        if (tree->topLevelItem(i)->text(0) == path.value(0))
+            found = tree->topLevelItem(i);
+    }
+    for (qsizetype level = 1; found && level < path.size(); ++level) {
+        QTreeWidgetItem* parent = found;
+        found = nullptr;
+        for (int i = 0; i < parent->childCount() && !found; ++i) {
+            if (parent->child(i)->text(0) == path.at(level))
+                found = parent->child(i);
+        }
+    }
+    return found;
+}
+
+// The root whose host text starts with the address.
+QTreeWidgetItem* HostNode(QTreeWidget* tree, const QString& address)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QString text = tree->topLevelItem(i)->text(0);
+        if (text == address || text.startsWith(address + u" - "_s))
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+// The shown tree as nodes, with what other tests put on the servers meanwhile left out.
+TreeNodes Shown(const QTreeWidgetItem* item)
+{
+    TreeNodes nodes;
+    for (int i = 0; i < item->childCount(); ++i) {
+        const QTreeWidgetItem* child = item->child(i);
+        if (!testnet::IsScratchName(child->text(0)))
+            nodes.push_back({child->text(0), Shown(child)});
+    }
+    return nodes;
+}
+
+TreeNodes Shown(QTreeWidget* tree)
+{
+    TreeNodes nodes;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        nodes.push_back({tree->topLevelItem(i)->text(0), Shown(tree->topLevelItem(i))});
+    return nodes;
+}
+
+QString Outline(const TreeNodes& nodes, int level = 0)
+{
+    QString text;
+    for (const TreeNode& node : nodes)
+        text += QString(level, u' ') + node.text + u'\n' + Outline(node.children, level + 1);
+    return text;
+}
+
+// Siblings in name order, for servers whose listing order the test does not know.
+TreeNodes Sorted(TreeNodes nodes)
+{
+    std::sort(nodes.begin(), nodes.end(), [](const TreeNode& a, const TreeNode& b) { return a.text < b.text; });
+    for (TreeNode& node : nodes)
+        node.children = Sorted(std::move(node.children));
+    return nodes;
+}
+
+TreeNode Chain(const QStringList& names)
+{
+    TreeNode node{names.last(), {}};
+    for (qsizetype i = names.size() - 2; i >= 0; --i)
+        node = TreeNode{names.at(i), {node}};
+    return node;
+}
+
+} // namespace
+
+class DiscoveryTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    WindowFixture f;
+    std::shared_ptr<FakeNetwork> network;
+    std::shared_ptr<FakeShares> shares;
+    std::shared_ptr<HeldShares> heldShares;
+
+    QTreeWidget* Tree() const { return f.Find<QTreeWidget>(u"TreeView1"_s); }
+    QAction* Action(const QString& name) const { return f.form->findChild<QAction*>(name); }
+    QString Panel(int n) const { return f.Find<QLabel>(u"StatusPanel%1"_s.arg(n))->text(); }
+    QByteArray TreeFile() const { return f.ReadDataFile(u"ostrilo.fld"_s); }
+
+    static bool OnTestNet()
+    {
+        const QString why = testnet::WhyUnavailable();
+        if (!why.isEmpty())
+            return false;
+        return testnet::StateDirIsValid();
+    }
+
+    // The window over the fakes, with the range chosen as the user does: stored, then offered by the page.
+    TForm1& StartOnFakes(const QString& range, bool sound = false)
+    {
+        WriteRange(range);
+        TForm1& form = f.Start();
+        f.state->settings.NotifySound = sound;
+        network = std::make_shared<FakeNetwork>();
+        shares = std::make_shared<FakeShares>();
+        form.SetNetworkAccess(network, shares);
+        form.SetCheckServices(std::make_shared<NoFtp>(), nullptr);
+        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item2"_s), Qt::LeftButton);
+        return form;
+    }
+    void WriteRange(const QString& range) const { f.WriteDataFile(u"ostrilo.rng"_s, range.toLatin1() + "\r\n"); }
+    TForm1& StartOnTestNet(const QString& range, bool netBios, bool ftp)
+    {
+        WriteRange(range);
+        TForm1& form = f.Start();
+        Settings& settings = f.state->settings;
+        settings.NotifySound = false;
+        settings.ScanNetBios = netBios;
+        settings.ScanFtp = ftp;
+        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item2"_s), Qt::LeftButton);
+        return form;
+    }
+    void Scan() const { Action(u"dxBarButton42"_s)->trigger(); }
+    bool Finished() const { return Panel(2) == u"Finished"_s; }
+    void Click(QTreeWidgetItem* item) const
+    {
+        QTreeWidget* tree = Tree();
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        QCOMPARE(tree->currentItem(), item);
+    }
+    bool ActionsEnabled() const { return Action(u"dxBarButton44"_s)->isEnabled(); }
+
+private Q_SLOTS:
+    void init() { f.SetUp(); }
+    void cleanup()
+    {
+        // A worker still held would keep the window from closing.
+        if (shares)
+            shares->gate.Open();
+        if (heldShares)
+            heldShares->gate.Open();
+        f.Down();
+        shares.reset();
+        heldShares.reset();
+        network.reset();
+    }
+
+    // Test network.
+    void scanShowsTheTestHostsWithSharesAndFtpFolders()
+    {
+        if (!OnTestNet())
+            QSKIP("needs the test network (tests/run-all.sh)");
+        TForm1& form = StartOnTestNet(u"198.18.0.1-198.18.0.10"_s, true, true);
+        QCOMPARE(f.Find<QComboBox>(u"dxBarCombo1"_s)->currentText(), u"198.18.0.1-198.18.0.10"_s);
+        Scan();
+        QCOMPARE(Panel(2), u"Scanning..."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 60000);
+
+        QTreeWidget* tree = Tree();
+        QTreeWidgetItem* srv1 = HostNode(tree, kSrv1);
+        QTreeWidgetItem* srv2 = HostNode(tree, kSrv2);
+        QVERIFY(srv1 && srv2);
+        QCOMPARE(srv1->data(0, Qt::UserRole).toInt(), 2);
+
+        // Shares in enumeration order without Admin$ and Printer, then "ftp://"; Private refuses the guest.
+        QStringList children;
+        for (int i = 0; i < srv1->childCount(); ++i)
+            children << srv1->child(i)->text(0);
+        QCOMPARE(children, (QStringList{u"Public"_s, u"Second"_s, u"Private"_s, u"ftp://"_s}));
+        const TreeNodes srv1Tree = Shown(srv1);
+        const TreeNodes expectedPublic = Sorted({Chain({u"Folder With Spaces"_s, u"nested"_s, u"deep"_s}),
+                                                 {u"Café"_s, {}},
+                                                 {u"Документы"_s, {}},
+                                                 {u"日本"_s, {}}});
+        QCOMPARE(Outline(Sorted(srv1Tree.at(0).children)), Outline(expectedPublic)); // HiddenDir absent
+        QCOMPARE(Outline(srv1Tree.at(1).children), Outline({Chain({u"sub"_s})}));
+        QVERIFY(srv1Tree.at(2).children.empty());
+        const TreeNodes expectedPub = Sorted({{u"pub"_s,
+                                               {Chain({u"folder with spaces"_s, u"inner"_s}),
+                                                {u"Café"_s, {}},
+                                                {u"Документы"_s, {}},
+                                                Chain({u"sub1"_s, u"sub2"_s, u"sub3"_s})}}});
+        QCOMPARE(Outline(Sorted(srv1Tree.at(3).children)), Outline(expectedPub));
+        // srv2 has no SMB: only its FTP root.
+        QCOMPARE(Outline(Sorted(Shown(srv2))), Outline({{u"ftp://"_s, expectedPub}}));
+        QCOMPARE(FindNode(tree, {srv1->text(0), u"Public"_s})->data(0, Qt::UserRole).toInt(), 1);
+        QCOMPARE(FindNode(tree, {srv1->text(0), u"Public"_s, u"Café"_s})->data(0, Qt::UserRole).toInt(), 0);
+        QCOMPARE(FindNode(tree, {srv2->text(0), u"ftp://"_s})->data(0, Qt::UserRole).toInt(), 1);
+
+        // The saved file is the tree shown.
+        TreeNodes saved;
+        QVERIFY(LoadTreeFile(&saved, f.DataFile(u"ostrilo.fld"_s)));
+        QCOMPARE(saved.size(), size_t(tree->topLevelItemCount()));
+        QVERIFY(QRegularExpression(u"^Online [1-9][0-9]* of ([1-9]|10)$"_s).match(Panel(3)).hasMatch());
+        QVERIFY(Action(u"dxBarButton42"_s)->isEnabled());
+        QVERIFY(!Action(u"dxBarButton43"_s)->isEnabled());
+
+        // The actions on what was found, against the real servers.
+        QSignalSpy opened(&form, &TForm1::OpeningFinished);
+        Click(FindNode(tree, {srv1->text(0), u"Public"_s, u"Café"_s}));
+        Action(u"dxBarButton44"_s)->trigger();
+        QVERIFY(opened.wait(20000));
+        QCOMPARE(Seams::Testing::OpenedUrls().value(0).toString(QUrl::FullyEncoded),
+                 u"smb://"_s + kSrv1 + u"/Public/Caf%C3%A9/"_s);
+        Click(FindNode(tree, {srv2->text(0), u"ftp://"_s}));
+        Action(u"dxBarButton44"_s)->trigger();
+        QVERIFY(opened.wait(20000));
+        QCOMPARE(Seams::Testing::OpenedUrls().value(1), QUrl(u"ftp://anonymous@"_s + kSrv2 + u'/'));
+        Action(u"dxBarButton45"_s)->trigger();
+        QCOMPARE(f.form2->cxTextEdit1->text(), u"ftp on "_s + kSrv2);
+        QCOMPARE(f.form2->cxTextEdit2->text(), u"ftp://"_s + kSrv2 + u'/');
+    }
+
+    // Test network.
+    void withNetBiosAndFtpOffTheTreeHoldsHostsOnly()
+    {
+        if (!OnTestNet())
+            QSKIP("needs the test network (tests/run-all.sh)");
+        StartOnTestNet(u"198.18.0.1-198.18.0.10"_s, false, false);
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 30000);
+        QTreeWidget* tree = Tree();
+        QVERIFY(HostNode(tree, kSrv1) && HostNode(tree, kSrv2));
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            QCOMPARE(tree->topLevelItem(i)->childCount(), 0);
+    }
+
+    // Test network: a walk held on srv1's Public share; Stop ends it after its current entry, skips the other
+    // shares and the next address of the same thread (srv2), and the partial tree is saved.
+    void stopDuringALongWalkSavesThePartialTree()
+    {
+        if (!OnTestNet())
+            QSKIP("needs the test network (tests/run-all.sh)");
+        TForm1& form = StartOnTestNet(u"198.18.0.1-198.18.0.30"_s, true, false);
+        heldShares = std::make_shared<HeldShares>();
+        heldShares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\"_s;
+        form.SetNetworkAccess(std::make_shared<SystemHostNetwork>(), heldShares);
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(heldShares->gate.Reached(), 30000);
+        Action(u"dxBarButton43"_s)->trigger();
+        QVERIFY(f.state->StopScan);
+        heldShares->gate.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 30000);
+
+        QTreeWidget* tree = Tree();
+        QTreeWidgetItem* srv1 = HostNode(tree, kSrv1);
+        QVERIFY(srv1);
+        QCOMPARE(srv1->childCount(), 1);
+        QCOMPARE(srv1->child(0)->text(0), u"Public"_s);
+        QCOMPARE(srv1->child(0)->childCount(), 0);
+        QVERIFY(!HostNode(tree, kSrv2));
+        TreeNodes saved;
+        QVERIFY(LoadTreeFile(&saved, f.DataFile(u"ostrilo.fld"_s)));
+        QCOMPARE(Outline(saved), Outline(Shown(tree)));
+    }
+
+    // Test network.
+    void aScanThatFindsNothingLeavesTheFileAsItWas()
+    {
+        if (!OnTestNet())
+            QSKIP("needs the test network (tests/run-all.sh)");
+        const QByteArray before = FormatTreeText({{u"10.9.9.9 - OLD"_s, {{u"Share"_s, {}}}}});
+        f.WriteDataFile(u"ostrilo.fld"_s, before);
+        StartOnTestNet(testnet::kDeadOnLinkAddress + u'-' + testnet::kDeadOnLinkAddress, true, true);
+        QCOMPARE(Tree()->topLevelItemCount(), 1);
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 30000);
+        QCOMPARE(Tree()->topLevelItemCount(), 0);
+        QCOMPARE(TreeFile(), before);
+        QCOMPARE(Panel(3), QString());
+    }
+
+    void whileRunningTheScanButtonsAreOffAndExitIsRefused()
+    {
+        // A chosen favorite, so that Scan now is on before the scan.
+        QVERIFY(WriteTextListFile(f.DataFile(u"ostrilo.grp"_s), {u"Watched"_s}));
+        f.WriteDataFile(u"Watched.grp"_s,
+                        FormatGroupFile({Favorite::Make(u"Local"_s, u"\\\\127.0.0.1\\Public\\"_s, u"Watched"_s,
+                                                        u"Manually"_s, u"0"_s, u"*"_s, u"2020-01-01"_s)}));
+        TForm1& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s, true);
+        QTest::mouseClick(f.Find<NavBarGroup>(u"FavoritesGroup"_s)->Items().at(0), Qt::LeftButton);
+        auto* favorites = f.Find<QTreeWidget>(u"ListView1"_s);
+        QTest::mouseClick(favorites->viewport(), Qt::LeftButton, {},
+                          favorites->visualItemRect(favorites->topLevelItem(0)).center());
+        QVERIFY(Action(u"dxBarButton7"_s)->isEnabled());
+        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item2"_s), Qt::LeftButton);
+        shares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\docs\\"_s;
+        QVERIFY(!form.findChild<NoticeSound*>());
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
+        QCOMPARE(Panel(2), u"Scanning..."_s);
+        QVERIFY(form.Scanning());
+        QVERIFY(form.Indicator()->Running());
+        for (const QString& name : {u"dxBarButton42"_s, u"dxBarButton55"_s, u"dxBarButton7"_s})
+            QVERIFY2(!Action(name)->isEnabled(), qPrintable(name));
+        QVERIFY(Action(u"dxBarButton43"_s)->isEnabled());
+        // The client itself answered already (one thread per address); its status line shows.
+        QTRY_COMPARE_WITH_TIMEOUT(Panel(3).left(7), u"Online "_s, 5000);
+        form.Exit1Click();
+        QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Wait until scanning is finished"_s});
+        QVERIFY(!f.state->ExitRequested);
+        // A second Scan while one runs does nothing.
+        Action(u"dxBarButton42"_s)->setEnabled(true);
+        Scan();
+        QVERIFY(shares->gate.Reached());
+
+        shares->gate.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        QVERIFY(!form.Scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Indicator()->Running(), 5000);
+        QVERIFY(Action(u"dxBarButton42"_s)->isEnabled());
+        QVERIFY(Action(u"dxBarButton55"_s)->isEnabled());
+        QVERIFY(Action(u"dxBarButton7"_s)->isEnabled());
+        QVERIFY(!Action(u"dxBarButton43"_s)->isEnabled());
+        QCOMPARE(Panel(3), u"Online 2 of 10"_s);
+        // Sound on: the notice sound was played at the end.
+        QVERIFY(form.findChild<NoticeSound*>());
+
+        // srv1 with its kept shares and folders (the "$" share and the hidden folder left out), then the client.
+        const QString srv1Text = kSrv1 + u" - srv1"_s;
+        const TreeNodes expected = {
+            {srv1Text,
+             {{u"Public"_s, {Chain({u"docs"_s, u"incoming"_s}), {u"more"_s, {}}}}, {u"Second"_s, {{u"sub"_s, {}}}}}}};
+        TreeNodes shown = Shown(Tree());
+        QCOMPARE(shown.size(), size_t(2));
+        const auto srv1 =
+            std::find_if(shown.begin(), shown.end(), [&](const TreeNode& n) { return n.text == srv1Text; });
+        QVERIFY(srv1 != shown.end());
+        QCOMPARE(Outline({*srv1}), Outline(expected));
+        QCOMPARE(FindNode(Tree(), {srv1Text, u"Public"_s, u"docs"_s, u"incoming"_s})->data(0, Qt::UserRole).toInt(), 0);
+        TreeNodes saved;
+        QVERIFY(LoadTreeFile(&saved, f.DataFile(u"ostrilo.fld"_s)));
+        QCOMPARE(Outline(saved), Outline(shown));
+
+        // Navigating away clears "Finished".
+        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item9"_s), Qt::LeftButton);
+        QCOMPARE(Panel(2), QString());
+    }
+
+    void withoutANetworkOrARangeScanDoesNothing_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<bool>("clearRange");
+        QTest::newRow("no network") << u"127.0.0.1"_s << false;
+        QTest::newRow("no range") << testnet::kClientAddress << true;
+    }
+    void withoutANetworkOrARangeScanDoesNothing()
+    {
+        QFETCH(QString, local);
+        QFETCH(bool, clearRange);
+        const QByteArray before = FormatTreeText({{u"10.9.9.9"_s, {}}});
+        f.WriteDataFile(u"ostrilo.fld"_s, before);
+        StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        network->local = local;
+        if (clearRange)
+            f.Find<QComboBox>(u"dxBarCombo1"_s)->clear();
+        Scan();
+        QCOMPARE(Panel(2), QString());
+        QCOMPARE(Tree()->topLevelItemCount(), 1);
+        QVERIFY(Action(u"dxBarButton42"_s)->isEnabled());
+        QVERIFY(!Action(u"dxBarButton43"_s)->isEnabled());
+        QCOMPARE(TreeFile(), before);
+    }
+
+    void stopAndExitRequestedMeanwhile()
+    {
+        TForm1& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        shares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\"_s;
+        QSignalSpy closed(&form, &TForm1::Closed);
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
+        Action(u"dxBarButton43"_s)->trigger();
+        QVERIFY(f.state->StopScan);
+        f.state->ExitRequested = true;
+        shares->gate.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        // The walk ended before its first entry; no further share was added. The window closed after the run.
+        QTreeWidgetItem* srv1 = HostNode(Tree(), kSrv1);
+        QVERIFY(srv1);
+        QCOMPARE(srv1->childCount(), 1);
+        QCOMPARE(srv1->child(0)->childCount(), 0);
+        QCOMPARE(closed.count(), 1);
+        // Sound off: no notice sound.
+        QVERIFY(!form.findChild<NoticeSound*>());
+    }
+
+    // Clear during a run empties the tree and its file; the run goes on, and the host whose walk was under way
+    // comes whole, as a new root (a walk never writes into the shown tree).
+    void clearDuringARunEmptiesTheTreeAndTheRunGoesOn()
+    {
+        StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        shares->holdAt = u"\\\\"_s + kSrv1 + u"\\Second\\"_s;
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(HostNode(Tree(), testnet::kClientAddress), 5000);
+        Click(Tree()->topLevelItem(0));
+        Action(u"dxBarButton11"_s)->trigger();
+        QCOMPARE(Tree()->topLevelItemCount(), 0);
+        QVERIFY(f.state->DiscoveryTree.empty());
+        QVERIFY(QFile::exists(f.DataFile(u"ostrilo.fld"_s)));
+        QCOMPARE(TreeFile(), QByteArray());
+        shares->gate.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        const QString srv1Text = kSrv1 + u" - srv1"_s;
+        const TreeNodes expected = {
+            {srv1Text,
+             {{u"Public"_s, {Chain({u"docs"_s, u"incoming"_s}), {u"more"_s, {}}}}, {u"Second"_s, {{u"sub"_s, {}}}}}}};
+        QCOMPARE(Outline(Shown(Tree())), Outline(expected));
+        TreeNodes saved;
+        QVERIFY(LoadTreeFile(&saved, f.DataFile(u"ostrilo.fld"_s)));
+        QCOMPARE(Outline(saved), Outline(expected));
+    }
+
+    void clearSavesAnEmptyTreeThatARestartShows()
+    {
+        f.WriteDataFile(u"ostrilo.fld"_s, FormatTreeText({{kSrv1, {{u"Public"_s, {}}}}}));
+        StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        QCOMPARE(Tree()->topLevelItemCount(), 1);
+        Click(Tree()->topLevelItem(0)->child(0));
+        QVERIFY(ActionsEnabled());
+        Action(u"dxBarButton11"_s)->trigger();
+        QCOMPARE(Tree()->topLevelItemCount(), 0);
+        QVERIFY(!ActionsEnabled());
+        QVERIFY(!Action(u"dxBarButton45"_s)->isEnabled());
+        QVERIFY(QFile::exists(f.DataFile(u"ostrilo.fld"_s)));
+        QCOMPARE(TreeFile(), QByteArray());
+
+        f.form2.reset();
+        f.form.reset();
+        f.state.reset();
+        f.Start();
+        QCOMPARE(Tree()->topLevelItemCount(), 0);
+    }
+
+    // The actions on a saved tree: the level of the clicked node enables them; the URLs opened and the favorite
+    // proposed follow from the node's path.
+    void openInWindowAndAddToFavorites_data()
+    {
+        QTest::addColumn<QStringList>("path");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("folder");
+        const QString host = kSrv1 + u" - srv1"_s;
+        const QString unc = u"\\\\"_s + kSrv1 + u'\\';
+        QTest::newRow("share") << QStringList{host, u"Public"_s} << true << u"smb://198.18.0.2/Public/"_s << u"Public"_s
+                               << unc + u"Public\\"_s;
+        QTest::newRow("folder") << QStringList{host, u"Public"_s, u"docs"_s} << true
+                                << u"smb://198.18.0.2/Public/docs/"_s << u"docs"_s << unc + u"Public\\docs\\"_s;
+        QTest::newRow("folder, host without name")
+            << QStringList{kSrv1, u"Second"_s, u"old docs"_s} << true << u"smb://198.18.0.2/Second/old%20docs/"_s
+            << u"old docs"_s << unc + u"Second\\old docs\\"_s;
+        QTest::newRow("ftp root") << QStringList{host, u"ftp://"_s} << true << u"ftp://anonymous@198.18.0.2/"_s
+                                  << u"ftp on 198.18.0.2"_s << u"ftp://198.18.0.2/"_s;
+        QTest::newRow("ftp folder") << QStringList{host, u"ftp://"_s, u"pub"_s, u"incoming"_s} << true
+                                    << u"ftp://anonymous@198.18.0.2/pub/incoming/"_s << u"incoming"_s
+                                    << u"ftp://198.18.0.2/pub/incoming/"_s;
+        QTest::newRow("host") << QStringList{host} << false << u"smb://198.18.0.2/"_s << host << unc;
+    }
+    void openInWindowAndAddToFavorites()
+    {
+        QFETCH(QStringList, path);
+        QFETCH(bool, enabled);
+        QFETCH(QString, url);
+        QFETCH(QString, title);
+        QFETCH(QString, folder);
+        const QString host = kSrv1 + u" - srv1"_s;
+        const TreeNodes tree = {
+            {host, {{u"Public"_s, {Chain({u"docs"_s})}}, {u"ftp://"_s, {Chain({u"pub"_s, u"incoming"_s})}}}},
+            {kSrv1, {Chain({u"Second"_s, u"old docs"_s})}},
+        };
+        f.WriteDataFile(u"ostrilo.fld"_s, FormatTreeText(tree));
+        TForm1& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        QTreeWidgetItem* node = FindNode(Tree(), path);
+        QVERIFY(node);
+        // First a share, so the actions are on; then the node. A host is reached by the keyboard as well.
+        Click(FindNode(Tree(), {host, u"Public"_s}));
+        QVERIFY(ActionsEnabled());
+        Click(node);
+        QCOMPARE(ActionsEnabled(), enabled);
+        QCOMPARE(Action(u"dxBarButton45"_s)->isEnabled(), enabled);
+        if (!enabled) {
+            Click(FindNode(Tree(), {host, u"Public"_s}));
+            Tree()->setCurrentItem(node);
+        }
+
+        QSignalSpy opened(&form, &TForm1::OpeningFinished);
+        Action(u"dxBarButton44"_s)->trigger();
+        QVERIFY(opened.wait(5000));
+        QCOMPARE(Seams::Testing::MessageTexts(), QStringList());
+        QCOMPARE(Seams::Testing::OpenedUrls().value(0).toString(QUrl::FullyEncoded), url);
+
+        Action(u"dxBarButton45"_s)->trigger();
+        QVERIFY(f.form2->isVisible());
+        QCOMPARE(f.form2->PropertiesMode, TForm2::Mode::AddFoundFolder);
+        QCOMPARE(f.form2->Pages->currentWidget(), f.form2->NewEditTask);
+        QCOMPARE(f.form2->cxTextEdit1->text(), title);
+        QCOMPARE(f.form2->cxTextEdit2->text(), folder);
+        // The first group and the first task; the favorite exists once applied.
+        QCOMPARE(f.form2->ComboBox2->currentIndex(), 0);
+        QCOMPARE(f.form2->ComboBox1->currentIndex(), 0);
+        QTest::mouseClick(f.form2->cxButton2, Qt::LeftButton);
+        QVERIFY(!f.form2->isVisible());
+        const TMyListView* group = f.state->Groups.GroupViewAt(0);
+        QCOMPARE(group->Count(), 1);
+        QCOMPARE(group->Item(0).Title, title);
+        QCOMPARE(group->Item(0).Folder(), folder);
+    }
+
+    void openInWindowOnAHostThatDoesNotAnswer()
+    {
+        f.WriteDataFile(u"ostrilo.fld"_s, FormatTreeText({{kSrv1, {{u"Public"_s, {}}}}}));
+        TForm1& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        network->srv1Answers = false;
+        Click(Tree()->topLevelItem(0)->child(0));
+        QSignalSpy opened(&form, &TForm1::OpeningFinished);
+        Action(u"dxBarButton44"_s)->trigger();
+        QVERIFY(opened.wait(5000));
+        QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Server \"198.18.0.2\" does not respond!"_s});
+        QVERIFY(Seams::Testing::OpenedUrls().isEmpty());
+    }
+};
+
+QTEST_MAIN(DiscoveryTest)
+#include "discovery_test.moc"
