@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -104,6 +105,13 @@ QWidget* TForm1::BuildFindFoldersPage()
     FoldersToolBar->addAction(dxBarButton45);
     for (QAction* action : {dxBarButton43, dxBarButton44, dxBarButton45})
         action->setEnabled(false);
+    // At the window's designed width the captions of both folder commands do not fit beside the range: they show
+    // their pictures, their captions as tooltips.
+    for (QAction* action : {dxBarButton44, dxBarButton45}) {
+        action->setToolTip(action->text() + u": "_s + action->toolTip());
+        if (auto* button = qobject_cast<QToolButton*>(FoldersToolBar->widgetForAction(action)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     connect(dxBarButton42, &QAction::triggered, this, &TForm1::dxBarButton42Click);
     connect(dxBarButton43, &QAction::triggered, this, &TForm1::dxBarButton43Click);
     connect(dxBarButton44, &QAction::triggered, this, &TForm1::dxBarButton44Click);

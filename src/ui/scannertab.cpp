@@ -146,8 +146,9 @@ QWidget* TForm1::BuildScannerTab()
     RangesBox->setAccessibleName(u"Ranges"_s);
     IPAddress1 = MakeAddressEditor(u"IPAddress1"_s, u"From"_s, u"192.168.0.1"_s, RangesBox);
     IPAddress2 = MakeAddressEditor(u"IPAddress2"_s, u"To"_s, u"192.168.0.254"_s, RangesBox);
-    cxButton2 = MakeSmallButton(u"cxButton2"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_ArrowDown),
+    cxButton2 = MakeSmallButton(u"cxButton2"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
                                 tr("Add the range from the first to the last address"), RangesBox);
+    cxButton2->setText(u"Add"_s);
     ListIP = new QListWidget(RangesBox);
     ListIP->setObjectName(u"ListIP"_s);
     ListIP->setAccessibleName(tr("Address ranges"));
