@@ -10,6 +10,7 @@
 class BusyIndicator;
 class DesktopAlert;
 class DiscoveryState;
+class FileSearchSession;
 class FtpConnector;
 class Mailer;
 class Scheduler;
@@ -167,6 +168,16 @@ public Q_SLOTS:
     // History page.
     void dxBarButton57Click();
     void dxBarButton58Click();
+    // Find files page: Scan, Stop, Clear list, a click and a double click on the list, Open folder, Open file,
+    // Add folder to favorites.
+    void dxBarButton55Click();
+    void dxBarButton56Click();
+    void dxBarButton10Click();
+    void ListFilesClick();
+    void ListFilesDblClick();
+    void dxBarButton51Click();
+    void dxBarButton52Click();
+    void dxBarButton54Click();
     // The scheduler's tick, each second.
     void Timer1Timer();
     // The group captions with their counts, each second.
@@ -261,6 +272,10 @@ private:
     void ScanHostAdded(int root);
     void ScanFinished(bool saved, const QString& error);
     void SetScanButtons(bool running);
+    // The file search.
+    FileSearchSession* FileSearch();
+    void FileSearchFinished(bool saved, const QString& error);
+    QString FileListEntry() const;
 
 public:
     // Frame.
@@ -446,5 +461,7 @@ private:
     std::shared_ptr<ShareAccess> m_checkShares;
     Scheduler* m_scheduler = nullptr;
     QList<QPointer<QThread>> m_workers;
+    // The file search of the Find files page, made at its first use.
+    FileSearchSession* m_fileSearch = nullptr;
     DiscoveryState* m_discovery = nullptr;
 };

@@ -1,0 +1,531 @@
+// The Find files page: the file search in the window, its list, buttons and status, Stop and Clear list, and the
+// list actions. The tests marked "test network" search srv1's shares with the real services; the others drive the
+// window over fakes that answer for the same addresses, so they send nothing anywhere.
+#include "../integration/testnet.h"
+#include "app/textlist.h"
+#include "discovery/addresses.h"
+#include "discovery/hostnetwork.h"
+#include "discovery/shareaccess.h"
+#include "platform/smbaccess.h"
+#include "platform/systemhostnetwork.h"
+#include "ui/busyindicator.h"
+#include "ui/noticesound.h"
+#include "windowfixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSrv1 = testnet::kSrv1Address;
+const QString kPublic = u"\\\\"_s + kSrv1 + u"\\Public\\"_s;
+const QString kSecond = u"\\\\"_s + kSrv1 + u"\\Second\\"_s;
+// Both test servers: srv2 answers but has no shares.
+const QString kServers = testnet::kSrv1Address + u'-' + testnet::kSrv2Address;
+
+// A gate a worker waits at until the test opens it; bounded, so a failing test cannot hang the run.
+class Gate
+{
+public:
+    void Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_reached = true;
+        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
+    }
+    void Open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    bool Reached()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reached;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false;
+    bool m_open = false;
+};
+
+// The test hosts as a fake: srv1 answers (while `srv1Answers`), nothing else does.
+class FakeNetwork : public HostNetwork
+{
+public:
+    QString local = testnet::kClientAddress;
+    std::atomic<bool> srv1Answers{true};
+
+    bool Echo(quint32 address, int) override { return AddressToText(address) == kSrv1 && srv1Answers; }
+    std::optional<quint32> ResolveName(const QString& name) override { return AddressFromText(name); }
+    QString ReverseName(quint32) override { return {}; }
+    QString LocalAddress() override { return local; }
+};
+
+ShareEntry Entry(const QString& name, bool folder = false)
+{
+    ShareEntry entry;
+    entry.name = name;
+    entry.isFolder = folder;
+    return entry;
+}
+
+// srv1's shares as a fake: Public holds report.DOC, budget.xls and docs\plan.xls; Second holds one.xls. A listing
+// of `holdAt` waits at the gate.
+class FakeShares : public ShareAccess
+{
+public:
+    QString holdAt;
+    Gate gate;
+
+    QList<ShareInfo> EnumerateShares(const QString& host) override
+    {
+        if (host != kSrv1)
+            return {};
+        return {{u"Public"_s, kShareDisk}, {u"Second"_s, kShareDisk}};
+    }
+    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
+    {
+        if (folder == holdAt)
+            gate.Wait();
+        if (folder == kPublic)
+            *entries = {Entry(u"report.DOC"_s), Entry(u"docs"_s, true), Entry(u"budget.xls"_s)};
+        else if (folder == kPublic + u"docs\\"_s)
+            *entries = {Entry(u"plan.xls"_s)};
+        else if (folder == kSecond)
+            *entries = {Entry(u"one.xls"_s)};
+        else
+            return ListStatus::NotFound;
+        return ListStatus::Ok;
+    }
+    bool FolderAccessible(const QString& folder) override { return folder.startsWith(kPublic); }
+    bool FileExists(const QString& path) override { return path == kPublic + u"report.DOC"_s; }
+    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
+};
+
+// The real shares, except that one listing waits at the gate: a share search that the test can hold.
+class HeldShares : public ShareAccess
+{
+public:
+    QString holdAt;
+    Gate gate;
+
+    QList<ShareInfo> EnumerateShares(const QString& host) override { return m_real.EnumerateShares(host); }
+    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
+    {
+        if (folder == holdAt)
+            gate.Wait();
+        return m_real.ListFolder(folder, entries);
+    }
+    bool FolderAccessible(const QString& folder) override { return m_real.FolderAccessible(folder); }
+    bool FileExists(const QString& path) override { return m_real.FileExists(path); }
+    std::unique_ptr<ShareFileReader> OpenFile(const QString& path, qint64* size, QString* error) override
+    {
+        return m_real.OpenFile(path, size, error);
+    }
+
+private:
+    SmbShareAccess m_real;
+};
+
+QByteArray ListFileBytes(const QStringList& paths)
+{
+    QByteArray bytes;
+    for (const QString& path : paths)
+        bytes += path.toUtf8() + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+class FindFilesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    WindowFixture f;
+    std::shared_ptr<FakeNetwork> network;
+    std::shared_ptr<FakeShares> shares;
+    std::shared_ptr<HeldShares> heldShares;
+
+    QListWidget* List() const { return f.Find<QListWidget>(u"ListFiles"_s); }
+    QLineEdit* Masks() const { return f.Find<QLineEdit>(u"dxBarEdit2"_s); }
+    QAction* Action(const QString& name) const { return f.form->findChild<QAction*>(name); }
+    QString Panel(int n) const { return f.Find<QLabel>(u"StatusPanel%1"_s.arg(n))->text(); }
+    QByteArray ListFile() const { return f.ReadDataFile(u"ostrilo.fls"_s); }
+    // The file list as written, read back (names from the servers may need UTF-8).
+    QStringList ListFileLines() const
+    {
+        QStringList lines;
+        if (!ReadTextListFile(f.DataFile(u"ostrilo.fls"_s), &lines))
+            lines = {u"(unreadable)"_s};
+        return lines;
+    }
+    bool Finished() const { return Panel(2) == u"Finished"_s; }
+    void Scan() const { Action(u"dxBarButton55"_s)->trigger(); }
+
+    static bool TestNetUp() { return testnet::WhyUnavailable().isEmpty() && testnet::StateDirIsValid(); }
+
+    // The list as shown, without what other tests put on the servers meanwhile.
+    QStringList Shown() const
+    {
+        QStringList paths;
+        for (int i = 0; i < List()->count(); ++i) {
+            if (!List()->item(i)->text().contains(u"\\scratch-"_s))
+                paths.append(List()->item(i)->text());
+        }
+        return paths;
+    }
+
+    // The window on the Find files page with the range chosen, as the user does: stored, then offered there.
+    TForm1& StartWithRange(const QString& range, bool sound)
+    {
+        f.WriteDataFile(u"ostrilo.rng"_s, range.toLatin1() + "\r\n");
+        TForm1& form = f.Start();
+        f.state->settings.NotifySound = sound;
+        f.state->settings.ScanNetBios = true;
+        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item10"_s), Qt::LeftButton);
+        auto* combo = f.Find<QComboBox>(u"dxBarCombo2"_s);
+        if (combo->currentText() != range) {
+            combo->clear();
+            combo->addItem(range);
+        }
+        return form;
+    }
+    TForm1& StartOnFakes(const QString& range = u"198.18.0.1-198.18.0.10"_s, bool sound = false)
+    {
+        TForm1& form = StartWithRange(range, sound);
+        network = std::make_shared<FakeNetwork>();
+        shares = std::make_shared<FakeShares>();
+        form.SetNetworkAccess(network, shares);
+        return form;
+    }
+    void SetMasks(const QString& masks) const
+    {
+        Masks()->selectAll();
+        QTest::keyClick(Masks(), Qt::Key_Delete);
+        QTest::keyClicks(Masks(), masks);
+    }
+    void Select(const QList<int>& rows) const
+    {
+        List()->clearSelection();
+        for (int row : rows) {
+            List()->setCurrentRow(row, QItemSelectionModel::Select);
+        }
+    }
+    // Open folder, Open file, Save file, Add folder to favorites.
+    QList<bool> FileActions() const
+    {
+        QList<bool> states;
+        for (const QString& name : {u"dxBarButton51"_s, u"dxBarButton52"_s, u"dxBarButton53"_s, u"dxBarButton54"_s})
+            states.append(Action(name)->isEnabled());
+        return states;
+    }
+    static QList<bool> All(bool on) { return {on, on, on, on}; }
+
+private Q_SLOTS:
+    void init() { f.SetUp(); }
+    void cleanup()
+    {
+        // A worker still held would keep the window from closing.
+        if (shares)
+            shares->gate.Open();
+        if (heldShares)
+            heldShares->gate.Open();
+        f.Down();
+        shares.reset();
+        heldShares.reset();
+        network.reset();
+    }
+
+    // Test network.
+    void masksOnTheTestServers_data()
+    {
+        QTest::addColumn<QString>("masks");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("*.doc;*.xls") << u"*.doc;*.xls"_s
+                                     << QStringList{u"budget.xls"_s, u"hidden-only.doc"_s, u"report.DOC"_s};
+        QTest::newRow("blank after ;") << u"*.doc; *.xls"_s
+                                       << QStringList{u"hidden-only.doc"_s, u"report.DOC"_s};
+        QTest::newRow("a?c.txt") << u"a?c.txt"_s << QStringList{u"a1c.txt"_s, u"abc.txt"_s};
+        QTest::newRow("empty piece") << u"*.doc;;*.xls"_s
+                                     << QStringList{u"budget.xls"_s, u"hidden-only.doc"_s, u"report.DOC"_s};
+        QTest::newRow("hidden alone, hidden and system") << u"hidden-*;inside.txt"_s
+                                                         << QStringList{u"HiddenDir\\inside.txt"_s,
+                                                                        u"hidden-only.doc"_s};
+    }
+    void masksOnTheTestServers()
+    {
+        if (!TestNetUp())
+            QSKIP("needs the test network (tests/run-all.sh)");
+        QFETCH(QString, masks);
+        QFETCH(QStringList, names);
+        StartWithRange(kServers, false);
+        SetMasks(masks);
+        Scan();
+        QCOMPARE(Panel(2), u"Scanning..."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 60000);
+        QStringList shown = Shown();
+        shown.sort();
+        QStringList expected;
+        for (const QString& name : std::as_const(names))
+            expected.append(kPublic + name);
+        QCOMPARE(shown, expected);
+        QCOMPARE(Panel(3), u"Files: "_s + QString::number(List()->count()));
+        QCOMPARE(f.state->FoundFiles.size(), List()->count());
+        QCOMPARE(ListFileLines(), f.state->FoundFiles);
+    }
+
+    // Test network.
+    void aShareRootFilesComeBeforeItsSubfoldersFiles()
+    {
+        if (!TestNetUp())
+            QSKIP("needs the test network (tests/run-all.sh)");
+        StartWithRange(kServers, false);
+        SetMasks(u"*.txt"_s);
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 60000);
+        const QStringList shown = Shown();
+        const QStringList root = {kPublic + u"readme.txt"_s, kPublic + u"abc.txt"_s, kPublic + u"a1c.txt"_s};
+        const QString deep = kPublic + u"Folder With Spaces\\nested\\deep\\file.txt"_s;
+        QVERIFY2(shown.contains(deep), qPrintable(shown.join(u'\n')));
+        for (const QString& path : root) {
+            QVERIFY2(shown.contains(path), qPrintable(path));
+            QVERIFY(shown.indexOf(path) < shown.indexOf(deep));
+        }
+        // Then Second, its root before its subfolder.
+        QVERIFY(shown.indexOf(kSecond + u"one.txt"_s) > shown.indexOf(deep));
+        QVERIFY(shown.indexOf(kSecond + u"sub\\two.txt"_s) > shown.indexOf(kSecond + u"one.txt"_s));
+    }
+
+    // Test network: the real shares, one listing held until Stop has been pressed.
+    void stopEndsTheSearchAfterTheShareBeingSearched()
+    {
+        if (!TestNetUp())
+            QSKIP("needs the test network (tests/run-all.sh)");
+        TForm1& form = StartWithRange(kServers, true);
+        heldShares = std::make_shared<HeldShares>();
+        heldShares->holdAt = kPublic + u"Folder With Spaces\\nested\\"_s;
+        form.SetNetworkAccess(std::make_shared<SystemHostNetwork>(), heldShares);
+        SetMasks(u"*.txt"_s);
+        QVERIFY(!form.findChild<NoticeSound*>());
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(heldShares->gate.Reached(), 30000);
+
+        // While it runs: the state, the lamp, the buttons; Exit is refused.
+        QCOMPARE(Panel(2), u"Scanning..."_s);
+        QVERIFY(form.Scanning());
+        QVERIFY(form.Indicator()->Running());
+        for (const QString& name : {u"dxBarButton55"_s, u"dxBarButton42"_s, u"dxBarButton7"_s})
+            QVERIFY2(!Action(name)->isEnabled(), qPrintable(name));
+        QVERIFY(Action(u"dxBarButton56"_s)->isEnabled());
+        form.Exit1Click();
+        QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Wait until scanning is finished"_s});
+        QVERIFY(!f.state->ExitRequested);
+
+        Action(u"dxBarButton56"_s)->trigger();
+        heldShares->gate.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 30000);
+
+        // Public was searched to its end; Second was not begun.
+        const QStringList shown = Shown();
+        QVERIFY2(shown.contains(kPublic + u"Folder With Spaces\\nested\\deep\\file.txt"_s), qPrintable(shown.join(u'\n')));
+        for (const QString& name : {u"readme.txt"_s, u"abc.txt"_s, u"a1c.txt"_s, u"HiddenDir\\inside.txt"_s,
+                                    u"Caf\u00e9\\\u00e9t\u00e9.txt"_s})
+            QVERIFY2(shown.contains(kPublic + name), qPrintable(name));
+        for (const QString& path : shown)
+            QVERIFY2(path.startsWith(kPublic), qPrintable(path));
+        QCOMPARE(ListFileLines(), f.state->FoundFiles);
+        QCOMPARE(Panel(3), u"Files: "_s + QString::number(List()->count()));
+
+        // Idle again; the notice sound was played (Sound is on).
+        QVERIFY(!form.Scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Indicator()->Running(), 5000);
+        QVERIFY(Action(u"dxBarButton55"_s)->isEnabled());
+        QVERIFY(Action(u"dxBarButton42"_s)->isEnabled());
+        QVERIFY(!Action(u"dxBarButton56"_s)->isEnabled());
+        QVERIFY(form.findChild<NoticeSound*>());
+        // Navigating away clears "Finished".
+        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item9"_s), Qt::LeftButton);
+        QCOMPARE(Panel(2), QString());
+    }
+
+    // Test network.
+    void aSearchThatFindsNothingLeavesTheFileAsItWas()
+    {
+        if (!TestNetUp())
+            QSKIP("needs the test network (tests/run-all.sh)");
+        const QByteArray before = ListFileBytes({u"\\\\10.9.9.9\\Old\\kept.doc"_s});
+        f.WriteDataFile(u"ostrilo.fls"_s, before);
+        StartWithRange(kServers, false);
+        QCOMPARE(List()->count(), 1);
+        SetMasks(u"*.nothing-here"_s);
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 60000);
+        QCOMPARE(List()->count(), 0);
+        QCOMPARE(Panel(3), u"Files: 0"_s);
+        QCOMPARE(ListFile(), before);
+    }
+
+    void whatIsTypedInTheMasksCountsWithoutEnter()
+    {
+        StartOnFakes();
+        SetMasks(u"*.xls"_s);
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        QCOMPARE(Shown(), (QStringList{kPublic + u"budget.xls"_s, kPublic + u"docs\\plan.xls"_s,
+                                       kSecond + u"one.xls"_s}));
+        QCOMPARE(Panel(3), u"Files: 3"_s);
+        QCOMPARE(ListFile(), QByteArray("\\\\198.18.0.2\\Public\\budget.xls\r\n"
+                                        "\\\\198.18.0.2\\Public\\docs\\plan.xls\r\n"
+                                        "\\\\198.18.0.2\\Second\\one.xls\r\n"));
+    }
+
+    void withoutANetworkARangeOrMasksScanDoesNothing_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<bool>("clearRange");
+        QTest::addColumn<QString>("masks");
+        QTest::newRow("no network") << u"127.0.0.1"_s << false << u"*"_s;
+        QTest::newRow("no range") << testnet::kClientAddress << true << u"*"_s;
+        QTest::newRow("no masks") << testnet::kClientAddress << false << QString();
+    }
+    void withoutANetworkARangeOrMasksScanDoesNothing()
+    {
+        QFETCH(QString, local);
+        QFETCH(bool, clearRange);
+        QFETCH(QString, masks);
+        const QByteArray before = ListFileBytes({u"\\\\10.9.9.9\\Old\\kept.doc"_s});
+        f.WriteDataFile(u"ostrilo.fls"_s, before);
+        StartOnFakes();
+        network->local = local;
+        if (clearRange)
+            f.Find<QComboBox>(u"dxBarCombo2"_s)->clear();
+        SetMasks(masks);
+        Scan();
+        QCOMPARE(Panel(2), QString());
+        QCOMPARE(List()->count(), 1);
+        QVERIFY(Action(u"dxBarButton55"_s)->isEnabled());
+        QVERIFY(!Action(u"dxBarButton56"_s)->isEnabled());
+        QCOMPARE(ListFile(), before);
+    }
+
+    void exitRequestedMeanwhileClosesTheWindowAfterwards()
+    {
+        TForm1& form = StartOnFakes();
+        shares->holdAt = kPublic + u"docs\\"_s;
+        QSignalSpy closed(&form, &TForm1::Closed);
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
+        f.state->ExitRequested = true;
+        shares->gate.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        QCOMPARE(closed.count(), 1);
+        // Sound off: no notice sound.
+        QVERIFY(!form.findChild<NoticeSound*>());
+    }
+
+    void clearListWritesAnEmptyFile()
+    {
+        f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes({kPublic + u"report.DOC"_s, kPublic + u"budget.xls"_s}));
+        StartOnFakes();
+        QCOMPARE(List()->count(), 2);
+        Select({0});
+        QCOMPARE(FileActions(), All(true));
+        Action(u"dxBarButton10"_s)->trigger();
+        QCOMPARE(List()->count(), 0);
+        QVERIFY(f.state->FoundFiles.isEmpty());
+        QVERIFY(QFile::exists(f.DataFile(u"ostrilo.fls"_s)));
+        QCOMPARE(ListFile(), QByteArray());
+        QCOMPARE(FileActions(), All(false));
+    }
+
+    void theFileActionsFollowTheSelection()
+    {
+        f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes({kPublic + u"report.DOC"_s, kPublic + u"budget.xls"_s}));
+        StartOnFakes();
+        QCOMPARE(FileActions(), All(false));
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(List()->item(1)).center());
+        QCOMPARE(FileActions(), All(true));
+        List()->clearSelection();
+        QCOMPARE(FileActions(), All(false));
+    }
+
+    void openFolderOpenFileAndTheDoubleClick()
+    {
+        f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes({kPublic + u"report.DOC"_s}));
+        TForm1& form = StartOnFakes();
+        QSignalSpy opened(&form, &TForm1::OpeningFinished);
+        Select({0});
+        Action(u"dxBarButton51"_s)->trigger();
+        QVERIFY(opened.wait(10000));
+        Action(u"dxBarButton52"_s)->trigger();
+        QVERIFY(opened.wait(10000));
+        const QPoint row = List()->visualItemRect(List()->item(0)).center();
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, row);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 3, 10000);
+        const QString share = u"smb://"_s + kSrv1 + u"/Public/"_s;
+        QCOMPARE(Seams::Testing::OpenedUrls(),
+                 (QList<QUrl>{QUrl(share), QUrl(share + u"report.DOC"_s), QUrl(share + u"report.DOC"_s)}));
+        QVERIFY(Seams::Testing::MessageTexts().isEmpty());
+
+        // A host that no longer answers: the message, nothing opened.
+        network->srv1Answers = false;
+        Action(u"dxBarButton52"_s)->trigger();
+        QVERIFY(opened.wait(10000));
+        QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Server \""_s + kSrv1 + u"\" does not respond!"_s});
+        QCOMPARE(Seams::Testing::OpenedUrls().size(), 3);
+    }
+
+    void addFolderToFavoritesProposesTheFoldersOwnNameAndPath_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("in a folder") << kPublic + u"Folder With Spaces\\nested\\deep\\file.txt"_s << u"deep"_s
+                                     << kPublic + u"Folder With Spaces\\nested\\deep\\"_s;
+        QTest::newRow("in the share") << kPublic + u"report.DOC"_s << u"Public"_s << kPublic;
+    }
+    void addFolderToFavoritesProposesTheFoldersOwnNameAndPath()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        QFETCH(QString, folder);
+        f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes({kSecond + u"one.txt"_s, entry}));
+        StartOnFakes();
+        Select({1});
+        Action(u"dxBarButton54"_s)->trigger();
+        TForm2& form2 = *f.form2;
+        QVERIFY(form2.isVisible());
+        QCOMPARE(form2.PropertiesMode, TForm2::Mode::AddFoundFolder);
+        QCOMPARE(form2.Pages->currentWidget(), form2.NewEditTask);
+        QCOMPARE(form2.cxTextEdit1->text(), title);
+        QCOMPARE(form2.cxTextEdit2->text(), folder);
+        // The first group and the first task are chosen; nothing exists before Apply.
+        QCOMPARE(form2.ComboBox2->currentIndex(), 0);
+        QCOMPARE(form2.ComboBox1->currentIndex(), 0);
+        form2.cxButton1Click();
+        QVERIFY(!form2.isVisible());
+        QVERIFY(f.form->isEnabled());
+    }
+};
+
+QTEST_MAIN(FindFilesTest)
+#include "findfiles_test.moc"
