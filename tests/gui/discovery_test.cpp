@@ -572,6 +572,26 @@ private Q_SLOTS:
         QCOMPARE(Outline(saved), Outline(expected));
     }
 
+    // A folder where the tree file belongs: neither the end of a scan nor Clear can write it, and both say so.
+    void aTreeFileThatCannotBeWrittenIsReported()
+    {
+        QVERIFY(QDir().mkpath(f.DataFile(u"ostrilo.fld"_s)));
+        StartOnFakes(u"198.18.0.2-198.18.0.2"_s);
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        QVERIFY(HostNode(Tree(), kSrv1));
+        QList<Seams::Testing::Message> messages = Seams::Testing::Messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
+        QVERIFY(!messages.at(0).text.isEmpty());
+        Seams::Testing::Clear();
+        Action(u"dxBarButton11"_s)->trigger();
+        messages = Seams::Testing::Messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
+        QCOMPARE(Tree()->topLevelItemCount(), 0);
+    }
+
     void clearSavesAnEmptyTreeThatARestartShows()
     {
         f.WriteDataFile(u"ostrilo.fld"_s, FormatTreeText({{kSrv1, {{u"Public"_s, {}}}}}));
