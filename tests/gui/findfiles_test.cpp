@@ -456,6 +456,26 @@ private Q_SLOTS:
         QCOMPARE(FileActions(), All(false));
     }
 
+    // A folder where the list file belongs: neither the end of a search nor Clear list can write it; both say so.
+    void aListFileThatCannotBeWrittenIsReported()
+    {
+        QVERIFY(QDir().mkpath(f.DataFile(u"ostrilo.fls"_s)));
+        StartOnFakes();
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        QCOMPARE(List()->count(), 4);
+        QList<Seams::Testing::Message> messages = Seams::Testing::Messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
+        QVERIFY(!messages.at(0).text.isEmpty());
+        Seams::Testing::Clear();
+        Action(u"dxBarButton10"_s)->trigger();
+        messages = Seams::Testing::Messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
+        QCOMPARE(List()->count(), 0);
+    }
+
     void theFileActionsFollowTheSelection()
     {
         f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes({kPublic + u"report.DOC"_s, kPublic + u"budget.xls"_s}));
