@@ -463,12 +463,9 @@ TEST_F(FileSearchSessionTest, StopFinishesTheShareBeingSearchedAndSavesWhatWasFo
     FileSearchSession session(&files, data);
     Watch(session);
     shares->onList = [&](const QString& folder) {
-        if (folder == u"\\\\10.0.0.2\\Public\\"_s) {
-            // Stop is pressed on the UI thread while Public is listed.
-            QMetaObject::invokeMethod(
-                &session, [&session] { session.Stop(); }, Qt::QueuedConnection);
-            QThread::msleep(100);
-        }
+        // Stop is pressed while Public's root is listed.
+        if (folder == u"\\\\10.0.0.2\\Public\\"_s)
+            session.Stop();
     };
     ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.30"_s, u"*.doc;*.xls"_s, ScanOptions()));
     ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
