@@ -148,41 +148,42 @@ bool FileSearchSession::Start(const FileSearchServices& services, const QString&
 
     // An unreadable range runs like an inverted one: nothing is probed.
     const AddressRange range = ParseRange(rangeText).value_or(AddressRange{1, 0});
-    const bool searchShares = options.scanNetBios;
+    m_run =
+        std::thread(&FileSearchSession::Run, this, services, range, NameMasks(SplitSearchMasks(masksText)), options);
+    return true;
+}
+
+void FileSearchSession::Run(FileSearchServices services, AddressRange range, NameMasks masks, ScanOptions options)
+{
     // The probe of a live host is the echo and its name; its shares are enumerated here, without the walk of
     // their folders that a discovery probe makes.
-    ScanOptions probeOptions = options;
-    probeOptions.scanNetBios = false;
-    probeOptions.scanFtp = false;
-    m_run = std::thread([this, services, range, searchShares, probeOptions, masks = NameMasks(
-                                                                              SplitSearchMasks(masksText))]() mutable {
-        const QString notice = range.first <= range.last ? services.network->EchoNotice() : QString();
-        if (!notice.isEmpty()) {
-            probeOptions.echoBatch = std::min(probeOptions.echoBatch, kTcpEchoBatch);
+    const bool searchShares = options.scanNetBios;
+    options.scanNetBios = false;
+    options.scanFtp = false;
+    const QString notice = range.first <= range.last ? services.network->EchoNotice() : QString();
+    if (!notice.isEmpty()) {
+        options.echoBatch = std::min(options.echoBatch, kTcpEchoBatch);
+        QMetaObject::invokeMethod(
+            this, [this, notice] { Q_EMIT StatusChanged(notice); }, Qt::QueuedConnection);
+    }
+    const StopQuery stop = [this] { return m_stop.load(); };
+    const StopQuery abort = [this] { return m_abort.load(); };
+    ShareAccess& shares = *services.shares;
+    ScanCallbacks callbacks;
+    callbacks.host = [&](TreeNode host) {
+        if (!searchShares || stop())
+            return;
+        const QString address = HostTextAddress(host.text);
+        const QStringList names = ListHostShares(shares, address);
+        const std::lock_guard lock(m_searchMutex);
+        SearchHostShares(shares, address, names, masks, stop, abort, [this](const QStringList& paths) {
             QMetaObject::invokeMethod(
-                this, [this, notice] { Q_EMIT StatusChanged(notice); }, Qt::QueuedConnection);
-        }
-        const StopQuery stop = [this] { return m_stop.load(); };
-        const StopQuery abort = [this] { return m_abort.load(); };
-        ShareAccess& shares = *services.shares;
-        ScanCallbacks callbacks;
-        callbacks.host = [&](TreeNode host) {
-            if (!searchShares || stop())
-                return;
-            const QString address = HostTextAddress(host.text);
-            const QStringList names = ListHostShares(shares, address);
-            const std::lock_guard lock(m_searchMutex);
-            SearchHostShares(shares, address, names, masks, stop, abort, [this](const QStringList& paths) {
-                QMetaObject::invokeMethod(
-                    this, [this, paths] { AddFiles(paths); }, Qt::QueuedConnection);
-            });
-        };
-        NoFtp noFtp;
-        const ScanServices scanServices{*services.network, shares, noFtp};
-        RunScan(scanServices, range, probeOptions, m_stop, m_counters, callbacks);
-        QMetaObject::invokeMethod(this, &FileSearchSession::EndRun, Qt::QueuedConnection);
-    });
-    return true;
+                this, [this, paths] { AddFiles(paths); }, Qt::QueuedConnection);
+        });
+    };
+    NoFtp noFtp;
+    RunScan(ScanServices{*services.network, shares, noFtp}, range, options, m_stop, m_counters, callbacks);
+    QMetaObject::invokeMethod(this, &FileSearchSession::EndRun, Qt::QueuedConnection);
 }
 
 void FileSearchSession::Stop()

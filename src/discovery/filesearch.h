@@ -103,6 +103,8 @@ Q_SIGNALS:
     void Finished(bool saved, const QString& error);
 
 private:
+    // The run, on a thread of its own: the sweep, and the shares of every live host one after another.
+    void Run(FileSearchServices services, AddressRange range, NameMasks masks, ScanOptions options);
     void AddFiles(const QStringList& paths);
     void EndRun();
     void Join();

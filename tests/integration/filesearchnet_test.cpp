@@ -144,11 +144,12 @@ TEST(FileSearchNet, WithTheSmbLoginThePrivateShareIsSearchedToo)
     EXPECT_EQ(shares, (QStringList{u"Public"_s, u"Second"_s, u"Private"_s}));
     const NameMasks masks({u"secret.*"_s});
     QList<QStringList> asGuest, asUser;
-    SearchHostShares(guest, testnet::kSrv1Address, shares, masks, [] { return false; }, [] { return false; },
-                     [&](const QStringList& paths) { asGuest.append(Own(paths)); });
-    SearchHostShares(user, testnet::kSrv1Address, shares, masks, [] { return false; }, [] { return false; },
-                     [&](const QStringList& paths) { asUser.append(Own(paths)); });
+    SearchHostShares(
+        guest, testnet::kSrv1Address, shares, masks, [] { return false; }, [] { return false; },
+        [&](const QStringList& paths) { asGuest.append(Own(paths)); });
+    SearchHostShares(
+        user, testnet::kSrv1Address, shares, masks, [] { return false; }, [] { return false; },
+        [&](const QStringList& paths) { asUser.append(Own(paths)); });
     EXPECT_EQ(asGuest, (QList<QStringList>{{}, {}, {}}));
-    EXPECT_EQ(asUser,
-              (QList<QStringList>{{}, {}, {u"\\\\"_s + testnet::kSrv1Address + u"\\Private\\secret.txt"_s}}));
+    EXPECT_EQ(asUser, (QList<QStringList>{{}, {}, {u"\\\\"_s + testnet::kSrv1Address + u"\\Private\\secret.txt"_s}}));
 }

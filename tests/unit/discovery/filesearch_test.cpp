@@ -230,9 +230,11 @@ TEST(FileSearchShare, DeniedOrMissingFolderCountsAsEmptyOtherFailuresEndTheShare
         WalkResult result;
         QStringList found;
     } cases[] = {
-        {ListStatus::AccessDenied, WalkResult::Complete,
+        {ListStatus::AccessDenied,
+         WalkResult::Complete,
          {u"\\\\h\\S\\a.txt"_s, u"\\\\h\\S\\one\\b.txt"_s, u"\\\\h\\S\\three\\d.txt"_s}},
-        {ListStatus::NotFound, WalkResult::Complete,
+        {ListStatus::NotFound,
+         WalkResult::Complete,
          {u"\\\\h\\S\\a.txt"_s, u"\\\\h\\S\\one\\b.txt"_s, u"\\\\h\\S\\three\\d.txt"_s}},
         {ListStatus::Failed, WalkResult::Failed, {u"\\\\h\\S\\a.txt"_s, u"\\\\h\\S\\one\\b.txt"_s}},
     };
@@ -275,16 +277,16 @@ TEST(FileSearchHost, StopTakesEffectAtTheNextShareAbortEndsTheWalk)
 
     // Stop while A is walked: A is finished, B is not begun.
     shares.onList = [&](const QString&) { stop = true; };
-    SearchHostShares(shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s}, masks, [&] { return stop; }, [&] { return abort; },
-                     onShare);
+    SearchHostShares(
+        shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s}, masks, [&] { return stop; }, [&] { return abort; }, onShare);
     EXPECT_EQ(perShare, (QList<QStringList>{{u"\\\\10.0.0.2\\A\\1.txt"_s, u"\\\\10.0.0.2\\A\\sub\\2.txt"_s}}));
 
     // An abort (the session going away) ends the walk at its next folder; what was found is still handed over.
     perShare.clear();
     stop = false;
     shares.onList = [&](const QString&) { abort = stop = true; };
-    SearchHostShares(shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s}, masks, [&] { return stop; }, [&] { return abort; },
-                     onShare);
+    SearchHostShares(
+        shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s}, masks, [&] { return stop; }, [&] { return abort; }, onShare);
     EXPECT_EQ(perShare, (QList<QStringList>{{u"\\\\10.0.0.2\\A\\1.txt"_s}}));
 }
 
@@ -296,11 +298,10 @@ TEST(FileSearchHost, EveryShareReportedInOrderAlsoEmptyOnesAndUnusableNames)
         {u"\\\\10.0.0.2\\C\\"_s, {{File(u"c.doc"_s)}}},
     };
     QList<QStringList> perShare;
-    SearchHostShares(shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s, u"x\\y"_s, u"C"_s}, NameMasks({u"*.doc"_s}),
-                     [] { return false; }, [] { return false; },
-                     [&](const QStringList& paths) { perShare.append(paths); });
-    EXPECT_EQ(perShare,
-              (QList<QStringList>{{u"\\\\10.0.0.2\\A\\a.doc"_s}, {}, {}, {u"\\\\10.0.0.2\\C\\c.doc"_s}}));
+    SearchHostShares(
+        shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s, u"x\\y"_s, u"C"_s}, NameMasks({u"*.doc"_s}), [] { return false; },
+        [] { return false; }, [&](const QStringList& paths) { perShare.append(paths); });
+    EXPECT_EQ(perShare, (QList<QStringList>{{u"\\\\10.0.0.2\\A\\a.doc"_s}, {}, {}, {u"\\\\10.0.0.2\\C\\c.doc"_s}}));
     EXPECT_FALSE(shares.Listed().join(u'|').contains(u"x\\y"_s));
 }
 
