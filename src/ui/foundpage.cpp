@@ -1,8 +1,13 @@
-// The Found page: the new files of one favorite.
+// The Found page: the new files of one favorite, opened or copied to this computer.
+#include "monitor/programstate.h"
+#include "platform/smbaccess.h"
+#include "platform/systemhostnetwork.h"
+#include "ui/copying.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/pages.h"
 
+#include <QAction>
 #include <QListWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -28,8 +33,85 @@ QWidget* TForm1::BuildFoundPage()
     ListFound->setAccessibleName(tr("New files"));
     ListFound->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListFound->setUniformItemSizes(true);
+    ListFound->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ListFound->addActions({dxBarButton49, dxBarButton47, dxBarButton48});
+
+    // The services as they are when a copy starts: tests set their own after the window was made.
+    Copier = new FileCopier(this, [this] {
+        if (!m_network)
+            m_network = std::make_shared<SystemHostNetwork>();
+        if (!m_shares)
+            m_shares = std::make_shared<SmbShareAccess>();
+        ApplySmbLogin();
+        const Settings& s = m_state->settings;
+        return CopyServices{m_network, m_shares, FtpLogin{s.FtpUser, s.FtpPassword, s.FtpPassive}};
+    });
+    Copier->setObjectName(u"Copier"_s);
+
+    connect(dxBarButton49, &QAction::triggered, this, &TForm1::dxBarButton49Click);
+    connect(dxBarButton47, &QAction::triggered, this, &TForm1::dxBarButton47Click);
+    connect(dxBarButton48, &QAction::triggered, this, &TForm1::dxBarButton48Click);
+    connect(ListFound, &QListWidget::itemDoubleClicked, this, &TForm1::ListFoundDblClick);
 
     Pages::SetEmptyHint(ListFound, tr("Use View changed on a favorite to list its new files here."));
     Pages::PageLayout(Found, FoundToolBar)->addWidget(ListFound);
     return Found;
+}
+
+namespace {
+
+// The folder of a found file: a UNC path up to and including its last "\\"; an FTP URL without its file name,
+// ending in "/".
+QString FoundFolder(const QString& entry)
+{
+    if (!entry.contains(u"ftp://"_s))
+        return entry.left(entry.lastIndexOf(u'\\') + 1);
+    const QString rest = entry.mid(entry.indexOf(u"ftp://"_s) + 6);
+    QStringList parts = rest.split(u'/');
+    parts.removeLast();
+    QString folder = u"ftp://"_s;
+    for (const QString& part : std::as_const(parts))
+        folder += part + u'/';
+    return folder;
+}
+
+} // namespace
+
+QString TForm1::FocusedFoundEntry() const
+{
+    const QListWidgetItem* item = ListFound->currentItem();
+    return item ? item->text() : QString();
+}
+
+void TForm1::dxBarButton49Click()
+{
+    const QString entry = FocusedFoundEntry();
+    if (!entry.isEmpty())
+        OpenResource(FoundFolder(entry), u"Folder is not accessible"_s);
+}
+
+void TForm1::dxBarButton47Click()
+{
+    const QString entry = FocusedFoundEntry();
+    if (!entry.isEmpty())
+        OpenResource(entry, u"Folder is not accessible"_s);
+}
+
+void TForm1::ListFoundDblClick()
+{
+    dxBarButton47Click();
+}
+
+void TForm1::dxBarButton48Click()
+{
+    const QString entry = FocusedFoundEntry();
+    if (entry.isEmpty())
+        return;
+    QStringList selected;
+    for (int i = 0; i < ListFound->count(); ++i) {
+        if (ListFound->item(i)->isSelected())
+            selected.append(ListFound->item(i)->text());
+    }
+    if (!selected.isEmpty())
+        Copier->SaveToDisk(selected, entry);
 }

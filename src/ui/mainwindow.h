@@ -11,6 +11,7 @@ class BusyIndicator;
 class DesktopAlert;
 class DiscoveryState;
 class FileSearchSession;
+class FileCopier;
 class FtpConnector;
 class Mailer;
 class Scheduler;
@@ -188,6 +189,11 @@ public Q_SLOTS:
     void ListTasksClick();
     void RadioButton1Click();
     void RadioButton2Click();
+    // Found page: "Open folder", "Open file", "Save to disk", a double click on an entry.
+    void dxBarButton49Click();
+    void dxBarButton47Click();
+    void dxBarButton48Click();
+    void ListFoundDblClick();
     // Apply of the Options page and of the Scanner tab.
     void cxButton6Click();
     void cxButton7Click();
@@ -260,6 +266,8 @@ private:
     void ListTrayClick(const TrayMenuItem& item);
     void TrayActivated(int reason);
     void FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible);
+    // Found page.
+    QString FocusedFoundEntry() const;
     // Ranges and the discovery scan.
     DiscoveryState& Discovery();
     ScanSession* DiscoverySession();
@@ -391,6 +399,8 @@ public:
     QAction* dxBarButton47 = nullptr; // "Open file"
     QAction* dxBarButton48 = nullptr; // "Save to disk"
     QListWidget* ListFound = nullptr;
+    // The copies to this computer, with their progress windows (also for "Save file" of the Find files page).
+    FileCopier* Copier = nullptr;
 
     // Find files page.
     QToolBar* FilesToolBar = nullptr;
