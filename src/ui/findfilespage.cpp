@@ -4,6 +4,7 @@
 #include "platform/smbaccess.h"
 #include "platform/systemhostnetwork.h"
 #include "ui/busyindicator.h"
+#include "ui/copying.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/pages.h"
@@ -85,6 +86,7 @@ QWidget* TForm1::BuildFindFilesPage()
     connect(dxBarButton56, &QAction::triggered, this, &TForm1::dxBarButton56Click);
     connect(dxBarButton51, &QAction::triggered, this, &TForm1::dxBarButton51Click);
     connect(dxBarButton52, &QAction::triggered, this, &TForm1::dxBarButton52Click);
+    connect(dxBarButton53, &QAction::triggered, this, &TForm1::dxBarButton53Click);
     connect(dxBarButton54, &QAction::triggered, this, &TForm1::dxBarButton54Click);
     connect(dxBarButton10, &QAction::triggered, this, &TForm1::dxBarButton10Click);
     // The page is narrow for eight captions: the file commands show their pictures, their captions as tooltips.
@@ -214,6 +216,20 @@ void TForm1::dxBarButton52Click()
     const QString entry = FileListEntry();
     if (!entry.isEmpty())
         OpenResource(entry, u"Folder is not accessible"_s);
+}
+
+void TForm1::dxBarButton53Click()
+{
+    const QString entry = FileListEntry();
+    if (entry.isEmpty() || !Copier)
+        return;
+    QStringList selected;
+    for (int row = 0; row < ListFiles->count(); ++row) {
+        if (ListFiles->item(row)->isSelected())
+            selected.append(ListFiles->item(row)->text());
+    }
+    // One file: the save dialog; several: one folder for all, a taken name giving way to a new one.
+    Copier->SaveToDisk(selected, entry);
 }
 
 void TForm1::dxBarButton54Click()

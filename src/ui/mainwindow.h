@@ -10,8 +10,8 @@
 class BusyIndicator;
 class DesktopAlert;
 class DiscoveryState;
-class FileSearchSession;
 class FileCopier;
+class FileSearchSession;
 class FtpConnector;
 class Mailer;
 class Scheduler;
@@ -170,7 +170,7 @@ public Q_SLOTS:
     void dxBarButton57Click();
     void dxBarButton58Click();
     // Find files page: Scan, Stop, Clear list, a click and a double click on the list, Open folder, Open file,
-    // Add folder to favorites.
+    // Save file, Add folder to favorites.
     void dxBarButton55Click();
     void dxBarButton56Click();
     void dxBarButton10Click();
@@ -178,6 +178,7 @@ public Q_SLOTS:
     void ListFilesDblClick();
     void dxBarButton51Click();
     void dxBarButton52Click();
+    void dxBarButton53Click();
     void dxBarButton54Click();
     // The scheduler's tick, each second.
     void Timer1Timer();

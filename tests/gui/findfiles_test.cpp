@@ -9,6 +9,7 @@
 #include "platform/smbaccess.h"
 #include "platform/systemhostnetwork.h"
 #include "ui/busyindicator.h"
+#include "ui/copying.h"
 #include "ui/noticesound.h"
 #include "windowfixture.h"
 
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -261,14 +263,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("*.doc;*.xls") << u"*.doc;*.xls"_s
                                      << QStringList{u"budget.xls"_s, u"hidden-only.doc"_s, u"report.DOC"_s};
-        QTest::newRow("blank after ;") << u"*.doc; *.xls"_s
-                                       << QStringList{u"hidden-only.doc"_s, u"report.DOC"_s};
+        QTest::newRow("blank after ;") << u"*.doc; *.xls"_s << QStringList{u"hidden-only.doc"_s, u"report.DOC"_s};
         QTest::newRow("a?c.txt") << u"a?c.txt"_s << QStringList{u"a1c.txt"_s, u"abc.txt"_s};
         QTest::newRow("empty piece") << u"*.doc;;*.xls"_s
                                      << QStringList{u"budget.xls"_s, u"hidden-only.doc"_s, u"report.DOC"_s};
-        QTest::newRow("hidden alone, hidden and system") << u"hidden-*;inside.txt"_s
-                                                         << QStringList{u"HiddenDir\\inside.txt"_s,
-                                                                        u"hidden-only.doc"_s};
+        QTest::newRow("hidden alone, hidden and system")
+            << u"hidden-*;inside.txt"_s << QStringList{u"HiddenDir\\inside.txt"_s, u"hidden-only.doc"_s};
     }
     void masksOnTheTestServers()
     {
@@ -345,7 +345,8 @@ private Q_SLOTS:
 
         // Public was searched to its end; Second was not begun.
         const QStringList shown = Shown();
-        QVERIFY2(shown.contains(kPublic + u"Folder With Spaces\\nested\\deep\\file.txt"_s), qPrintable(shown.join(u'\n')));
+        QVERIFY2(shown.contains(kPublic + u"Folder With Spaces\\nested\\deep\\file.txt"_s),
+                 qPrintable(shown.join(u'\n')));
         for (const QString& name : {u"readme.txt"_s, u"abc.txt"_s, u"a1c.txt"_s, u"HiddenDir\\inside.txt"_s,
                                     u"Caf\u00e9\\\u00e9t\u00e9.txt"_s})
             QVERIFY2(shown.contains(kPublic + name), qPrintable(name));
@@ -389,8 +390,8 @@ private Q_SLOTS:
         SetMasks(u"*.xls"_s);
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
-        QCOMPARE(Shown(), (QStringList{kPublic + u"budget.xls"_s, kPublic + u"docs\\plan.xls"_s,
-                                       kSecond + u"one.xls"_s}));
+        QCOMPARE(Shown(),
+                 (QStringList{kPublic + u"budget.xls"_s, kPublic + u"docs\\plan.xls"_s, kSecond + u"one.xls"_s}));
         QCOMPARE(Panel(3), u"Files: 3"_s);
         QCOMPARE(ListFile(), QByteArray("\\\\198.18.0.2\\Public\\budget.xls\r\n"
                                         "\\\\198.18.0.2\\Public\\docs\\plan.xls\r\n"
@@ -512,6 +513,55 @@ private Q_SLOTS:
         QVERIFY(opened.wait(10000));
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Server \""_s + kSrv1 + u"\" does not respond!"_s});
         QCOMPARE(Seams::Testing::OpenedUrls().size(), 3);
+    }
+
+    // Test network: the copies come from srv1's Public share.
+    void saveFileWithOneAndWithTwoFiles()
+    {
+        if (!TestNetUp())
+            QSKIP("needs the test network (tests/run-all.sh)");
+        const QStringList names = {u"report.DOC"_s, u"budget.xls"_s, u"gone.doc"_s};
+        QStringList entries;
+        for (const QString& name : names)
+            entries.append(kPublic + name);
+        f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes(entries));
+        TForm1& form = StartWithRange(kServers, false);
+        QVERIFY(form.Copier);
+        QSignalSpy saved(form.Copier, &FileCopier::saveFinished);
+        QTemporaryDir target;
+        QVERIFY(target.isValid());
+        auto onServer = [](const QString& name) {
+            QFile file(testnet::ShareDir(u"Public"_s) + u'/' + name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing on the server)");
+        };
+        auto local = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(not copied)");
+        };
+
+        // One file: the save dialog names the target.
+        Select({0});
+        Seams::Testing::SetNextPath(target.filePath(u"copy.doc"_s));
+        Action(u"dxBarButton53"_s)->trigger();
+        QVERIFY(saved.wait(30000));
+        QCOMPARE(local(target.filePath(u"copy.doc"_s)), onServer(names.at(0)));
+        QVERIFY(Seams::Testing::MessageTexts().isEmpty());
+
+        // Two files: one folder for both, each under its own name.
+        QVERIFY(QDir(target.path()).mkdir(u"both"_s));
+        Select({0, 1});
+        Seams::Testing::SetNextPath(target.filePath(u"both"_s));
+        Action(u"dxBarButton53"_s)->trigger();
+        QVERIFY(saved.wait(30000));
+        QCOMPARE(local(target.filePath(u"both/report.DOC"_s)), onServer(names.at(0)));
+        QCOMPARE(local(target.filePath(u"both/budget.xls"_s)), onServer(names.at(1)));
+        QVERIFY(Seams::Testing::MessageTexts().isEmpty());
+
+        // One file that the server no longer holds.
+        Select({2});
+        Action(u"dxBarButton53"_s)->trigger();
+        QVERIFY(saved.wait(30000));
+        QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"File is not accessible"_s});
     }
 
     void addFolderToFavoritesProposesTheFoldersOwnNameAndPath_data()
