@@ -86,6 +86,8 @@ QWidget* TForm1::BuildFavoritesPage()
     connect(dxBarButton2, &QAction::triggered, this, &TForm1::dxBarButton2Click);
     connect(dxBarButton3, &QAction::triggered, this, &TForm1::dxBarButton3Click);
     connect(dxBarButton40, &QAction::triggered, this, &TForm1::dxBarButton40Click);
+    connect(dxBarButton50, &QAction::triggered, this, &TForm1::dxBarButton50Click);
+    connect(dxBarButton7, &QAction::triggered, this, &TForm1::dxBarButton7Click);
     // The buttons follow the selection, by mouse and by keyboard alike.
     connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TForm1::ListView1Click);
     connect(ListView1, &QTreeWidget::itemClicked, this, &TForm1::ListView1Click);
@@ -156,9 +158,11 @@ void TForm1::ListView1DblClick()
     const int row = SelectedFavoriteRow();
     if (row < 0)
         return;
-    // A favorite with new files shows them (View changed); that command is not built yet, so nothing happens.
+    // A favorite with new files shows them; any other is opened.
     if (ListView1->topLevelItem(row)->text(1) == u"0"_s)
         dxBarButton40Click();
+    else
+        dxBarButton50Click();
 }
 
 void TForm1::dxBarButton1Click()

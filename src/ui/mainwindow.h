@@ -41,6 +41,7 @@ class QToolBar;
 class QTreeWidget;
 class ScanSession;
 class ShareAccess;
+class TCheckFolder;
 class TForm2;
 struct TrayMenuItem;
 
@@ -190,6 +191,13 @@ public Q_SLOTS:
     void ListTasksClick();
     void RadioButton1Click();
     void RadioButton2Click();
+    void cxButton1Click();
+    void TextEdit1KeyPress();
+    void dxBarButton19Click();
+    void dxBarButton21Click();
+    // Favorites page: "Scan now" (the manual check) and "View changed".
+    void dxBarButton7Click();
+    void dxBarButton50Click();
     // Found page: "Open folder", "Open file", "Save to disk", a double click on an entry.
     void dxBarButton49Click();
     void dxBarButton47Click();
@@ -267,6 +275,11 @@ private:
     void ListTrayClick(const TrayMenuItem& item);
     void TrayActivated(int reason);
     void FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible);
+    // Tasks tab and manual check.
+    int SelectedTaskRow() const;
+    void ShowFavoriteTasks();
+    void StartManualCheck();
+    void ManualCheckDone(const QString& text, const QString& error);
     // Found page.
     QString FocusedFoundEntry() const;
     // Ranges and the discovery scan.
@@ -472,6 +485,10 @@ private:
     std::shared_ptr<ShareAccess> m_checkShares;
     Scheduler* m_scheduler = nullptr;
     QList<QPointer<QThread>> m_workers;
+    // The manual check ("Scan now"): its favorite (0: none), and whether it waits for a scheduler run to leave it.
+    quint64 m_manualFavorite = 0;
+    bool m_manualWaiting = false;
+    QPointer<TCheckFolder> m_checkFolder;
     // The file search of the Find files page, made at its first use.
     FileSearchSession* m_fileSearch = nullptr;
     DiscoveryState* m_discovery = nullptr;

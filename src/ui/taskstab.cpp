@@ -1,9 +1,12 @@
 // The Tasks tab of the Presets page: the task list and the properties of the selected task.
 #include "app/texts.h"
+#include "favorites/mylistview.h"
 #include "monitor/programstate.h"
+#include "monitor/schedule.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/pages.h"
+#include "ui/seams.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +28,39 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kManually = u"Manually"_s;
+const QString kNewTask = u"New task"_s;
+
+// Every favorite whose task is `from` (letter case significant) gets `to`, and every group file is saved, changed
+// or not. The errors of the saves, one per file.
+QStringList MoveFavoritesToTask(FavoriteGroups& groups, const QString& from, const QString& to)
+{
+    QStringList errors;
+    for (int g = 0; g < groups.Count(); ++g) {
+        TMyListView* view = groups.GroupViewAt(g);
+        if (!view)
+            continue;
+        for (int row = 0; row < view->Count(); ++row) {
+            Favorite& favorite = view->Item(row);
+            if (favorite.TaskName() == from)
+                favorite.SetTaskName(to);
+        }
+        QString error;
+        if (!view->Save(groups.DataDir(), &error))
+            errors.append(error);
+    }
+    return errors;
+}
+
+// Why a typed task name cannot be stored, or empty. The task file holds one value per line and the favorites
+// carry the name in their group files.
+QString TaskNameError(const QString& name)
+{
+    if (name.isEmpty())
+        return u"Enter a name for the task."_s;
+    if (name.contains(u'\r') || name.contains(u'\n'))
+        return u"The task name must be a single line."_s;
+    return FavoriteTextError(name, u"The task name"_s);
+}
 
 } // namespace
 
@@ -122,6 +159,10 @@ QWidget* TForm1::BuildTasksTab()
     cxButton1->setObjectName(u"cxButton1"_s);
     cxButton1->setAccessibleName(u"Apply"_s);
     cxButton1->setToolTip(tr("Store the properties into the selected task"));
+    connect(cxButton1, &QPushButton::clicked, this, &TForm1::cxButton1Click);
+    connect(TextEdit1, &QLineEdit::returnPressed, this, &TForm1::TextEdit1KeyPress);
+    connect(dxBarButton19, &QAction::triggered, this, &TForm1::dxBarButton19Click);
+    connect(dxBarButton21, &QAction::triggered, this, &TForm1::dxBarButton21Click);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cxButton1);
@@ -189,4 +230,123 @@ void TForm1::RadioButton1Click()
 void TForm1::RadioButton2Click()
 {
     GroupBox2->show();
+}
+
+void TForm1::TextEdit1KeyPress()
+{
+    cxButton1Click();
+}
+
+int TForm1::SelectedTaskRow() const
+{
+    const QListWidgetItem* item = ListTasks->currentItem();
+    return item && item->isSelected() ? ListTasks->row(item) : -1;
+}
+
+// The Task column of the shown favorites, after their task was renamed or deleted.
+void TForm1::ShowFavoriteTasks()
+{
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        if (const auto place = m_state->Groups.FindFavorite(FavoriteIdAt(i)))
+            ListView1->topLevelItem(i)->setText(2, place->view->Item(place->row).TaskName());
+    }
+}
+
+// Apply. The new values are checked first (the name, and in scheduled mode the next check), so a task that
+// cannot be stored changes nothing: neither the favorites nor the table are touched then.
+void TForm1::cxButton1Click()
+{
+    const int i = SelectedTaskRow();
+    if (i < 0 || i >= m_state->Tasks.Count() || ListTasks->item(i)->text() == kManually)
+        return;
+    const QString newName = TextEdit1->text();
+    if (const QString why = TaskNameError(newName); !why.isEmpty()) {
+        Seams::Critical(this, why);
+        return;
+    }
+    TTask task = m_state->Tasks.At(i);
+    const QString oldName = task.Name;
+    task.Name = newName;
+    task.Manually = RadioButton1->isChecked() ? u"-1"_s : u"0"_s;
+    task.Interval = MaskEdit1->text();
+    task.IntType = ComboBox1->currentText();
+    QString* const flags[] = {&task.Mon, &task.Tue, &task.Wed, &task.Thu, &task.Fri, &task.Sat, &task.Sun};
+    const QCheckBox* const boxes[] = {cxCheckBox1, cxCheckBox2, cxCheckBox3, cxCheckBox4,
+                                      cxCheckBox5, cxCheckBox6, cxCheckBox7};
+    for (int d = 0; d < 7; ++d)
+        *flags[d] = BoolToText(boxes[d]->isChecked());
+    QString error;
+    if (task.Manually != u"0"_s) {
+        task.NextCheck = kManually;
+    } else if (!NextCheckFromLastCheck(task, &error)) {
+        Seams::Critical(this, task.Name + u": "_s + error);
+        return;
+    }
+
+    QStringList errors = MoveFavoritesToTask(m_state->Groups, oldName, newName);
+    m_state->Tasks.At(i) = task;
+    if (!m_state->Tasks.SaveTasks(m_state->DataDir(), &error))
+        errors.append(error);
+    ListTasks->item(i)->setText(newName);
+    ShowFavoriteTasks();
+    if (!errors.isEmpty())
+        Seams::Critical(this, errors.join(u'\n'));
+}
+
+void TForm1::dxBarButton19Click()
+{
+    {
+        const QSignalBlocker block(ListTasks);
+        ListTasks->addItem(kNewTask);
+    }
+    RadioButton1->setChecked(true);
+    RadioButton1Click();
+    TextEdit1->setText(kNewTask);
+    MaskEdit1->setText(u"5"_s);
+    ComboBox1->setCurrentIndex(0);
+    for (QCheckBox* box : {cxCheckBox1, cxCheckBox2, cxCheckBox3, cxCheckBox4, cxCheckBox5, cxCheckBox6, cxCheckBox7})
+        box->setChecked(true);
+
+    TTask task;
+    task.Name = kNewTask;
+    task.Manually = u"1"_s;
+    task.Interval = u"5"_s;
+    task.IntType = u"Minutes"_s;
+    for (QString* flag : {&task.Mon, &task.Tue, &task.Wed, &task.Thu, &task.Fri, &task.Sat, &task.Sun})
+        *flag = u"1"_s;
+    task.LastCheck = DateTimeToText(QDateTime::currentDateTime());
+    task.NextCheck = kManually;
+    task.Run = u"No"_s;
+    m_state->Tasks.Append(task);
+    QString error;
+    if (!m_state->Tasks.SaveTasks(m_state->DataDir(), &error))
+        Seams::Critical(this, error);
+    // Selected as a click would: the name field and the mode choice open for the new task.
+    ListTasks->setCurrentRow(ListTasks->count() - 1);
+}
+
+void TForm1::dxBarButton21Click()
+{
+    if (!Seams::AskYesNo(u"Warning!"_s, u"Are you sure you want to delete?"_s))
+        return;
+    if (ListTasks->count() <= 1)
+        return;
+    const int i = SelectedTaskRow();
+    if (i < 0 || i >= m_state->Tasks.Count() || ListTasks->item(i)->text() == kManually)
+        return;
+    const QString name = m_state->Tasks.At(i).Name;
+    QStringList errors = MoveFavoritesToTask(m_state->Groups, name, kManually);
+    m_state->Tasks.RemoveAt(i);
+    {
+        const QSignalBlocker block(ListTasks);
+        delete ListTasks->takeItem(i);
+        ListTasks->setCurrentRow(0);
+    }
+    ListTasksClick();
+    QString error;
+    if (!m_state->Tasks.SaveTasks(m_state->DataDir(), &error))
+        errors.append(error);
+    ShowFavoriteTasks();
+    if (!errors.isEmpty())
+        Seams::Critical(this, errors.join(u'\n'));
 }

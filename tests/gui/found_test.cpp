@@ -1,12 +1,11 @@
 // The Found page: opening found files and their folders, and "Save to disk" with its copies, progress windows and
 // messages. Against share and FTP fakes in the process, and against srv1 on the test network.
 #include "../integration/testnet.h"
-#include "discovery/ftpaccess.h"
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
-#include "monitor/mailer.h"
 #include "ui/copying.h"
 #include "windowfixture.h"
+#include "workfakes.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -18,6 +17,7 @@
 #include <atomic>
 
 using namespace Qt::StringLiterals;
+using namespace workfakes;
 
 namespace {
 
@@ -28,8 +28,7 @@ public:
     explicit FoundNetwork(QStringList alive) : m_alive(std::move(alive)) {}
     bool Echo(quint32 address, int) override
     {
-        return m_alive.contains(QString::number(address >> 24) + u'.' + QString::number((address >> 16) & 0xFF) +
-                                u'.' + QString::number((address >> 8) & 0xFF) + u'.' + QString::number(address & 0xFF));
+        return m_alive.contains(AddressText(address));
     }
     std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
     QString ReverseName(quint32) override { return {}; }
@@ -94,18 +93,6 @@ private:
     };
 };
 
-class NoFtp : public FtpConnector
-{
-public:
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*) override { return nullptr; }
-};
-
-class NoMail : public Mailer
-{
-public:
-    bool SendMail(const MailMessage&, MailResult*) override { return false; }
-};
-
 const QString kHost = u"198.18.0.2"_s;
 const QString kDeadHost = u"198.18.0.50"_s;
 const QString kDir = u"\\\\198.18.0.2\\Public\\dir\\"_s;
@@ -116,18 +103,6 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Readable by the servers' guest accounts.
-bool WriteServerFile(const QString& path, const QByteArray& bytes)
-{
-    return QDir().mkpath(QFileInfo(path).path()) && WriteFile(path, bytes) &&
-           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-}
 
 } // namespace
 

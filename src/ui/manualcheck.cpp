@@ -1,0 +1,207 @@
+// "Scan now" and "View changed" of the Favorites page: the check of one favorite on demand, and its new files
+// moved onto the Found page.
+#include "ui/manualcheck.h"
+
+#include "app/textlist.h"
+#include "app/texts.h"
+#include "discovery/reachability.h"
+#include "favorites/newfilename.h"
+#include "monitor/programstate.h"
+#include "monitor/scheduler.h"
+#include "ui/busyindicator.h"
+#include "ui/mainwindow.h"
+#include "ui/seams.h"
+
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+TCheckFolder::TCheckFolder(const CheckRequest& request, Services services, QObject* parent)
+    : QThread(parent), m_request(request), m_services(std::move(services))
+{
+    setObjectName(u"TCheckFolder"_s);
+}
+
+TCheckFolder::~TCheckFolder()
+{
+    m_stop = true;
+    wait();
+}
+
+void TCheckFolder::run()
+{
+    const CheckServices services{m_services.network.get(), m_services.shares.get(), m_services.ftp.get(), &m_stop};
+    const CheckResult result = CheckFavorite(m_request, services);
+    Q_EMIT Checked(result);
+}
+
+// "Scan now". The buttons, the status and the lamp are set at once, so a second click cannot start a second
+// check; the check itself starts when no scheduler run is checking the same favorite.
+void TForm1::dxBarButton7Click()
+{
+    if (!m_network || GetLocalAddress(*m_network) == u"127.0.0.1"_s)
+        return;
+    if (Scanning() || m_manualFavorite != 0)
+        return;
+    const int row = SelectedFavoriteRow();
+    if (row < 0)
+        return;
+    const quint64 id = FavoriteIdAt(row);
+    if (!m_state->Groups.FindFavorite(id))
+        return;
+
+    Indicator1->Start();
+    for (QAction* action : {dxBarButton7, dxBarButton42, dxBarButton55})
+        action->setEnabled(false);
+    SetStatusTexts(u"Scanning..."_s, {});
+    m_manualFavorite = id;
+    if (m_scheduler) {
+        // The scheduler's run waits before this favorite until the manual check has ended.
+        m_scheduler->SetManualCheckQuery([this](quint64 favoriteId) { return favoriteId == m_manualFavorite; });
+    }
+    StartManualCheck();
+}
+
+void TForm1::StartManualCheck()
+{
+    if (m_scheduler && m_scheduler->IsChecking(m_manualFavorite)) {
+        // Queued: the scheduler has recorded its result by the time this check reads the favorite.
+        m_manualWaiting = true;
+        connect(
+            m_scheduler, &Scheduler::checkFinished, this,
+            [this](quint64) {
+                if (m_manualWaiting)
+                    StartManualCheck();
+            },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
+    m_manualWaiting = false;
+    // Taken now, not at the click: a scheduler run that just checked the favorite may have moved its CheckedAt.
+    const std::optional<FavoriteGroups::Place> place = m_state->Groups.FindFavorite(m_manualFavorite);
+    if (!place) {
+        ManualCheckDone({}, {});
+        return;
+    }
+    const Favorite& favorite = place->view->Item(place->row);
+    const std::optional<QDateTime> checkedAt = TextToDateTime(favorite.CheckedAt());
+    if (!checkedAt) {
+        ManualCheckDone({}, favorite.Title + u": CheckedAt: '"_s + favorite.CheckedAt() +
+                                u"' is not a valid date and time"_s);
+        return;
+    }
+    CheckRequest request;
+    request.favoriteId = favorite.Id;
+    request.title = favorite.Title;
+    request.folder = favorite.Folder();
+    request.mask = favorite.Mask();
+    request.checkedAt = *checkedAt;
+    request.startedAt = QDateTime::currentDateTime();
+    request.ftpLogin.user = m_state->settings.FtpUser;
+    request.ftpLogin.password = m_state->settings.FtpPassword;
+    request.ftpLogin.passive = m_state->settings.FtpPassive;
+
+    ApplySmbLogin();
+    auto* worker = new TCheckFolder(request, {m_network, m_shares, m_ftp}, this);
+    m_checkFolder = worker;
+    connect(
+        worker, &TCheckFolder::Checked, this,
+        [this](const CheckResult& result) {
+            if (result.favoriteId != m_manualFavorite)
+                return;
+            AppliedCheck applied;
+            QString error;
+            if (!ApplyCheckResult(m_state->Groups, result, CheckCaller::Manual, &applied, &error)) {
+                ManualCheckDone({}, applied.title + u": "_s + error);
+                return;
+            }
+            if (!applied.found) {
+                // Deleted while it was checked: nothing was written.
+                ManualCheckDone({}, {});
+                return;
+            }
+            QString text;
+            switch (result.outcome) {
+            case CheckOutcome::HostDown:
+                text = u"Server not found!"_s;
+                break;
+            case CheckOutcome::NotAccessible:
+                text = u"Folder is not accessible"_s;
+                break;
+            case CheckOutcome::NotChanged:
+                text = u"\""_s + applied.title + u"\" is not changed"_s;
+                break;
+            case CheckOutcome::Changed:
+                text = u"\""_s + applied.title + u"\" has been changed"_s;
+                ShowGroup(m_state->Groups.Names().value(applied.groupPosition));
+                break;
+            }
+            ManualCheckDone(text, {});
+        },
+        Qt::QueuedConnection);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+// The end of a manual check, also after an error: buttons, status and lamp are back, and a scheduler run that
+// waited for the favorite goes on.
+void TForm1::ManualCheckDone(const QString& text, const QString& error)
+{
+    const quint64 id = m_manualFavorite;
+    m_manualFavorite = 0;
+    m_manualWaiting = false;
+    const int row = SelectedFavoriteRow();
+    if (row >= 0 && FavoriteIdAt(row) == id && ListView1->topLevelItem(row)->text(1) != u"0"_s)
+        dxBarButton50->setEnabled(true);
+    SetStatusTexts(u"Finished"_s, text);
+    for (QAction* action : {dxBarButton7, dxBarButton42, dxBarButton55})
+        action->setEnabled(true);
+    Indicator1->Stop();
+    if (m_scheduler)
+        m_scheduler->ManualCheckFinished();
+    if (!error.isEmpty())
+        Seams::Critical(this, error);
+}
+
+// "View changed": the favorite's new-file list onto the Found page. The count is set to "0" and saved before the
+// list file goes, so a crash in between never leaves a count without its list.
+void TForm1::dxBarButton50Click()
+{
+    const int row = SelectedFavoriteRow();
+    if (row < 0)
+        return;
+    const std::optional<FavoriteGroups::Place> place = m_state->Groups.FindFavorite(FavoriteIdAt(row));
+    if (!place)
+        return;
+    Favorite& favorite = place->view->Item(place->row);
+    const QString path = NewFilePath(m_state->DataDir(), favorite.Title);
+    if (!QFile::exists(path)) {
+        Seams::Information(this, u"Dump not found!"_s);
+        return;
+    }
+    QStringList entries;
+    QString error;
+    if (!ReadTextListFile(path, &entries, &error)) {
+        ShowError(error);
+        return;
+    }
+    ListFound->clear();
+    ListFound->addItems(entries);
+
+    QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    item->setText(1, u"0"_s);
+    for (int column = 0; column < 3; ++column)
+        item->setFont(column, ListView1->font());
+    favorite.SetNewCount(u"0"_s);
+    if (!place->view->Save(m_state->DataDir(), &error))
+        ShowError(error);
+    else if (!QFile::remove(path))
+        ShowError(u"The list of new files "_s + path + u" could not be deleted."_s);
+
+    DisableFavoriteCommands();
+    ShowPage(Found, nullptr);
+}

@@ -1,0 +1,448 @@
+// "Scan now" and "View changed" of the Favorites page: the check of the selected favorite off the UI thread with
+// its status texts, lamp and buttons, its sharing of favorites with the scheduler, and the new files moved onto
+// the Found page. Against fakes in the process, and against srv1 on the test network.
+#include "../integration/testnet.h"
+#include "app/textlist.h"
+#include "app/texts.h"
+#include "discovery/hostnetwork.h"
+#include "discovery/shareaccess.h"
+#include "favorites/mylistview.h"
+#include "favorites/newfilename.h"
+#include "monitor/scheduler.h"
+#include "ui/busyindicator.h"
+#include "ui/desktopalert.h"
+#include "windowfixture.h"
+#include "workfakes.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+using namespace workfakes;
+
+namespace {
+
+const QString kFolder = u"\\\\198.18.0.2\\Public\\reports\\"_s;
+const QString kDeadFolder = u"\\\\198.18.0.50\\Public\\"_s;
+
+// Only 198.18.0.2 answers. With a gate set, every echo waits until the test lets it through.
+class GateNetwork : public HostNetwork
+{
+public:
+    QSemaphore* gate = nullptr;
+    std::atomic<int> echoes{0};
+    QString local = u"198.18.0.1"_s;
+
+    bool Echo(quint32 address, int) override
+    {
+        ++echoes;
+        if (gate && !gate->tryAcquire(1, 10000))
+            return false;
+        return AddressText(address) == u"198.18.0.2"_s;
+    }
+    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
+    QString ReverseName(quint32) override { return {}; }
+    QString LocalAddress() override { return local; }
+};
+
+// One share folder holding `entries`; records how many listings ever ran at once.
+class FolderShares : public ShareAccess
+{
+public:
+    QList<ShareEntry> entries;
+    std::atomic<int> listings{0};
+    std::atomic<int> atOnce{0};
+    std::atomic<int> mostAtOnce{0};
+
+    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
+    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* out) override
+    {
+        if (folder != kFolder)
+            return ListStatus::NotFound;
+        ++listings;
+        const int now = ++atOnce;
+        int most = mostAtOnce;
+        while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
+        }
+        QThread::msleep(50);
+        --atOnce;
+        *out = entries;
+        return ListStatus::Ok;
+    }
+    bool FolderAccessible(const QString& folder) override { return folder == kFolder; }
+    bool FileExists(const QString&) override { return false; }
+    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
+};
+
+ShareEntry File(const QString& name, int secondsAgo)
+{
+    ShareEntry entry;
+    entry.name = name;
+    entry.lastWrite = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+    entry.size = 1;
+    return entry;
+}
+
+} // namespace
+
+class ManualCheckTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    WindowFixture f;
+    std::shared_ptr<GateNetwork> network;
+    std::shared_ptr<FolderShares> shares;
+    QString serverDir;
+
+    QTreeWidget* List() const { return f.Find<QTreeWidget>(u"ListView1"_s); }
+    bool Enabled(const QString& action) const { return f.Find<QAction>(action)->isEnabled(); }
+    bool ScanButtonsEnabled() const
+    {
+        return Enabled(u"dxBarButton7"_s) && Enabled(u"dxBarButton42"_s) && Enabled(u"dxBarButton55"_s);
+    }
+    bool ScanButtonsDisabled() const
+    {
+        return !Enabled(u"dxBarButton7"_s) && !Enabled(u"dxBarButton42"_s) && !Enabled(u"dxBarButton55"_s);
+    }
+    QString Count(int row) const { return List()->topLevelItem(row)->text(1); }
+    int SelectedRow() const
+    {
+        const QList<QTreeWidgetItem*> selected = List()->selectedItems();
+        return selected.isEmpty() ? -1 : List()->indexOfTopLevelItem(selected.first());
+    }
+    QByteArray StoredGroup() const { return f.ReadDataFile(u"Documents.grp"_s); }
+    QStringList NewList(const QString& title) const
+    {
+        QStringList lines;
+        ReadTextListFile(NewFilePath(f.DataDir(), title), &lines);
+        return lines;
+    }
+
+    void WriteFavorites(const QList<Favorite>& favorites)
+    {
+        f.WriteDataFile(u"Documents.grp"_s, FormatGroupFile(favorites));
+    }
+    // The window on the fakes; its scheduler ticks only when a test tells it to.
+    TForm1& StartOnFakes()
+    {
+        TForm1& form = f.Start(true);
+        form.Timer1->stop();
+        form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
+        network = std::make_shared<GateNetwork>();
+        shares = std::make_shared<FolderShares>();
+        form.SetNetworkAccess(network, shares);
+        form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
+        return form;
+    }
+    void ClickRow(int row)
+    {
+        QTreeWidget* list = List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+        QCOMPARE(SelectedRow(), row);
+    }
+    void ScanNow() { f.Find<QAction>(u"dxBarButton7"_s)->trigger(); }
+    void WaitForTheEnd()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(f.form->StatusStateText(), u"Finished"_s, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.form->Indicator()->Running(), 2000);
+        QVERIFY(!f.form->Indicator()->Lit());
+        QVERIFY(ScanButtonsEnabled());
+    }
+
+private Q_SLOTS:
+    void init() { f.SetUp(); }
+    void cleanup()
+    {
+        f.Down();
+        network.reset();
+        shares.reset();
+        if (!serverDir.isEmpty())
+            QDir(serverDir).removeRecursively();
+        serverDir.clear();
+    }
+
+    void onADeadHostTheStatusSaysServerNotFoundAndEverythingComesBack()
+    {
+        WriteFavorites({Favorite::Make(u"Dead"_s, kDeadFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s,
+                                       u"2026-01-02 10:00:00"_s)});
+        TForm1& form = StartOnFakes();
+        QSemaphore gate;
+        network->gate = &gate;
+        const QByteArray group = StoredGroup();
+        ClickRow(0);
+        QVERIFY(Enabled(u"dxBarButton7"_s));
+        ScanNow();
+
+        // While it runs.
+        QCOMPARE(form.StatusStateText(), u"Scanning..."_s);
+        QCOMPARE(form.StatusProgressText(), QString());
+        QVERIFY(form.Scanning());
+        QVERIFY(ScanButtonsDisabled());
+        QVERIFY(form.Indicator()->Running());
+        QTRY_COMPARE(network->echoes.load(), 1);
+        // A click on the row meanwhile does not offer a second check.
+        ClickRow(0);
+        QVERIFY(!Enabled(u"dxBarButton7"_s));
+
+        gate.release(1);
+        WaitForTheEnd();
+        QCOMPARE(form.StatusProgressText(), u"Server not found!"_s);
+        QCOMPARE(SelectedRow(), 0);
+        QCOMPARE(Count(0), u"0"_s);
+        QVERIFY(!Enabled(u"dxBarButton50"_s));
+        QCOMPARE(StoredGroup(), group);
+        QVERIFY(!QFile::exists(NewFilePath(f.DataDir(), u"Dead"_s)));
+        QCOMPARE(shares->listings.load(), 0);
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+    }
+
+    void aChangedShareGetsItsNewFilesAndTheGroupIsShownAgain()
+    {
+        const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
+        WriteFavorites({Favorite::Make(u"Other"_s, kDeadFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s,
+                                       checkedAt),
+                        Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*.doc"_s,
+                                       checkedAt)});
+        TForm1& form = StartOnFakes();
+        shares->entries = {File(u"old.doc"_s, 7200), File(u"new.doc"_s, 60), File(u"new.txt"_s, 60)};
+        ClickRow(1);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        ScanNow();
+        WaitForTheEnd();
+
+        QCOMPARE(form.StatusProgressText(), u"\"Reports\" has been changed"_s);
+        QCOMPARE(Count(1), u"1"_s);
+        QCOMPARE(SelectedRow(), -1);
+        QVERIFY(!Enabled(u"dxBarButton50"_s));
+        QCOMPARE(NewList(u"Reports"_s), QStringList{kFolder + u"new.doc"_s});
+        const Favorite stored = ParseGroupFile(StoredGroup()).at(1);
+        QCOMPARE(stored.NewCount(), u"1"_s);
+        const std::optional<QDateTime> newCheckedAt = TextToDateTime(stored.CheckedAt());
+        QVERIFY(newCheckedAt && *newCheckedAt >= before);
+        // A manual check tells nobody: no history, no alert.
+        QVERIFY(f.state->History.empty());
+        QVERIFY(form.Alert()->PopUps().isEmpty());
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+    }
+
+    void aFavoriteWhoseCountStaysTwoCanBeViewedAfterwards()
+    {
+        const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
+        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"2"_s, u"*"_s,
+                                       checkedAt)});
+        QVERIFY(WriteTextListFile(NewFilePath(f.DataDir(), u"Reports"_s), {kFolder + u"a"_s, kFolder + u"b"_s}));
+        TForm1& form = StartOnFakes();
+        shares->entries = {File(u"old.doc"_s, 7200)};
+        const QByteArray group = StoredGroup();
+        ClickRow(0);
+        ScanNow();
+        WaitForTheEnd();
+        QCOMPARE(form.StatusProgressText(), u"\"Reports\" is not changed"_s);
+        QCOMPARE(SelectedRow(), 0);
+        QCOMPARE(Count(0), u"2"_s);
+        QVERIFY(Enabled(u"dxBarButton50"_s));
+        QCOMPARE(StoredGroup(), group);
+        QCOMPARE(NewList(u"Reports"_s).size(), 2);
+    }
+
+    // An error inside the check ends it with everything restored, and says why.
+    void anErrorInsideTheCheckRestoresButtonsStatusAndLamp()
+    {
+        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every day"_s, u"0"_s, u"*"_s,
+                                       u"not a time"_s)});
+        TForm1& form = StartOnFakes();
+        const QByteArray group = StoredGroup();
+        ClickRow(0);
+        ScanNow();
+        WaitForTheEnd();
+        QVERIFY(!form.Scanning());
+        QCOMPARE(form.StatusProgressText(), QString());
+        const QList<Seams::Testing::Message> messages = Seams::Testing::Messages();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
+        QVERIFY2(messages.at(0).text.contains(u"not a time"_s), qPrintable(messages.at(0).text));
+        QCOMPARE(StoredGroup(), group);
+        QCOMPARE(network->echoes.load(), 0);
+        // Exit is allowed again.
+        form.Exit1Click();
+        QVERIFY(f.state->ExitRequested);
+    }
+
+    void withoutANetworkScanNowDoesNothing()
+    {
+        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s,
+                                       u"2026-01-02 10:00:00"_s)});
+        TForm1& form = StartOnFakes();
+        network->local = u"127.0.0.1"_s;
+        ClickRow(0);
+        ScanNow();
+        QCOMPARE(form.StatusStateText(), QString());
+        QVERIFY(!form.Indicator()->Running());
+        QVERIFY(Enabled(u"dxBarButton7"_s));
+        QCOMPARE(network->echoes.load(), 0);
+    }
+
+    // The scheduler is checking the favorite: the manual check waits for it, then runs.
+    void aManualCheckWaitsForTheSchedulersCheckOfTheSameFavorite()
+    {
+        const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
+        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every 5 min"_s, u"0"_s, u"*"_s,
+                                       checkedAt)});
+        TForm1& form = StartOnFakes();
+        shares->entries = {File(u"new.doc"_s, 60)};
+        QSemaphore gate;
+        network->gate = &gate;
+        Scheduler* scheduler = form.TaskScheduler();
+        QSignalSpy runFinished(scheduler, &Scheduler::runFinished);
+        scheduler->Timer1Timer(QDateTime::currentDateTime().addSecs(600));
+        QVERIFY(scheduler->IsChecking(form.State().Groups.GroupView(u"Documents"_s)->Item(0).Id));
+        QTRY_COMPARE(network->echoes.load(), 1);
+
+        ClickRow(0);
+        QVERIFY(Enabled(u"dxBarButton7"_s));
+        ScanNow();
+        QCOMPARE(form.StatusStateText(), u"Scanning..."_s);
+        QTest::qWait(300);
+        QCOMPARE(network->echoes.load(), 1);
+
+        gate.release(2);
+        QTRY_COMPARE_WITH_TIMEOUT(runFinished.size(), 1, 10000);
+        WaitForTheEnd();
+        QCOMPARE(network->echoes.load(), 2);
+        QCOMPARE(shares->listings.load(), 2);
+        QCOMPARE(shares->mostAtOnce.load(), 1);
+        // The scheduler found the file; the manual check, started after it, looked from its new CheckedAt on.
+        QCOMPARE(NewList(u"Reports"_s), QStringList{kFolder + u"new.doc"_s});
+        QCOMPARE(form.StatusProgressText(), u"\"Reports\" is not changed"_s);
+        QCOMPARE(Count(0), u"1"_s);
+        QVERIFY(Enabled(u"dxBarButton50"_s));
+    }
+
+    // A manual check is running: the scheduler's run waits before that favorite until it has ended.
+    void aSchedulerRunWaitsForTheManualCheckOfTheSameFavorite()
+    {
+        const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
+        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every 5 min"_s, u"0"_s, u"*"_s,
+                                       checkedAt)});
+        TForm1& form = StartOnFakes();
+        shares->entries = {File(u"new.doc"_s, 60)};
+        QSemaphore gate;
+        network->gate = &gate;
+        ClickRow(0);
+        ScanNow();
+        QTRY_COMPARE(network->echoes.load(), 1);
+
+        Scheduler* scheduler = form.TaskScheduler();
+        QSignalSpy runFinished(scheduler, &Scheduler::runFinished);
+        QSignalSpy checkStarted(scheduler, &Scheduler::checkStarted);
+        scheduler->Timer1Timer(QDateTime::currentDateTime().addSecs(600));
+        QVERIFY(scheduler->IsRunning());
+        QTest::qWait(300);
+        QCOMPARE(checkStarted.size(), 0);
+        QCOMPARE(network->echoes.load(), 1);
+
+        gate.release(2);
+        WaitForTheEnd();
+        QTRY_COMPARE_WITH_TIMEOUT(runFinished.size(), 1, 10000);
+        QCOMPARE(checkStarted.size(), 1);
+        QCOMPARE(network->echoes.load(), 2);
+        QCOMPARE(shares->mostAtOnce.load(), 1);
+    }
+
+    void viewChangedMovesTheListOntoTheFoundPage()
+    {
+        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"2"_s, u"*"_s,
+                                       u"2026-01-02 10:00:00"_s)});
+        const QStringList entries = {kFolder + u"a.doc"_s, kFolder + u"sub\\b.doc"_s};
+        QVERIFY(WriteTextListFile(NewFilePath(f.DataDir(), u"Reports"_s), entries));
+        TForm1& form = StartOnFakes();
+        form.ListFound->addItem(u"from before"_s);
+        ClickRow(0);
+        QVERIFY(Enabled(u"dxBarButton50"_s));
+        f.Find<QAction>(u"dxBarButton50"_s)->trigger();
+
+        QStringList shown;
+        for (int i = 0; i < form.ListFound->count(); ++i)
+            shown << form.ListFound->item(i)->text();
+        QCOMPARE(shown, entries);
+        QVERIFY(!QFile::exists(NewFilePath(f.DataDir(), u"Reports"_s)));
+        QCOMPARE(ParseGroupFile(StoredGroup()).at(0).NewCount(), u"0"_s);
+        QCOMPARE(Count(0), u"0"_s);
+        QCOMPARE(form.PageControl1->currentWidget(), form.Found);
+        for (const char* action : {"dxBarButton2", "dxBarButton3", "dxBarButton40", "dxBarButton50", "dxBarButton7"})
+            QVERIFY2(!Enabled(QString::fromLatin1(action)), action);
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+    }
+
+    void viewChangedWithoutItsListSaysDumpNotFound()
+    {
+        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"3"_s, u"*"_s,
+                                       u"2026-01-02 10:00:00"_s)});
+        TForm1& form = StartOnFakes();
+        form.ListFound->addItem(u"from before"_s);
+        const QByteArray group = StoredGroup();
+        ClickRow(0);
+        // The double click on a favorite with new files is View changed.
+        QTreeWidget* list = List();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+        QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Dump not found!"_s});
+        QCOMPARE(StoredGroup(), group);
+        QCOMPARE(Count(0), u"3"_s);
+        QCOMPARE(form.ListFound->count(), 1);
+        QCOMPARE(form.PageControl1->currentWidget(), form.Favorites);
+    }
+
+    // On the test network: srv1 and an address nobody answers.
+    void onTheTestNetworkScanNowReportsEachOutcome()
+    {
+        if (const QString why = testnet::WhyUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const QString tag = testnet::ScratchName(u"manual"_s);
+        serverDir = testnet::ShareDir(u"Public"_s) + u'/' + tag;
+        const QString share = u"\\\\"_s + testnet::kSrv1Address + u"\\Public\\"_s + tag + u'\\';
+        const QString dead = u"\\\\"_s + testnet::kDeadOnLinkAddress + u"\\Public\\"_s;
+        const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-60));
+        QVERIFY(WriteServerFile(serverDir + u"/sub/new.txt"_s));
+        // Newer than CheckedAt, and older than any check's start by more than the share's two-second rounding.
+        QFile written(serverDir + u"/sub/new.txt"_s);
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QVERIFY(written.setFileTime(QDateTime::currentDateTime().addSecs(-30), QFileDevice::FileModificationTime));
+        written.close();
+        WriteFavorites({Favorite::Make(u"Dead"_s, dead, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s, checkedAt),
+                        Favorite::Make(u"Share"_s, share, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s, checkedAt)});
+        TForm1& form = f.Start();
+        form.Timer1->stop();
+
+        ClickRow(0);
+        ScanNow();
+        QCOMPARE(form.StatusStateText(), u"Scanning..."_s);
+        WaitForTheEnd();
+        QCOMPARE(form.StatusProgressText(), u"Server not found!"_s);
+
+        ClickRow(1);
+        ScanNow();
+        WaitForTheEnd();
+        QCOMPARE(form.StatusProgressText(), u"\"Share\" has been changed"_s);
+        QCOMPARE(Count(1), u"1"_s);
+        QCOMPARE(NewList(u"Share"_s), QStringList{share + u"sub\\new.txt"_s});
+
+        // Nothing new since: the count stays and View changed is offered.
+        ClickRow(1);
+        ScanNow();
+        WaitForTheEnd();
+        QCOMPARE(form.StatusProgressText(), u"\"Share\" is not changed"_s);
+        QCOMPARE(Count(1), u"1"_s);
+        QVERIFY(Enabled(u"dxBarButton50"_s));
+    }
+};
+
+QTEST_MAIN(ManualCheckTest)
+#include "manualcheck_test.moc"

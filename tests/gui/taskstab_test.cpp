@@ -1,0 +1,416 @@
+// The Tasks tab of the Presets page: Apply, Enter in the name field, Add and Delete, and what they do to the task
+// file and to the favorites in every group file.
+#include "app/textlist.h"
+#include "app/texts.h"
+#include "discovery/hostnetwork.h"
+#include "discovery/shareaccess.h"
+#include "favorites/mylistview.h"
+#include "monitor/scheduler.h"
+#include "windowfixture.h"
+#include "workfakes.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+using namespace workfakes;
+
+namespace {
+
+const QString kCheckedAt = u"2026-01-02 10:00:00"_s;
+// A Monday.
+const QString kLastCheck = u"2026-03-02 10:00:00"_s;
+
+Favorite Fav(const QString& title, const QString& group, const QString& task)
+{
+    return Favorite::Make(title, u"\\\\Host\\"_s + title + u"\\"_s, group, task, u"0"_s, u"*"_s, kCheckedAt);
+}
+
+// Every host answers and every folder is empty: checks find nothing. Nothing leaves the process.
+class QuietNetwork : public HostNetwork
+{
+public:
+    bool Echo(quint32, int) override { return true; }
+    std::optional<quint32> ResolveName(const QString&) override { return 0xC6120002u; }
+    QString ReverseName(quint32) override { return {}; }
+    QString LocalAddress() override { return u"198.18.0.1"_s; }
+};
+
+class EmptyShares : public ShareAccess
+{
+public:
+    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
+    ListStatus ListFolder(const QString&, QList<ShareEntry>*) override { return ListStatus::Ok; }
+    bool FolderAccessible(const QString&) override { return true; }
+    bool FileExists(const QString&) override { return false; }
+    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
+};
+
+} // namespace
+
+class TasksTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    WindowFixture f;
+
+    QListWidget* List() const { return f.Find<QListWidget>(u"ListTasks"_s); }
+    QLineEdit* Name() const { return f.Find<QLineEdit>(u"TextEdit1"_s); }
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < List()->count(); ++i)
+            rows << List()->item(i)->text();
+        return rows;
+    }
+    // The task file as stored now.
+    QList<TTask> StoredTasks() const
+    {
+        TTasks tasks;
+        QString error;
+        if (!tasks.LoadTasks(f.DataDir(), &error))
+            qWarning("%s", qPrintable(error));
+        return tasks.Rows();
+    }
+    QStringList StoredTaskNames() const
+    {
+        QStringList names;
+        for (const TTask& task : StoredTasks())
+            names << task.Name;
+        return names;
+    }
+    QStringList StoredFavoriteTasks(const QString& group) const
+    {
+        QStringList tasks;
+        for (const Favorite& favorite : ParseGroupFile(f.ReadDataFile(group + u".grp"_s)))
+            tasks << favorite.TaskName();
+        return tasks;
+    }
+    void WriteGroups(const QStringList& names)
+    {
+        QVERIFY(WriteTextListFile(f.DataFile(u"ostrilo.grp"_s), names));
+    }
+    void WriteGroup(const QString& name, const QList<Favorite>& favorites)
+    {
+        f.WriteDataFile(name + u".grp"_s, FormatGroupFile(favorites));
+    }
+    // The built-in tasks with the given LastCheck for every scheduled one, stored before the window starts.
+    void WriteBuiltInTasks(const QString& lastCheck)
+    {
+        TTasks tasks;
+        for (TTask task : BuiltInTasks(QDateTime::currentDateTime())) {
+            if (task.LastCheck != u"Manually"_s)
+                task.LastCheck = lastCheck;
+            tasks.Append(task);
+        }
+        QVERIFY(tasks.SaveTasks(f.DataDir()));
+    }
+
+    // The Tasks tab, through the menu.
+    TForm1& StartOnTasksTab()
+    {
+        TForm1& form = f.Start();
+        form.Timer1->stop();
+        f.Find<QAction>(u"dxBarButton29"_s)->trigger();
+        return form;
+    }
+    void ClickTask(int row)
+    {
+        QListWidget* list = List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QCOMPARE(list->currentRow(), row);
+    }
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    void Apply() { QTest::mouseClick(f.Find<QPushButton>(u"cxButton1"_s), Qt::LeftButton); }
+    void ChooseMode(const QString& button) { f.Find<QRadioButton>(button)->click(); }
+
+private Q_SLOTS:
+    void init() { f.SetUp(); }
+    void cleanup() { f.Down(); }
+
+    void renamingATaskRenamesItInEveryFavoriteAndRewritesEveryGroupFile()
+    {
+        WriteGroups({u"Work"_s, u"Home"_s, u"Other"_s});
+        WriteGroup(u"Work"_s, {Fav(u"A"_s, u"Work"_s, u"Every 5 min"_s), Fav(u"B"_s, u"Work"_s, u"Every day"_s),
+                               Fav(u"C"_s, u"Work"_s, u"every 5 min"_s)});
+        WriteGroup(u"Home"_s, {Fav(u"D"_s, u"Home"_s, u"Every 5 min"_s)});
+        // Holds no favorite of the task, and is stored in a form the program does not write (UTF-8 for Latin-1
+        // text): the save writes it anew all the same.
+        const Favorite other = Fav(u"Caf\u00e9"_s, u"Other"_s, u"Every day"_s);
+        f.WriteDataFile(u"Other.grp"_s, "F"_ba + u"Caf\u00e9"_s.toUtf8() + "\0\\\\Host\\Caf\xc3\xa9\\\0Other\0Every day\0"
+                                                                             "0\0*\0"_ba +
+                                            kCheckedAt.toLatin1() + "\x01"_ba);
+        TForm1& form = StartOnTasksTab();
+        QCOMPARE(form.State().Groups.GroupView(u"Other"_s)->Item(0).Title, other.Title);
+
+        ClickTask(1);
+        QCOMPARE(Name()->text(), u"Every 5 min"_s);
+        QVERIFY(Name()->isEnabled());
+        Type(Name(), u"Five minutes"_s);
+        Apply();
+
+        QCOMPARE(StoredFavoriteTasks(u"Work"_s), (QStringList{u"Five minutes"_s, u"Every day"_s, u"every 5 min"_s}));
+        QCOMPARE(StoredFavoriteTasks(u"Home"_s), QStringList{u"Five minutes"_s});
+        QCOMPARE(f.ReadDataFile(u"Other.grp"_s), FormatGroupFile({other}));
+        QCOMPARE(StoredTaskNames().at(1), u"Five minutes"_s);
+        QCOMPARE(Rows().at(1), u"Five minutes"_s);
+        QCOMPARE(List()->currentRow(), 1);
+        // The shown group's Task column follows.
+        auto* favorites = f.Find<QTreeWidget>(u"ListView1"_s);
+        QCOMPARE(favorites->topLevelItem(0)->text(2), u"Five minutes"_s);
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+    }
+
+    // Names are not unique: both tasks then check the favorites of that name.
+    void twoTasksGivenOneNameBothCheckItsFavorites()
+    {
+        WriteGroup(u"Documents"_s,
+                   {Fav(u"Five"_s, u"Documents"_s, u"Every 5 min"_s), Fav(u"Ten"_s, u"Documents"_s, u"Every 10 min"_s)});
+        TForm1& form = StartOnTasksTab();
+        form.SetNetworkAccess(std::make_shared<QuietNetwork>(), std::make_shared<EmptyShares>());
+        form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
+        ClickTask(2);
+        Type(Name(), u"Every 5 min"_s);
+        Apply();
+
+        QCOMPARE(StoredTaskNames().mid(1, 2), (QStringList{u"Every 5 min"_s, u"Every 5 min"_s}));
+        QCOMPARE(StoredFavoriteTasks(u"Documents"_s), (QStringList{u"Every 5 min"_s, u"Every 5 min"_s}));
+        QCOMPARE(Rows().mid(1, 2), (QStringList{u"Every 5 min"_s, u"Every 5 min"_s}));
+
+        // Both due: each run checks both favorites.
+        Scheduler* scheduler = form.TaskScheduler();
+        QSignalSpy runs(scheduler, &Scheduler::runStarted);
+        QSignalSpy checks(scheduler, &Scheduler::checkStarted);
+        QSignalSpy finished(scheduler, &Scheduler::runFinished);
+        const QDateTime later = QDateTime::currentDateTime().addSecs(3600);
+        // A run's next check counts from this time: the first task is not due again in the second tick.
+        scheduler->SetClock([later] { return later; });
+        for (int run = 0; run < 2; ++run) {
+            scheduler->Timer1Timer(later);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), run + 1, 10000);
+        }
+        const quint64 five = form.State().Tasks.At(1).Id();
+        const quint64 ten = form.State().Tasks.At(2).Id();
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE((QSet<quint64>{runs.at(0).at(0).value<quint64>(), runs.at(1).at(0).value<quint64>()}),
+                 (QSet<quint64>{five, ten}));
+        const TMyListView* view = form.State().Groups.GroupView(u"Documents"_s);
+        const QList<quint64> both = {view->Item(0).Id, view->Item(1).Id};
+        QList<quint64> checked;
+        for (const QList<QVariant>& check : std::as_const(checks))
+            checked << check.at(0).value<quint64>();
+        QCOMPARE(checked, both + both);
+    }
+
+    void deletingATaskMovesItsFavoritesToManuallyAndShowsManually()
+    {
+        WriteGroups({u"Work"_s, u"Home"_s});
+        WriteGroup(u"Work"_s, {Fav(u"A"_s, u"Work"_s, u"Every day"_s), Fav(u"B"_s, u"Work"_s, u"Every week"_s)});
+        WriteGroup(u"Home"_s, {Fav(u"C"_s, u"Home"_s, u"Every day"_s)});
+        StartOnTasksTab();
+        ClickTask(6);
+        QCOMPARE(Name()->text(), u"Every day"_s);
+        QVERIFY(Name()->isEnabled());
+        Seams::Testing::SetNextAnswer(true);
+        f.Find<QAction>(u"dxBarButton21"_s)->trigger();
+
+        const QList<Seams::Testing::Message> asked = Seams::Testing::Messages();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).caption, u"Warning!"_s);
+        QCOMPARE(asked.at(0).text, u"Are you sure you want to delete?"_s);
+        QCOMPARE(StoredFavoriteTasks(u"Work"_s), (QStringList{u"Manually"_s, u"Every week"_s}));
+        QCOMPARE(StoredFavoriteTasks(u"Home"_s), QStringList{u"Manually"_s});
+        QVERIFY(!StoredTaskNames().contains(u"Every day"_s));
+        QCOMPARE(StoredTaskNames().size(), 8);
+        QCOMPARE(Rows(), StoredTaskNames());
+        QCOMPARE(List()->currentRow(), 0);
+        QCOMPARE(Name()->text(), u"Manually"_s);
+        QVERIFY(!Name()->isEnabled());
+        QVERIFY(f.Find<QRadioButton>(u"RadioButton2"_s)->isHidden());
+        QVERIFY(f.Find<QRadioButton>(u"RadioButton1"_s)->isChecked());
+    }
+
+    void aDeleteThatIsRefusedChangesNothing_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("answered No") << 6 << false;
+        QTest::newRow("the manual task") << 0 << true;
+        QTest::newRow("nothing selected") << -1 << true;
+    }
+    void aDeleteThatIsRefusedChangesNothing()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, yes);
+        WriteGroup(u"Documents"_s, {Fav(u"A"_s, u"Documents"_s, u"Every day"_s)});
+        f.Start();
+        f.form->Timer1->stop();
+        f.Find<QAction>(u"dxBarButton29"_s)->trigger();
+        if (row >= 0) {
+            ClickTask(row);
+        } else {
+            List()->clearSelection();
+            List()->setCurrentRow(-1);
+        }
+        const QByteArray tasks = f.ReadDataFile(u"ostrilo.tsk"_s);
+        const QByteArray group = f.ReadDataFile(u"Documents.grp"_s);
+        Seams::Testing::SetNextAnswer(yes);
+        f.Find<QAction>(u"dxBarButton21"_s)->trigger();
+        QCOMPARE(Seams::Testing::Messages().size(), 1);
+        QCOMPARE(f.ReadDataFile(u"ostrilo.tsk"_s), tasks);
+        QCOMPARE(f.ReadDataFile(u"Documents.grp"_s), group);
+        QCOMPARE(Rows().size(), 9);
+    }
+
+    void theLastTaskIsNeverDeleted()
+    {
+        TTasks one;
+        TTask task = BuiltInTasks(QDateTime::currentDateTime()).at(3);
+        one.Append(task);
+        QVERIFY(one.SaveTasks(f.DataDir()));
+        StartOnTasksTab();
+        ClickTask(0);
+        f.Find<QAction>(u"dxBarButton21"_s)->trigger();
+        QCOMPARE(StoredTaskNames(), QStringList{u"Every 15 min"_s});
+        QCOMPARE(Rows(), QStringList{u"Every 15 min"_s});
+    }
+
+    void manualModeStoresManuallyAndScheduledModeLastCheckPlusTheInterval()
+    {
+        WriteBuiltInTasks(kLastCheck);
+        StartOnTasksTab();
+        ClickTask(3);
+        QVERIFY(f.Find<QRadioButton>(u"RadioButton2"_s)->isChecked());
+
+        ChooseMode(u"RadioButton1"_s);
+        QVERIFY(f.Find<QWidget>(u"GroupBox2"_s)->isHidden());
+        Apply();
+        TTask stored = StoredTasks().at(3);
+        QCOMPARE(stored.Manually, u"-1"_s);
+        QCOMPARE(stored.NextCheck, u"Manually"_s);
+        QCOMPARE(stored.LastCheck, kLastCheck);
+
+        ChooseMode(u"RadioButton2"_s);
+        QVERIFY(f.Find<QWidget>(u"GroupBox2"_s)->isVisible());
+        Type(f.Find<QLineEdit>(u"MaskEdit1"_s), u"10"_s);
+        f.Find<QComboBox>(u"ComboBox1"_s)->setCurrentIndex(0);
+        Apply();
+        stored = StoredTasks().at(3);
+        QCOMPARE(stored.Manually, u"0"_s);
+        QCOMPARE(stored.Interval, u"10"_s);
+        QCOMPARE(stored.IntType, u"Minutes"_s);
+        QCOMPARE(stored.LastCheck, kLastCheck);
+        QCOMPARE(stored.NextCheck, u"2026-03-02 10:10:00"_s);
+        QCOMPARE(f.state->Tasks.At(3).NextCheck, u"2026-03-02 10:10:00"_s);
+
+        // Monday not allowed: moved to Tuesday. The flags are stored as the editor writes them.
+        f.Find<QCheckBox>(u"cxCheckBox1"_s)->click();
+        Apply();
+        stored = StoredTasks().at(3);
+        QCOMPARE(stored.NextCheck, u"2026-03-03 10:10:00"_s);
+        QCOMPARE((QStringList{stored.Mon, stored.Tue, stored.Sun}), (QStringList{u"0"_s, u"-1"_s, u"-1"_s}));
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+    }
+
+    void enterInTheNameFieldApplies()
+    {
+        StartOnTasksTab();
+        ClickTask(4);
+        Type(Name(), u"Half-hourly"_s);
+        QTest::keyClick(Name(), Qt::Key_Return);
+        QCOMPARE(StoredTaskNames().at(4), u"Half-hourly"_s);
+        QCOMPARE(Rows().at(4), u"Half-hourly"_s);
+    }
+
+    void applyOnTheManualTaskDoesNothing()
+    {
+        StartOnTasksTab();
+        ClickTask(0);
+        QVERIFY(!Name()->isEnabled());
+        const QByteArray before = f.ReadDataFile(u"ostrilo.tsk"_s);
+        Name()->setText(u"Renamed"_s);
+        Apply();
+        QCOMPARE(f.ReadDataFile(u"ostrilo.tsk"_s), before);
+        QCOMPARE(Rows().at(0), u"Manually"_s);
+    }
+
+    // A next check that cannot be computed changes nothing: not the favorites, not the table, not the list.
+    void anApplyThatCannotComputeTheNextCheckChangesNothing_data()
+    {
+        QTest::addColumn<QString>("lastCheck");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty interval") << kLastCheck << QString() << u"Renamed"_s;
+        QTest::newRow("unreadable last check") << u"yesterday"_s << u"5"_s << u"Renamed"_s;
+        QTest::newRow("empty name") << kLastCheck << u"5"_s << QString();
+    }
+    void anApplyThatCannotComputeTheNextCheckChangesNothing()
+    {
+        QFETCH(QString, lastCheck);
+        QFETCH(QString, interval);
+        QFETCH(QString, name);
+        WriteBuiltInTasks(lastCheck);
+        WriteGroup(u"Documents"_s, {Fav(u"A"_s, u"Documents"_s, u"Every 30 min"_s)});
+        StartOnTasksTab();
+        const QByteArray tasks = f.ReadDataFile(u"ostrilo.tsk"_s);
+        const QByteArray group = f.ReadDataFile(u"Documents.grp"_s);
+        ClickTask(4);
+        Type(Name(), name);
+        Type(f.Find<QLineEdit>(u"MaskEdit1"_s), interval);
+        Apply();
+        QCOMPARE(Seams::Testing::Messages().size(), 1);
+        QCOMPARE(Seams::Testing::Messages().at(0).kind, Seams::Testing::Message::Kind::Critical);
+        QCOMPARE(f.ReadDataFile(u"ostrilo.tsk"_s), tasks);
+        QCOMPARE(f.ReadDataFile(u"Documents.grp"_s), group);
+        QCOMPARE(f.state->Tasks.At(4).Name, u"Every 30 min"_s);
+        QCOMPARE(f.state->Groups.GroupView(u"Documents"_s)->Item(0).TaskName(), u"Every 30 min"_s);
+        QCOMPARE(Rows().at(4), u"Every 30 min"_s);
+    }
+
+    void addingATaskStoresItManualAndSelectsIt()
+    {
+        StartOnTasksTab();
+        ClickTask(0);
+        QVERIFY(!Name()->isEnabled());
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        f.Find<QAction>(u"dxBarButton19"_s)->trigger();
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+        QCOMPARE(Rows().size(), 10);
+        QCOMPARE(Rows().last(), u"New task"_s);
+        QCOMPARE(List()->currentRow(), 9);
+        QCOMPARE(Name()->text(), u"New task"_s);
+        QVERIFY(Name()->isEnabled());
+        QVERIFY(f.Find<QRadioButton>(u"RadioButton1"_s)->isChecked());
+        QVERIFY(!f.Find<QRadioButton>(u"RadioButton2"_s)->isHidden());
+        QVERIFY(f.Find<QWidget>(u"GroupBox2"_s)->isHidden());
+        QCOMPARE(f.Find<QLineEdit>(u"MaskEdit1"_s)->text(), u"5"_s);
+        QCOMPARE(f.Find<QComboBox>(u"ComboBox1"_s)->currentText(), u"Minutes"_s);
+
+        const TTask stored = StoredTasks().last();
+        QCOMPARE(stored.Name, u"New task"_s);
+        QCOMPARE((QStringList{stored.Manually, stored.Interval, stored.IntType, stored.NextCheck}),
+                 (QStringList{u"1"_s, u"5"_s, u"Minutes"_s, u"Manually"_s}));
+        QCOMPARE((QStringList{stored.Mon, stored.Tue, stored.Wed, stored.Thu, stored.Fri, stored.Sat, stored.Sun}),
+                 QStringList(7, u"1"_s));
+        const std::optional<QDateTime> last = TextToDateTime(stored.LastCheck);
+        QVERIFY(last && *last >= before && *last <= after);
+
+    }
+};
+
+QTEST_MAIN(TasksTest)
+#include "taskstab_test.moc"
