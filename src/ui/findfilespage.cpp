@@ -1,8 +1,6 @@
 // The Find files page: the file search over a range, the file list of the last search, and its actions.
 #include "discovery/filesearch.h"
 #include "monitor/programstate.h"
-#include "platform/smbaccess.h"
-#include "platform/systemhostnetwork.h"
 #include "ui/busyindicator.h"
 #include "ui/copying.h"
 #include "ui/icons.h"
@@ -143,10 +141,7 @@ void TForm1::dxBarButton55Click()
     // One scan, search or check at a time.
     if (Scanning())
         return;
-    if (!m_network)
-        m_network = std::make_shared<SystemHostNetwork>();
-    if (!m_shares)
-        m_shares = std::make_shared<SmbShareAccess>();
+    EnsureServices();
     ApplySmbLogin();
     ScanOptions options;
     options.scanNetBios = m_state->settings.ScanNetBios;

@@ -1,9 +1,6 @@
 // The Find folders page: the discovery tree, its scan and what can be done with a found folder.
 #include "discovery/scan.h"
 #include "monitor/programstate.h"
-#include "platform/ftpclient.h"
-#include "platform/smbaccess.h"
-#include "platform/systemhostnetwork.h"
 #include "ui/busyindicator.h"
 #include "ui/discoverystate.h"
 #include "ui/icons.h"
@@ -146,12 +143,7 @@ void TForm1::ShowDiscoveryTree()
 // The session of the services the window has now; a session made with earlier ones is kept while it runs.
 ScanSession* TForm1::DiscoverySession()
 {
-    if (!m_network)
-        m_network = std::make_shared<SystemHostNetwork>();
-    if (!m_shares)
-        m_shares = std::make_shared<SmbShareAccess>();
-    if (!m_ftp)
-        m_ftp = std::make_shared<PlatformFtpConnector>();
+    EnsureServices();
     DiscoveryState& d = Discovery();
     if (d.session && (d.session->Running() || (d.network == m_network && d.shares == m_shares && d.ftp == m_ftp)))
         return d.session.get();

@@ -266,6 +266,7 @@ private:
     void ShowSettings();
 
     void CreateScheduler();
+    void EnsureServices();
     void ApplySmbLogin();
     void FavoriteCountChanged(int groupPosition, quint64 favoriteId, const QString& newCount);
     void ShowProperties(int mode);

@@ -2,7 +2,9 @@
 #include "discovery/reachability.h"
 #include "discovery/unc.h"
 #include "monitor/programstate.h"
+#include "platform/ftpclient.h"
 #include "platform/smbaccess.h"
+#include "platform/smtpmailer.h"
 #include "platform/systemhostnetwork.h"
 #include "ui/mainwindow.h"
 #include "ui/seams.h"
@@ -19,6 +21,19 @@ void TForm1::SetNetworkAccess(std::shared_ptr<HostNetwork> network, std::shared_
     CreateScheduler();
 }
 
+// The services a caller did not set reach the real network.
+void TForm1::EnsureServices()
+{
+    if (!m_network)
+        m_network = std::make_shared<SystemHostNetwork>();
+    if (!m_shares)
+        m_shares = std::make_shared<SmbShareAccess>();
+    if (!m_ftp)
+        m_ftp = std::make_shared<PlatformFtpConnector>();
+    if (!m_mailer)
+        m_mailer = std::make_shared<SmtpMailer>();
+}
+
 void TForm1::ApplySmbLogin()
 {
     if (auto* smb = dynamic_cast<SmbShareAccess*>(m_shares.get())) {
@@ -31,10 +46,7 @@ void TForm1::ApplySmbLogin()
 
 void TForm1::OpenResource(const QString& address, const QString& failureText)
 {
-    if (!m_network)
-        m_network = std::make_shared<SystemHostNetwork>();
-    if (!m_shares)
-        m_shares = std::make_shared<SmbShareAccess>();
+    EnsureServices();
     ApplySmbLogin();
 
     const bool ftp = address.contains(u"ftp://"_s);

@@ -4,7 +4,6 @@
 #include "discovery/addresses.h"
 #include "discovery/reachability.h"
 #include "monitor/programstate.h"
-#include "platform/systemhostnetwork.h"
 #include "ui/discoverystate.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
@@ -224,8 +223,7 @@ DiscoveryState& TForm1::Discovery()
 
 QString TForm1::LocalAddress()
 {
-    if (!m_network)
-        m_network = std::make_shared<SystemHostNetwork>();
+    EnsureServices();
     return GetLocalAddress(*m_network);
 }
 

@@ -1,10 +1,6 @@
 // The scheduled checks in the window: Timer1's tick, and what a run changes on screen.
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
-#include "platform/ftpclient.h"
-#include "platform/smbaccess.h"
-#include "platform/smtpmailer.h"
-#include "platform/systemhostnetwork.h"
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
 #include "ui/seams.h"
@@ -27,14 +23,7 @@ void TForm1::CreateScheduler()
         return;
     delete m_scheduler;
     m_scheduler = nullptr;
-    if (!m_network)
-        m_network = std::make_shared<SystemHostNetwork>();
-    if (!m_shares)
-        m_shares = std::make_shared<SmbShareAccess>();
-    if (!m_ftp)
-        m_ftp = std::make_shared<PlatformFtpConnector>();
-    if (!m_mailer)
-        m_mailer = std::make_shared<SmtpMailer>();
+    EnsureServices();
     m_checkNetwork = m_network;
     m_checkShares = m_shares;
     const Scheduler::Services services{m_network.get(), m_shares.get(), m_ftp.get(), m_mailer.get()};

@@ -15,6 +15,7 @@
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
 #include "ui/noticesound.h"
+#include "heldshares.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
@@ -26,8 +27,6 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -35,37 +34,6 @@ namespace {
 
 const QString kSrv1 = testnet::kSrv1Address;
 const QString kSrv2 = testnet::kSrv2Address;
-
-// A gate a worker waits at until the test opens it; bounded, so a failing test cannot hang the run.
-class Gate
-{
-public:
-    void Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_reached = true;
-        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
-    }
-    void Open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-    bool Reached()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_reached;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_reached = false;
-    bool m_open = false;
-};
 
 // The test hosts as a fake: the client itself and srv1 answer; srv1 has a name.
 class FakeNetwork : public HostNetwork
@@ -128,31 +96,6 @@ class NoFtp : public FtpConnector
 {
 public:
     std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*) override { return nullptr; }
-};
-
-// The real shares, except that one listing waits at the gate: a long walk that the test can hold.
-class HeldShares : public ShareAccess
-{
-public:
-    QString holdAt;
-    Gate gate;
-
-    QList<ShareInfo> EnumerateShares(const QString& host) override { return m_real.EnumerateShares(host); }
-    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
-    {
-        if (folder == holdAt)
-            gate.Wait();
-        return m_real.ListFolder(folder, entries);
-    }
-    bool FolderAccessible(const QString& folder) override { return m_real.FolderAccessible(folder); }
-    bool FileExists(const QString& path) override { return m_real.FileExists(path); }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString& path, qint64* size, QString* error) override
-    {
-        return m_real.OpenFile(path, size, error);
-    }
-
-private:
-    SmbShareAccess m_real;
 };
 
 // A node of the shown tree by its path of texts; null when there is none.

@@ -11,6 +11,7 @@
 #include "ui/busyindicator.h"
 #include "ui/copying.h"
 #include "ui/noticesound.h"
+#include "heldshares.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
@@ -23,8 +24,6 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -35,37 +34,6 @@ const QString kPublic = u"\\\\"_s + kSrv1 + u"\\Public\\"_s;
 const QString kSecond = u"\\\\"_s + kSrv1 + u"\\Second\\"_s;
 // Both test servers: srv2 answers but has no shares.
 const QString kServers = testnet::kSrv1Address + u'-' + testnet::kSrv2Address;
-
-// A gate a worker waits at until the test opens it; bounded, so a failing test cannot hang the run.
-class Gate
-{
-public:
-    void Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_reached = true;
-        m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
-    }
-    void Open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-    bool Reached()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_reached;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_reached = false;
-    bool m_open = false;
-};
 
 // The test hosts as a fake: srv1 answers (while `srv1Answers`), nothing else does.
 class FakeNetwork : public HostNetwork
@@ -119,31 +87,6 @@ public:
     bool FolderAccessible(const QString& folder) override { return folder.startsWith(kPublic); }
     bool FileExists(const QString& path) override { return path == kPublic + u"report.DOC"_s; }
     std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-};
-
-// The real shares, except that one listing waits at the gate: a share search that the test can hold.
-class HeldShares : public ShareAccess
-{
-public:
-    QString holdAt;
-    Gate gate;
-
-    QList<ShareInfo> EnumerateShares(const QString& host) override { return m_real.EnumerateShares(host); }
-    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
-    {
-        if (folder == holdAt)
-            gate.Wait();
-        return m_real.ListFolder(folder, entries);
-    }
-    bool FolderAccessible(const QString& folder) override { return m_real.FolderAccessible(folder); }
-    bool FileExists(const QString& path) override { return m_real.FileExists(path); }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString& path, qint64* size, QString* error) override
-    {
-        return m_real.OpenFile(path, size, error);
-    }
-
-private:
-    SmbShareAccess m_real;
 };
 
 QByteArray ListFileBytes(const QStringList& paths)
