@@ -9,13 +9,13 @@
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
 #include "favorites/mylistview.h"
+#include "heldshares.h"
 #include "platform/ftpclient.h"
 #include "platform/smbaccess.h"
 #include "platform/systemhostnetwork.h"
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
 #include "ui/noticesound.h"
-#include "heldshares.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>

@@ -6,12 +6,12 @@
 #include "discovery/addresses.h"
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
+#include "heldshares.h"
 #include "platform/smbaccess.h"
 #include "platform/systemhostnetwork.h"
 #include "ui/busyindicator.h"
 #include "ui/copying.h"
 #include "ui/noticesound.h"
-#include "heldshares.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>

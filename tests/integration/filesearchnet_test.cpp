@@ -1,4 +1,5 @@
 // The file search against srv1's shares on the test network. Only ranges inside 198.18.0.0/16.
+#include "../eventloop.h"
 #include "discovery/filesearch.h"
 #include "platform/smbaccess.h"
 #include "platform/systemhostnetwork.h"
@@ -15,15 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kPublic = u"\\\\"_s + testnet::kSrv1Address + u"\\Public\\"_s;
-
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "filesearchnet_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // Paths without what other tests put into the shares meanwhile (their scratch folders).
 QStringList Own(const QStringList& paths)

@@ -2,6 +2,7 @@
 // servers' disks after CheckedAt, one due task; then the new-file lists, group files, history, task file and the
 // mail that reached the SMTP server. The test turns its own event loop (bounded) while the run goes on.
 
+#include "../eventloop.h"
 #include "app/textlist.h"
 #include "app/texts.h"
 #include "favorites/newfilename.h"
@@ -37,27 +38,6 @@ void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace {
-
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "monitor_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 bool WriteFile(const QString& path, const QDateTime& lastWrite = {})
 {

@@ -1,4 +1,5 @@
 // The discovery scan against the real servers of the test network. Only ranges inside 198.18.0.0/16.
+#include "../eventloop.h"
 #include "discovery/scan.h"
 #include "platform/ftpclient.h"
 #include "platform/smbaccess.h"
@@ -19,15 +20,6 @@ namespace {
 
 const QString kSrv1Host = testnet::kSrv1Address + u" - "_s + testnet::kSrv1HostName;
 const QString kSrv2Host = testnet::kSrv2Address + u" - "_s + testnet::kSrv2HostName;
-
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "scannet_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 QStringList Texts(const TreeNodes& nodes)
 {

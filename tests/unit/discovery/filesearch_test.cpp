@@ -1,5 +1,6 @@
 #include "discovery/filesearch.h"
 #include "discovery/hostnetwork.h"
+#include "eventloop.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -106,29 +107,6 @@ QStringList Search(FakeShares& shares, const QString& masks, const QString& shar
     if (result)
         *result = r;
     return found;
-}
-
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "filesearch_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Runs the event loop until `done` or the deadline.
-bool SpinUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    App();
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 } // namespace
@@ -378,7 +356,7 @@ TEST_F(FileSearchSessionTest, FindsTheMatchesOfEveryKeptShareOfEveryLiveHostAndS
     files = {u"old"_s};
     ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*.doc;*.xls"_s, ScanOptions()));
     EXPECT_TRUE(files.isEmpty());
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_FALSE(session.Running());
 
     // Hosts are probed on threads of their own: each host's matches stay together and in order.
@@ -404,7 +382,7 @@ TEST_F(FileSearchSessionTest, NothingFoundLeavesTheFileAsItWas)
     FileSearchSession session(&files, data);
     Watch(session);
     ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*.none"_s, ScanOptions()));
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_TRUE(files.isEmpty());
     EXPECT_FALSE(saved);
     EXPECT_EQ(FileBytes(), QByteArray("\\\\earlier\\Share\\kept.doc\r\n"));
@@ -419,7 +397,7 @@ TEST_F(FileSearchSessionTest, WithNetBiosOffNoShareIsAsked)
     options.scanNetBios = false;
     options.scanFtp = true;
     ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*"_s, options));
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_TRUE(files.isEmpty());
     EXPECT_TRUE(shares->enumerated.isEmpty());
     EXPECT_TRUE(shares->Listed().isEmpty());
@@ -452,7 +430,7 @@ TEST_F(FileSearchSessionTest, SecondStartRefusedWhileRunning)
     ASSERT_TRUE(session.Start(services, u"10.0.0.2-10.0.0.2"_s, u"*"_s, ScanOptions()));
     EXPECT_FALSE(session.Start(services, u"10.0.0.2-10.0.0.2"_s, u"*"_s, ScanOptions()));
     hold.unlock();
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_EQ(files.size(), 3);
 }
 
@@ -469,7 +447,7 @@ TEST_F(FileSearchSessionTest, StopFinishesTheShareBeingSearchedAndSavesWhatWasFo
             session.Stop();
     };
     ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.30"_s, u"*.doc;*.xls"_s, ScanOptions()));
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     const QStringList expected = {u"\\\\10.0.0.2\\Public\\report.DOC"_s, u"\\\\10.0.0.2\\Public\\sub\\budget.xls"_s};
     EXPECT_EQ(files, expected);
     EXPECT_TRUE(saved);
@@ -497,7 +475,7 @@ TEST_F(FileSearchSessionTest, NoticeOnHowHostsAreProbedComesFirst)
     FileSearchSession session(&files, data);
     Watch(session);
     ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*"_s, ScanOptions()));
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_EQ(statuses, (QStringList{network->notice, u"Files: 1"_s}));
 }
 

@@ -1,6 +1,7 @@
 #include "discovery/hostnetwork.h"
 #include "discovery/scan.h"
 #include "discovery/shareaccess.h"
+#include "eventloop.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -211,29 +212,6 @@ struct Lan
         };
     }
 };
-
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "scan_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Runs the event loop until `done` or the deadline.
-bool SpinUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    App();
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -580,7 +558,7 @@ TEST_F(ScanSessionTest, ScanBuildsTreeAndSavesIt)
     ASSERT_TRUE(session.Start(u"10.0.0.1-10.0.0.20"_s, options));
     EXPECT_TRUE(session.Running());
     EXPECT_FALSE(session.Start(u"10.0.0.1-10.0.0.20"_s, options)); // one run at a time
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_FALSE(session.Running());
     EXPECT_TRUE(saved);
 
@@ -611,7 +589,7 @@ TEST_F(ScanSessionTest, NothingFoundKeepsTheFile)
     });
     ASSERT_TRUE(session.Start(u"10.0.0.100-10.0.0.120"_s, {}));
     EXPECT_TRUE(tree.empty());
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_FALSE(saved);
     EXPECT_TRUE(tree.empty());
     EXPECT_EQ(FileBytes(), before);
@@ -619,7 +597,7 @@ TEST_F(ScanSessionTest, NothingFoundKeepsTheFile)
     // An inverted or unreadable range runs and ends with nothing probed.
     for (const QString& range : {u"10.0.0.20-10.0.0.10"_s, u"nonsense"_s}) {
         ASSERT_TRUE(session.Start(range, {}));
-        ASSERT_TRUE(SpinUntil([&] { return finished == 2; }));
+        ASSERT_TRUE(WaitFor([&] { return finished == 2; }));
         EXPECT_EQ(session.ProbedCount(), 0);
         EXPECT_EQ(FileBytes(), before);
         finished = 1;
@@ -638,7 +616,7 @@ TEST_F(ScanSessionTest, ProbingByTcpShowsNoticeAndSendsSmallSlices)
     ScanOptions options;
     options.scanNetBios = false;
     ASSERT_TRUE(session.Start(u"10.0.0.0-10.0.3.255"_s, options));
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     ASSERT_EQ(statuses.size(), 2);
     EXPECT_EQ(statuses[0], lan.network.notice);
     EXPECT_TRUE(statuses[1].startsWith(u"Online 1 of "_s)) << statuses[1].toStdString();
@@ -688,7 +666,7 @@ TEST_F(ScanSessionTest, ClearDuringRunDropsHostsHandedOverBefore)
     ASSERT_TRUE(session.Clear());
     EXPECT_EQ(FileBytes(), QByteArray());
     release.release();
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
 
     EXPECT_EQ(Shape(tree), QStringList{u"10.0.0.3 - LATE"_s});
     TreeNodes reloaded;
@@ -711,7 +689,7 @@ TEST_F(ScanSessionTest, StopEndsRunAndSavesPartialTree)
         }
     };
     ASSERT_TRUE(session->Start(u"10.0.0.1-10.0.0.50"_s, {}));
-    ASSERT_TRUE(SpinUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_EQ(Shape(tree), (QStringList{u"10.0.0.2 - FILESRV"_s, u"  Public"_s, u"    a"_s}));
     TreeNodes reloaded;
     ASSERT_TRUE(LoadTreeFile(&reloaded, FilePath()));

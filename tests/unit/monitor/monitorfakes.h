@@ -6,6 +6,7 @@
 #include "discovery/ftpaccess.h"
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
+#include "eventloop.h"
 #include "monitor/mailer.h"
 #include "monitor/notifications.h"
 
@@ -206,27 +207,5 @@ public:
         alerts.append(title + u'@' + QString::number(groupPosition));
     }
 };
-
-// The test's own event loop turns: queued results reach the scheduler. Bounded in time.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-inline QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "monitor_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 } // namespace fakes

@@ -1,0 +1,32 @@
+#pragma once
+
+// The event loop of a GoogleTest program whose code under test answers through queued signals.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <functional>
+
+// The program's one application object, made at the first call.
+inline QCoreApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "ostrilo-test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Turns the event loop until `done` answers true; false when the time ran out first.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    App();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
