@@ -1,7 +1,5 @@
 // The Found page: the new files of one favorite, opened or copied to this computer.
 #include "monitor/programstate.h"
-#include "platform/smbaccess.h"
-#include "platform/systemhostnetwork.h"
 #include "ui/copying.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
@@ -38,10 +36,7 @@ QWidget* TForm1::BuildFoundPage()
 
     // The services as they are when a copy starts: tests set their own after the window was made.
     Copier = new FileCopier(this, [this] {
-        if (!m_network)
-            m_network = std::make_shared<SystemHostNetwork>();
-        if (!m_shares)
-            m_shares = std::make_shared<SmbShareAccess>();
+        EnsureServices();
         ApplySmbLogin();
         const Settings& s = m_state->settings;
         return CopyServices{m_network, m_shares, FtpLogin{s.FtpUser, s.FtpPassword, s.FtpPassive}};

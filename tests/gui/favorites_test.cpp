@@ -407,7 +407,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("opened");
         QTest::newRow("no new files: Open in window") << u"0"_s << 1;
-        QTest::newRow("new files: View changed, not built yet") << u"3"_s << 0;
+        QTest::newRow("new files: View changed instead") << u"3"_s << 0;
     }
 
     void aDoubleClickOpensAFavoriteWithoutNewFiles()
