@@ -2,6 +2,7 @@
 
 #include "app/textlist.h"
 #include "app/texts.h"
+#include "discovery/filesearch.h"
 #include "discovery/reachability.h"
 #include "favorites/groups.h"
 #include "favorites/newfilename.h"
@@ -38,63 +39,21 @@ QStringList SplitMasks(const QString& mask)
 
 namespace {
 
-// Both texts already case-folded. Greedy match with one back-track point: the last "*" seen.
-bool FoldedMaskMatches(QStringView m, QStringView n)
+// The masks folded once for a whole check; an empty list matches every name.
+struct FolderMasks
 {
-    qsizetype mi = 0, ni = 0, star = -1, resume = 0;
-    while (ni < n.size()) {
-        if (mi < m.size() && (m[mi] == u'?' || (m[mi] != u'*' && m[mi] == n[ni]))) {
-            ++mi;
-            ++ni;
-        } else if (mi < m.size() && m[mi] == u'*') {
-            star = mi++;
-            resume = ni;
-        } else if (star >= 0) {
-            mi = star + 1;
-            ni = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (mi < m.size() && m[mi] == u'*')
-        ++mi;
-    return mi == m.size();
-}
+    explicit FolderMasks(const QStringList& masks) : all(masks.isEmpty()), folded(masks) {}
+    bool Match(const QString& name) const { return all || folded.Matches(name); }
 
-// The masks folded once for a whole search; a "*" among them matches every name.
-struct FoldedMasks
-{
-    explicit FoldedMasks(const QStringList& masks)
-    {
-        for (const QString& mask : masks) {
-            all = all || mask == u"*"_s;
-            folded.append(mask.toCaseFolded());
-        }
-        all = all || masks.isEmpty();
-    }
-
-    bool Match(const QString& name) const
-    {
-        if (all)
-            return true;
-        const QString n = name.toCaseFolded();
-        return std::any_of(folded.cbegin(), folded.cend(), [&](const QString& m) { return FoldedMaskMatches(m, n); });
-    }
-
-    QStringList folded;
-    bool all = false;
+    bool all;
+    NameMasks folded;
 };
 
 } // namespace
 
-bool MaskMatches(const QString& mask, const QString& name)
-{
-    return FoldedMaskMatches(mask.toCaseFolded(), name.toCaseFolded());
-}
-
 bool NameMatchesMasks(const QStringList& masks, const QString& name)
 {
-    return FoldedMasks(masks).Match(name);
+    return FolderMasks(masks).Match(name);
 }
 
 QDateTime ShareTimeThreshold(const QDateTime& checkedAt)
@@ -120,7 +79,7 @@ bool IsNewFtpFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
 bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QString& mask, const QDateTime& checkedAt,
                          QStringList* found, const std::function<bool()>& stop)
 {
-    const FoldedMasks masks(SplitMasks(mask));
+    const FolderMasks masks(SplitMasks(mask));
     // Once in UTC, as the share gives its times: a comparison per file then needs no zone conversion.
     const QDateTime threshold = ShareTimeThreshold(checkedAt).toUTC();
     const QString root = folder.endsWith(u'\\') ? folder : folder + u'\\';

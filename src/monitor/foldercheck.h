@@ -63,9 +63,8 @@ QString FtpFolderPath(const QString& folder);
 
 // Masks: the text split at ";" and used as it stands (no trimming); an empty text is an empty list.
 QStringList SplitMasks(const QString& mask);
-// "*" any run of characters, "?" exactly one, letter case ignored.
-bool MaskMatches(const QString& mask, const QString& name);
-// True when a mask of the list matches; an empty list matches every name.
+// True when a mask of the list matches ("*" any run of characters, "?" exactly one, letter case ignored); an empty
+// list matches every name.
 bool NameMatchesMasks(const QStringList& masks, const QString& name);
 
 // CheckedAt as the share search compares it: cut down to the even second below.
