@@ -1,6 +1,7 @@
 // The Found page: opening found files and their folders, and "Save to disk" with its copies, progress windows and
 // messages. Against share and FTP fakes in the process, and against srv1 on the test network.
 #include "../integration/testnet.h"
+#include "discovery/addresses.h"
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
 #include "ui/copying.h"
@@ -28,7 +29,7 @@ public:
     explicit FoundNetwork(QStringList alive) : m_alive(std::move(alive)) {}
     bool Echo(quint32 address, int) override
     {
-        return m_alive.contains(AddressText(address));
+        return m_alive.contains(AddressToText(address));
     }
     std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
     QString ReverseName(quint32) override { return {}; }

@@ -4,6 +4,7 @@
 #include "../integration/testnet.h"
 #include "app/textlist.h"
 #include "app/texts.h"
+#include "discovery/addresses.h"
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
 #include "favorites/mylistview.h"
@@ -45,7 +46,7 @@ public:
         ++echoes;
         if (gate && !gate->tryAcquire(1, 10000))
             return false;
-        return AddressText(address) == u"198.18.0.2"_s;
+        return AddressToText(address) == u"198.18.0.2"_s;
     }
     std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
     QString ReverseName(quint32) override { return {}; }

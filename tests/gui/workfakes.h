@@ -27,13 +27,6 @@ public:
     bool SendMail(const MailMessage&, MailResult*) override { return false; }
 };
 
-// The dotted text of a host-order address number.
-inline QString AddressText(quint32 address)
-{
-    return QString::number(address >> 24) + u'.' + QString::number((address >> 16) & 0xFF) + u'.' +
-           QString::number((address >> 8) & 0xFF) + u'.' + QString::number(address & 0xFF);
-}
-
 inline bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
