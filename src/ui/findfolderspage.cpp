@@ -161,7 +161,12 @@ ScanSession* TForm1::DiscoverySession()
     });
     connect(session, &ScanSession::HostAdded, this, &TForm1::ScanHostAdded);
     connect(session, &ScanSession::StatusChanged, this, &TForm1::ShowScanStatus);
-    connect(session, &ScanSession::Finished, this, &TForm1::ScanFinished);
+    connect(session, &ScanSession::Finished, this, [this, session](bool saved, const QString& error) {
+        // The last host's line may predate other threads' last echoes: the run's totals close it.
+        if (StatusProgressText().startsWith(u"Online "_s))
+            SetStatusTexts(StatusStateText(), OnlineStatusText(session->OnlineCount(), session->ProbedCount()));
+        ScanFinished(saved, error);
+    });
     return session;
 }
 
