@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,6 +87,12 @@ QAbstractButton* NavBarGroup::AddItem(const QString& objectName, const QString& 
     m_buttons->addButton(item, index);
     m_items.append(item);
     connect(item, &QAbstractButton::clicked, this, [this, item] { Q_EMIT ItemClicked(int(m_items.indexOf(item))); });
+    // Bold through the font rather than the style sheet, so the item's size follows it and no caption is cut.
+    connect(item, &QAbstractButton::toggled, item, [item](bool checked) {
+        QFont font = item->font();
+        font.setBold(checked);
+        item->setFont(font);
+    });
     return item;
 }
 
@@ -133,18 +141,19 @@ NavBar::NavBar(QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(u"NavBarContent"_s);
-    m_groups = new QVBoxLayout(content);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget(m_scroll);
+    m_content->setObjectName(u"NavBarContent"_s);
+    m_groups = new QVBoxLayout(m_content);
     m_groups->setContentsMargins(4, 6, 4, 6);
     m_groups->setSpacing(2);
     m_groups->addStretch();
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    m_scroll->setWidget(m_content);
+    m_content->installEventFilter(this);
+    outer->addWidget(m_scroll);
 
     setAutoFillBackground(true);
     setStyleSheet(uR"(
@@ -163,14 +172,26 @@ NavBar::NavBar(QWidget* parent) : QWidget(parent)
             color: palette(text);
         }
         QPushButton[navItem="true"]:hover { background: palette(midlight); }
-        QPushButton[navItem="true"]:checked {
-            background: palette(alternate-base); font-weight: bold;
-        }
+        QPushButton[navItem="true"]:checked { background: palette(alternate-base); }
         QPushButton[navItem="true"][current="true"] {
             background: palette(highlight); color: palette(highlighted-text);
         }
         QPushButton[navItem="true"]:focus { border: 1px dotted palette(highlight); }
     )"_s);
+}
+
+QSize NavBar::sizeHint() const
+{
+    const int width = m_content->sizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width();
+    return {width, QWidget::sizeHint().height()};
+}
+
+// The scroll area does not pass its content's new size on; a longer caption must still widen the bar.
+bool NavBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 NavBarGroup* NavBar::AddGroup(const QString& objectName, const QString& caption, bool collapsible)

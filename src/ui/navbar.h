@@ -8,6 +8,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -57,7 +58,15 @@ public:
     // Marks the item whose page is shown; every group still keeps its own selection.
     void SetCurrentItem(QAbstractButton* item);
 
+    // As wide as the longest caption needs (group counts included); the window's limits still apply.
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QScrollArea* m_scroll;
+    QWidget* m_content;
     QVBoxLayout* m_groups;
     QPointer<QAbstractButton> m_current;
 };
