@@ -1,5 +1,6 @@
 #include "monitor/foldercheck.h"
 
+#include "app/settings.h"
 #include "app/textlist.h"
 #include "app/texts.h"
 #include "discovery/filesearch.h"
@@ -105,6 +106,26 @@ void ListNewFtpFiles(FtpSession& session, const QString& path, const QString& pr
         }
         return true;
     });
+}
+
+std::optional<CheckRequest> MakeCheckRequest(const Favorite& favorite, const Settings& settings,
+                                             const QDateTime& startedAt, QString* error)
+{
+    const std::optional<QDateTime> checkedAt = TextToDateTime(favorite.CheckedAt());
+    if (!checkedAt) {
+        if (error)
+            *error = favorite.Title + u": CheckedAt: '"_s + favorite.CheckedAt() + u"' is not a valid date and time"_s;
+        return std::nullopt;
+    }
+    CheckRequest request;
+    request.favoriteId = favorite.Id;
+    request.title = favorite.Title;
+    request.folder = favorite.Folder();
+    request.mask = favorite.Mask();
+    request.checkedAt = *checkedAt;
+    request.startedAt = startedAt;
+    request.ftpLogin = {settings.FtpUser, settings.FtpPassword, settings.FtpPassive};
+    return request;
 }
 
 CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& services)

@@ -8,8 +8,11 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <optional>
 
+struct Favorite;
 class FavoriteGroups;
+struct Settings;
 class HostNetwork;
 
 enum class CheckOutcome
@@ -32,6 +35,11 @@ struct CheckRequest
     QDateTime startedAt; // when the check started; the favorite's next CheckedAt
     FtpLogin ftpLogin;   // the scanner settings' FTP login, read when the check started
 };
+
+// The request for `favorite` as it stands now, with the settings' FTP login; none, with `error` set, when its
+// CheckedAt does not read.
+std::optional<CheckRequest> MakeCheckRequest(const Favorite& favorite, const Settings& settings,
+                                             const QDateTime& startedAt, QString* error);
 
 // The network a check reaches. Used on the worker thread only.
 struct CheckServices

@@ -136,30 +136,20 @@ void Scheduler::Advance()
             return;
         }
         const Favorite& favorite = place->view->Item(place->row);
-        CheckRequest request;
-        request.favoriteId = favorite.Id;
-        request.title = favorite.Title;
-        request.folder = favorite.Folder();
-        request.mask = favorite.Mask();
-        const std::optional<QDateTime> checkedAt = TextToDateTime(favorite.CheckedAt());
-        if (!checkedAt) {
-            run.errors.append(favorite.Title + u": CheckedAt: '"_s + favorite.CheckedAt() +
-                              u"' is not a valid date and time"_s);
+        QString error;
+        const std::optional<CheckRequest> request = MakeCheckRequest(favorite, m_state.settings, m_clock(), &error);
+        if (!request) {
+            run.errors.append(error);
             Finish();
             return;
         }
-        request.checkedAt = *checkedAt;
-        request.startedAt = m_clock();
-        request.ftpLogin.user = m_state.settings.FtpUser;
-        request.ftpLogin.password = m_state.settings.FtpPassword;
-        request.ftpLogin.passive = m_state.settings.FtpPassive;
 
         run.checking = favorite.Id;
         run.wait = Wait::Check;
         Q_EMIT checkStarted(favorite.Id);
         CheckServices services{m_services.network, m_services.shares, m_services.ftp, &m_stop};
         const quint64 serial = run.serial;
-        Post([this, request, services, serial] {
+        Post([this, request = *request, services, serial] {
             CheckResult result = CheckFavorite(request, services);
             QMetaObject::invokeMethod(
                 this, [this, serial, result] { OnCheckDone(serial, result); }, Qt::QueuedConnection);

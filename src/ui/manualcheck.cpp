@@ -3,7 +3,6 @@
 #include "ui/manualcheck.h"
 
 #include "app/textlist.h"
-#include "app/texts.h"
 #include "discovery/reachability.h"
 #include "favorites/newfilename.h"
 #include "monitor/programstate.h"
@@ -87,26 +86,16 @@ void TForm1::StartManualCheck()
         ManualCheckDone({}, {});
         return;
     }
-    const Favorite& favorite = place->view->Item(place->row);
-    const std::optional<QDateTime> checkedAt = TextToDateTime(favorite.CheckedAt());
-    if (!checkedAt) {
-        ManualCheckDone({}, favorite.Title + u": CheckedAt: '"_s + favorite.CheckedAt() +
-                                u"' is not a valid date and time"_s);
+    QString error;
+    const std::optional<CheckRequest> request =
+        MakeCheckRequest(place->view->Item(place->row), m_state->settings, QDateTime::currentDateTime(), &error);
+    if (!request) {
+        ManualCheckDone({}, error);
         return;
     }
-    CheckRequest request;
-    request.favoriteId = favorite.Id;
-    request.title = favorite.Title;
-    request.folder = favorite.Folder();
-    request.mask = favorite.Mask();
-    request.checkedAt = *checkedAt;
-    request.startedAt = QDateTime::currentDateTime();
-    request.ftpLogin.user = m_state->settings.FtpUser;
-    request.ftpLogin.password = m_state->settings.FtpPassword;
-    request.ftpLogin.passive = m_state->settings.FtpPassive;
 
     ApplySmbLogin();
-    auto* worker = new TCheckFolder(request, {m_network, m_shares, m_ftp}, this);
+    auto* worker = new TCheckFolder(*request, {m_network, m_shares, m_ftp}, this);
     m_checkFolder = worker;
     connect(
         worker, &TCheckFolder::Checked, this,

@@ -237,7 +237,8 @@ void TForm1::FillRangeBox(QComboBox* box, bool keepChoice)
         Seams::Critical(this, error);
     const QString chosen = box->currentText();
     box->clear();
-    box->addItems(RangeChoices(ranges.Items(), LocalAddress()));
+    // The local address only matters while the list is empty.
+    box->addItems(RangeChoices(ranges.Items(), ranges.Items().isEmpty() ? LocalAddress() : QString()));
     box->setCurrentIndex(keepChoice ? qMax(box->findText(chosen), 0) : 0);
 }
 
