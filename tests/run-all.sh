@@ -2,7 +2,8 @@
 # Runs every test of the build folder given as $1 with CTest, inside the client namespace of the test network
 # (tests/testnet/), which is made first and removed afterwards, also when a test fails or the run is interrupted.
 # Where namespaces cannot be made, the tests run without it and the `net` tests report themselves skipped.
-# The exit code is CTest's.
+# The exit code is CTest's; with CI set, a run fails when the test network cannot be made or any test was skipped,
+# so that a green CI means every test ran.
 #
 # Usage: run-all.sh BUILD [CTEST ARGS...]
 set -uo pipefail
@@ -44,7 +45,9 @@ env_vars=(
 )
 unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY OSTRILO_TESTNET OSTRILO_TESTNET_STATE
 # Further arguments go to CTest (e.g. -L net, -R testnet).
-ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j 2 "${@:2}")
+ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 -j 2 --output-junit "$work/ctest.xml" "${@:2}")
+ci=0
+[ -n "${CI:-}" ] && [ "${CI:-}" != false ] && [ "${CI:-}" != 0 ] && ci=1
 
 # One test network per machine: runs started at the same time wait here for each other.
 if [ "$(id -u)" -eq 0 ]; then
@@ -93,6 +96,11 @@ case $rc in
         ;;
     77)
         network=0
+        if [ $ci = 1 ]; then
+            echo "run-all: CI is set but the test network cannot be made here (network namespaces need root and" \
+                "iproute2): the net tests would be skipped, so the run fails" >&2
+            exit 1
+        fi
         echo "run-all: no test network here (network namespaces cannot be made): the net tests will be skipped" >&2
         env "${env_vars[@]}" "${ctest_cmd[@]}" 9>&-
         ;;
@@ -102,5 +110,18 @@ case $rc in
         ;;
 esac
 rc=$?
+if [ $ci = 1 ]; then
+    # CTest's JUnit report marks a skipped test (GoogleTest skip, QSKIP, SKIP_RETURN_CODE) status="notrun".
+    skipped=$(grep -o '<testcase name="[^"]*"[^>]*status="notrun"' "$work/ctest.xml" 2>/dev/null |
+        sed -E 's/<testcase name="([^"]*)".*/  \1/' | head -20)
+    if [ ! -s "$work/ctest.xml" ]; then
+        echo "run-all: CTest wrote no report; cannot tell whether tests were skipped" >&2
+        [ $rc = 0 ] && rc=1
+    elif [ -n "$skipped" ]; then
+        echo "run-all: CI is set and tests were skipped; a skipped test proves nothing, so the run fails:" >&2
+        echo "$skipped" >&2
+        [ $rc = 0 ] && rc=1
+    fi
+fi
 exit $rc
 }

@@ -4,27 +4,62 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QString FieldsToText(const QDate& date, const QTime& time)
+{
+    if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
+        return date.toString(u"yyyy-MM-dd"_s);
+    return date.toString(u"yyyy-MM-dd"_s) + u' ' + time.toString(u"HH:mm:ss"_s);
+}
+
+bool TextToFields(const QString& text, QDate* date, QTime* time)
+{
+    *time = QTime(0, 0);
+    if (text.size() == 10) {
+        *date = QDate::fromString(text, u"yyyy-MM-dd"_s);
+    } else if (text.size() == 19 && text[10] == u' ') {
+        *date = QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
+        *time = QTime::fromString(text.mid(11), u"HH:mm:ss"_s);
+    } else {
+        return false;
+    }
+    return date->isValid() && time->isValid();
+}
+
+} // namespace
+
 QString DateTimeToText(const QDateTime& time)
 {
     const QDateTime local = time.toLocalTime();
-    if (local.time() == QTime(0, 0))
-        return local.date().toString(u"yyyy-MM-dd"_s);
-    return local.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    return FieldsToText(local.date(), local.time());
+}
+
+QDateTime WallClock(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    return QDateTime(local.date(), local.time(), Qt::UTC);
+}
+
+QString WallClockToText(const QDateTime& wall)
+{
+    return FieldsToText(wall.date(), wall.time());
+}
+
+std::optional<QDateTime> TextToWallClock(const QString& text)
+{
+    QDate date;
+    QTime time;
+    if (!TextToFields(text, &date, &time))
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC);
 }
 
 std::optional<QDateTime> TextToDateTime(const QString& text)
 {
     QDate date;
-    QTime time(0, 0);
-    if (text.size() == 10) {
-        date = QDate::fromString(text, u"yyyy-MM-dd"_s);
-    } else if (text.size() == 19 && text[10] == u' ') {
-        date = QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
-        time = QTime::fromString(text.mid(11), u"HH:mm:ss"_s);
-    } else {
-        return std::nullopt;
-    }
-    if (!date.isValid() || !time.isValid())
+    QTime time;
+    if (!TextToFields(text, &date, &time))
         return std::nullopt;
     QDateTime result(date, time);
     if (!result.isValid()) {

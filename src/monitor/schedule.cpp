@@ -18,31 +18,30 @@ QString Quoted(const QString& text)
     return u"\""_s + text.left(40) + u"\""_s;
 }
 
-// A local date and time; one inside a daylight-saving gap becomes the nearest valid time, as when it is read back
-// from its text.
-QDateTime LocalAt(const QDate& date, const QTime& time)
+// A wall-clock time that the local clock skips (the spring gap) becomes the first time after the gap, as its text
+// would read back; every other one stays as it is.
+QDateTime Normalized(const QDateTime& wall)
 {
-    QDateTime result(date, time);
-    if (result.isValid())
-        return result;
-    const auto valid = TextToDateTime(date.toString(u"yyyy-MM-dd"_s) + u' ' + time.toString(u"HH:mm:ss"_s));
-    return valid ? valid->addMSecs(time.msec()) : result;
+    if (QDateTime(wall.date(), wall.time()).isValid())
+        return wall;
+    const auto local = TextToDateTime(WallClockToText(wall));
+    return local ? WallClock(*local).addMSecs(wall.time().msec()) : wall;
 }
 
 // A time whose date-time text reads back (a year of four digits).
-bool Storable(const QDateTime& t)
+bool Storable(const QDateTime& wall)
 {
-    return t.isValid() && TextToDateTime(DateTimeToText(t)).has_value();
+    return wall.isValid() && TextToWallClock(WallClockToText(wall)).has_value();
 }
 
-QDateTime AddDays(const QDateTime& t, qint64 days)
+QDateTime AddDays(const QDateTime& wall, qint64 days)
 {
-    return LocalAt(t.date().addDays(days), t.time());
+    return Normalized(wall.addDays(days));
 }
 
 bool ParseTime(const QString& text, const char16_t* field, QDateTime* time, QString* error)
 {
-    const auto parsed = TextToDateTime(text);
+    const auto parsed = TextToWallClock(text);
     if (!parsed)
         return Fail(error, QString::fromUtf16(field) + u": "_s + Quoted(text) + u" is not a valid date and time"_s);
     *time = *parsed;
@@ -70,7 +69,7 @@ bool StoreNextCheck(TTask& task, const std::optional<QDateTime>& next, QString* 
 {
     if (!next)
         return true;
-    task.NextCheck = DateTimeToText(*next);
+    task.NextCheck = WallClockToText(*next);
     return SkipToAllowedDay(task, error);
 }
 
@@ -82,15 +81,15 @@ bool AddInterval(const QDateTime& base, const TTask& task, std::optional<QDateTi
     const auto n = TextToInt(task.Interval);
     if (!n)
         return Fail(error, u"Interval: "_s + Quoted(task.Interval) + u" is not a valid integer value"_s);
-    // Elapsed time for minutes and hours, so a check every 15 minutes stays 15 minutes apart across a clock change.
+    const QDateTime wall = base.timeSpec() == Qt::UTC ? base : WallClock(base);
     if (task.IntType == u"Minutes"_s)
-        *result = base.addSecs(qint64(*n) * 60);
+        *result = Normalized(wall.addSecs(qint64(*n) * 60));
     else if (task.IntType == u"Hours"_s)
-        *result = base.addSecs(qint64(*n) * 3600);
+        *result = Normalized(wall.addSecs(qint64(*n) * 3600));
     else if (task.IntType == u"Days"_s)
-        *result = AddDays(base, *n);
+        *result = AddDays(wall, *n);
     else if (task.IntType == u"Weeks"_s)
-        *result = AddDays(base, qint64(*n) * 7);
+        *result = AddDays(wall, qint64(*n) * 7);
     if (*result && !Storable(**result)) {
         result->reset();
         return Fail(error, u"Interval: "_s + Quoted(task.Interval) + u" is out of range"_s);
@@ -100,8 +99,11 @@ bool AddInterval(const QDateTime& base, const TTask& task, std::optional<QDateTi
 
 QDateTime DayStart(const QDateTime& t)
 {
-    const QTime time = t.time();
-    return LocalAt(t.date(), QTime(0, 0, time.second(), time.msec()));
+    const bool wallClock = t.timeSpec() == Qt::UTC;
+    const QDateTime wall = wallClock ? t : WallClock(t);
+    const QDateTime start =
+        Normalized(QDateTime(wall.date(), QTime(0, 0, wall.time().second(), wall.time().msec()), Qt::UTC));
+    return wallClock ? start : QDateTime(start.date(), start.time());
 }
 
 bool SkipToAllowedDay(TTask& task, QString* error)
@@ -120,7 +122,7 @@ bool SkipToAllowedDay(TTask& task, QString* error)
             const QDateTime moved = AddDays(next, k);
             if (!Storable(moved))
                 return Fail(error, u"NextCheck: "_s + Quoted(task.NextCheck) + u" cannot be moved to an allowed day"_s);
-            task.NextCheck = DateTimeToText(moved);
+            task.NextCheck = WallClockToText(moved);
             return true;
         }
     }
@@ -130,9 +132,10 @@ bool SkipToAllowedDay(TTask& task, QString* error)
 bool NextCheckAfterRun(TTask& task, const QDateTime& now, QString* error)
 {
     task.LastCheck = DateTimeToText(now);
+    const QDateTime wall = WallClock(now);
     const bool wholeDays = task.IntType == u"Days"_s || task.IntType == u"Weeks"_s;
     std::optional<QDateTime> next;
-    if (!AddInterval(wholeDays ? DayStart(now) : now, task, &next, error))
+    if (!AddInterval(wholeDays ? DayStart(wall) : wall, task, &next, error))
         return false;
     return StoreNextCheck(task, next, error);
 }

@@ -50,11 +50,15 @@ void Scheduler::Timer1Timer(const QDateTime& now)
         return;
     if (GetLocalAddress(*m_services.network) == u"127.0.0.1"_s)
         return;
+    // Of the due tasks, the one whose last run started longest ago (table order among equals): a task that is due
+    // again at once never keeps the others waiting.
+    const QDateTime wallNow = WallClock(now);
+    int chosen = -1;
     for (int p = 0; p < m_state.Tasks.Count(); ++p) {
         const TTask& task = m_state.Tasks.At(p);
         if (task.NextCheck == u"Manually"_s || task.Run == u"Yes"_s)
             continue;
-        const std::optional<QDateTime> next = TextToDateTime(task.NextCheck);
+        const std::optional<QDateTime> next = TextToWallClock(task.NextCheck);
         if (!next) {
             // Reported once per text, not every second.
             if (m_badNextCheck.value(task.Id()) != task.NextCheck) {
@@ -69,11 +73,12 @@ void Scheduler::Timer1Timer(const QDateTime& now)
                 continue;
             m_heldBack.remove(task.Id());
         }
-        if (now > *next) {
-            RunTask(p, now);
-            return;
-        }
+        if (wallNow > *next &&
+            (chosen < 0 || m_lastStarted.value(task.Id()) < m_lastStarted.value(m_state.Tasks.At(chosen).Id())))
+            chosen = p;
     }
+    if (chosen >= 0)
+        RunTask(chosen, now);
 }
 
 void Scheduler::RunTask(int index, const QDateTime& now)
@@ -84,6 +89,8 @@ void Scheduler::RunTask(int index, const QDateTime& now)
     run.serial = ++m_serial;
     run.taskId = task.Id();
     run.taskName = task.Name;
+    run.schedule = TaskSignature(task.Id());
+    m_lastStarted.insert(task.Id(), run.serial);
     run.notices.append(DateTimeToText(now) + u" - ["_s + task.Name + u']');
     // The favorites bound to the task as the run starts, group by group; each is looked up again by identity
     // when its turn comes, so edits made meanwhile are seen.
@@ -275,9 +282,19 @@ void Scheduler::Finish()
     QString error;
     TTask* task = m_state.Tasks.FindById(run.taskId);
     if (task) {
-        if (!NextCheckAfterRun(*task, m_clock(), &error)) {
+        const QDateTime end = m_clock();
+        if (TaskSignature(run.taskId) != run.schedule) {
+            // The editor applied the task while it ran: its NextCheck ("Manually" or its new schedule) stands.
+            task->LastCheck = DateTimeToText(end);
+        } else if (!NextCheckAfterRun(*task, end, &error)) {
             run.errors.append(task->Name + u": "_s + error);
             // NextCheck stays in the past: without this the run (and its error) would repeat every second.
+            m_heldBack.insert(run.taskId, TaskSignature(run.taskId));
+        } else if (const auto next = TextToWallClock(task->NextCheck); !next || *next <= WallClock(end)) {
+            // An Interval of 0 or less, an unknown IntType: the task would be due again at once, every second.
+            run.errors.append(task->Name + u": the schedule ("_s + task->Interval + u' ' + task->IntType +
+                              u") does not move the next check past "_s + DateTimeToText(end) +
+                              u"; the task is not run again until its schedule is changed"_s);
             m_heldBack.insert(run.taskId, TaskSignature(run.taskId));
         }
         if (!m_state.Tasks.SaveTasks(dataDir, &error))

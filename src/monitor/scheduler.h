@@ -99,6 +99,7 @@ private:
         quint64 serial = 0;
         quint64 taskId = 0;
         QString taskName;
+        QString schedule; // the task's schedule fields as the run started (TaskSignature)
         QStringList notices;
         QList<Item> items;
         qsizetype next = 0;
@@ -130,6 +131,8 @@ private:
     // Tasks whose NextCheck could not be computed: not run again until their schedule changes (else the error
     // would come back every second). By task identity, the schedule's fields as they were.
     QHash<quint64, QString> m_heldBack;
+    // The serial of each task's latest run, by task identity: the due task that waited longest goes first.
+    QHash<quint64, quint64> m_lastStarted;
     // NextCheck texts already reported as unreadable, by task identity.
     QHash<quint64, QString> m_badNextCheck;
     std::atomic<bool> m_stop{false};

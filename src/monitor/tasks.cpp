@@ -189,7 +189,7 @@ QList<TTask> BuiltInTasks(const QDateTime& now)
             task.LastCheck = DateTimeToText(now);
             std::optional<QDateTime> next;
             AddInterval(now, task, &next);
-            task.NextCheck = DateTimeToText(next.value());
+            task.NextCheck = WallClockToText(next.value());
         }
         tasks.append(std::move(task));
     }

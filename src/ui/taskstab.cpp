@@ -278,6 +278,10 @@ void TForm1::cxButton1Click()
     QString error;
     if (task.Manually != u"0"_s) {
         task.NextCheck = kManually;
+    } else if (const auto interval = TextToInt(task.Interval); interval && *interval < 1) {
+        // Else the next check would never move past the last one and the task would run every second.
+        Seams::Critical(this, u"The interval must be at least 1."_s);
+        return;
     } else if (!NextCheckFromLastCheck(task, &error)) {
         Seams::Critical(this, task.Name + u": "_s + error);
         return;

@@ -94,10 +94,7 @@ private:
             tasks << favorite.TaskName();
         return tasks;
     }
-    void WriteGroups(const QStringList& names)
-    {
-        QVERIFY(WriteTextListFile(f.DataFile(u"ostrilo.grp"_s), names));
-    }
+    void WriteGroups(const QStringList& names) { QVERIFY(WriteTextListFile(f.DataFile(u"ostrilo.grp"_s), names)); }
     void WriteGroup(const QString& name, const QList<Favorite>& favorites)
     {
         f.WriteDataFile(name + u".grp"_s, FormatGroupFile(favorites));
@@ -150,8 +147,9 @@ private Q_SLOTS:
         // Holds no favorite of the task, and is stored in a form the program does not write (UTF-8 for Latin-1
         // text): the save writes it anew all the same.
         const Favorite other = Fav(u"Caf\u00e9"_s, u"Other"_s, u"Every day"_s);
-        f.WriteDataFile(u"Other.grp"_s, "F"_ba + u"Caf\u00e9"_s.toUtf8() + "\0\\\\Host\\Caf\xc3\xa9\\\0Other\0Every day\0"
-                                                                             "0\0*\0"_ba +
+        f.WriteDataFile(u"Other.grp"_s, "F"_ba + u"Caf\u00e9"_s.toUtf8() +
+                                            "\0\\\\Host\\Caf\xc3\xa9\\\0Other\0Every day\0"
+                                            "0\0*\0"_ba +
                                             kCheckedAt.toLatin1() + "\x01"_ba);
         TForm1& form = StartOnTasksTab();
         QCOMPARE(form.State().Groups.GroupView(u"Other"_s)->Item(0).Title, other.Title);
@@ -177,8 +175,8 @@ private Q_SLOTS:
     // Names are not unique: both tasks then check the favorites of that name.
     void twoTasksGivenOneNameBothCheckItsFavorites()
     {
-        WriteGroup(u"Documents"_s,
-                   {Fav(u"Five"_s, u"Documents"_s, u"Every 5 min"_s), Fav(u"Ten"_s, u"Documents"_s, u"Every 10 min"_s)});
+        WriteGroup(u"Documents"_s, {Fav(u"Five"_s, u"Documents"_s, u"Every 5 min"_s),
+                                    Fav(u"Ten"_s, u"Documents"_s, u"Every 10 min"_s)});
         TForm1& form = StartOnTasksTab();
         form.SetNetworkAccess(std::make_shared<QuietNetwork>(), std::make_shared<EmptyShares>());
         form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
@@ -353,15 +351,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lastCheck");
         QTest::addColumn<QString>("interval");
         QTest::addColumn<QString>("name");
-        QTest::newRow("empty interval") << kLastCheck << QString() << u"Renamed"_s;
-        QTest::newRow("unreadable last check") << u"yesterday"_s << u"5"_s << u"Renamed"_s;
-        QTest::newRow("empty name") << kLastCheck << u"5"_s << QString();
+        QTest::addColumn<QString>("inMessage");
+        QTest::newRow("empty interval") << kLastCheck << QString() << u"Renamed"_s << u"Interval"_s;
+        QTest::newRow("interval of 0: the task would never advance")
+            << kLastCheck << u"0"_s << u"Renamed"_s << u"at least 1"_s;
+        QTest::newRow("interval of 000") << kLastCheck << u"000"_s << u"Renamed"_s << u"at least 1"_s;
+        QTest::newRow("unreadable last check") << u"yesterday"_s << u"5"_s << u"Renamed"_s << u"LastCheck"_s;
+        QTest::newRow("empty name") << kLastCheck << u"5"_s << QString() << QString();
     }
     void anApplyThatCannotComputeTheNextCheckChangesNothing()
     {
         QFETCH(QString, lastCheck);
         QFETCH(QString, interval);
         QFETCH(QString, name);
+        QFETCH(QString, inMessage);
         WriteBuiltInTasks(lastCheck);
         WriteGroup(u"Documents"_s, {Fav(u"A"_s, u"Documents"_s, u"Every 30 min"_s)});
         StartOnTasksTab();
@@ -373,6 +376,8 @@ private Q_SLOTS:
         Apply();
         QCOMPARE(Seams::Testing::Messages().size(), 1);
         QCOMPARE(Seams::Testing::Messages().at(0).kind, Seams::Testing::Message::Kind::Critical);
+        QVERIFY2(Seams::Testing::Messages().at(0).text.contains(inMessage),
+                 qPrintable(Seams::Testing::Messages().at(0).text));
         QCOMPARE(f.ReadDataFile(u"ostrilo.tsk"_s), tasks);
         QCOMPARE(f.ReadDataFile(u"Documents.grp"_s), group);
         QCOMPARE(f.state->Tasks.At(4).Name, u"Every 30 min"_s);
@@ -408,7 +413,6 @@ private Q_SLOTS:
                  QStringList(7, u"1"_s));
         const std::optional<QDateTime> last = TextToDateTime(stored.LastCheck);
         QVERIFY(last && *last >= before && *last <= after);
-
     }
 };
 

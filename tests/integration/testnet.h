@@ -47,8 +47,15 @@ inline const QString kFtpPassword = u"ftp-Pa55"_s;
 
 inline const QString kSmtpUser = u"mailer"_s;
 inline const QString kSmtpPassword = u"Mail-Pa55"_s;
-inline constexpr int kSmtpPort = 25;         // AUTH LOGIN/PLAIN without TLS
+inline constexpr int kSmtpPort = 25;          // AUTH LOGIN/PLAIN without TLS
 inline constexpr int kSmtpStartTlsPort = 587; // AUTH offered only after STARTTLS; self-signed certificate
+
+// Whether the run is CI's: there a test that cannot run fails instead of skipping.
+inline bool InCi()
+{
+    const QString ci = qEnvironmentVariable("CI");
+    return !ci.isEmpty() && ci != u"0"_s && ci != u"false"_s;
+}
 
 // Empty when the test network is up; else why the test is skipped.
 inline QString WhyUnavailable()
@@ -116,10 +123,13 @@ inline bool StateDirIsValid()
 
 } // namespace testnet
 
-// A statement for the start of a net test (or its fixture's SetUp): skips the test outside the test network.
+// A statement for the start of a net test (or its fixture's SetUp): skips the test outside the test network, and
+// fails it there when CI is set, where every test must run.
 #define RequireTestNet()                                                                                               \
     do {                                                                                                               \
         const QString whyUnavailable_ = ::testnet::WhyUnavailable();                                                   \
+        if (!whyUnavailable_.isEmpty() && ::testnet::InCi())                                                           \
+            GTEST_FAIL() << "CI is set: " << whyUnavailable_.toStdString();                                            \
         if (!whyUnavailable_.isEmpty())                                                                                \
             GTEST_SKIP() << whyUnavailable_.toStdString();                                                             \
         ASSERT_TRUE(::testnet::StateDirIsValid())                                                                      \

@@ -96,6 +96,13 @@ TEST(Schedule, NextCheckAfterRun)
         {"no day allowed", Task(u"1", u"Days", u"0000000"), At(2, 14, 37, 25), u"2026-01-08 00:00:25"_s},
         {"exactly midnight: date alone", Task(u"5", u"Minutes"), At(2, 23, 55, 0), u"2026-01-08"_s},
         {"unknown unit leaves NextCheck", Task(u"1", u"Fortnights"), At(2, 14, 37, 25), u"old"_s},
+        // 02:50 summer time, an hour before the clock shows 02:50 again: the next check is after both.
+        {"first pass through the repeated hour", Task(u"15", u"Minutes"),
+         QDateTime(QDate(2026, 10, 25), QTime(0, 50), Qt::UTC).toLocalTime(), u"2026-10-25 03:05:00"_s},
+        {"second pass through the repeated hour", Task(u"1", u"Hours"),
+         QDateTime(QDate(2026, 10, 25), QTime(1, 50), Qt::UTC).toLocalTime(), u"2026-10-25 03:50:00"_s},
+        {"a day from inside the repeated hour", Task(u"1", u"Days"),
+         QDateTime(QDate(2026, 10, 25), QTime(0, 30, 7), Qt::UTC).toLocalTime(), u"2026-10-26 00:00:07"_s},
     };
     for (const Case& c : cases) {
         TTask task = c.task;
@@ -125,8 +132,10 @@ TEST(Schedule, NextCheckFromLastCheck)
          u"2026-01-14 09:00:00"_s},
         {"into the spring gap: nearest valid time", Task(u"1", u"Days"), u"2026-03-28 02:30:00"_s,
          u"2026-03-29 03:00:00"_s},
-        {"minutes are elapsed time across the clock change", Task(u"15", u"Minutes"), u"2026-03-29 01:50:00"_s,
-         u"2026-03-29 03:05:00"_s},
+        {"minutes on the clock: into the spring gap, the first time after it", Task(u"15", u"Minutes"),
+         u"2026-03-29 01:50:00"_s, u"2026-03-29 03:00:00"_s},
+        {"minutes on the clock through the repeated hour", Task(u"15", u"Minutes"), u"2026-10-25 02:50:00"_s,
+         u"2026-10-25 03:05:00"_s},
     };
     for (const Case& c : cases) {
         TTask task = c.task;
