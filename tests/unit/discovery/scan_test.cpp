@@ -377,9 +377,13 @@ TEST(Scan, PublishHostRepeatRule)
     const Case cases[] = {
         {{router, router, router}, {u"10.0.0.1"_s}},
         {{router, other, router}, {u"10.0.0.1"_s, u"10.0.0.9"_s, u"10.0.0.1"_s}},
-        {{withShare, withShare}, {u"10.0.0.1"_s, u"  Public"_s, u"10.0.0.1"_s, u"  Public"_s}},
-        // The last node in depth-first order decides, not the last root.
-        {{TreeNode{u"10.0.0.9"_s, {{u"10.0.0.1"_s, {}}}}, router}, {u"10.0.0.9"_s, u"  10.0.0.1"_s}},
+        // A repeated host with shares is shown once too.
+        {{withShare, withShare}, {u"10.0.0.1"_s, u"  Public"_s}},
+        {{withShare, router}, {u"10.0.0.1"_s, u"  Public"_s}},
+        // The previous host node decides, not a folder of it that bears the new host's text.
+        {{TreeNode{u"10.0.0.9"_s, {{u"10.0.0.1"_s, {}}}}, router}, {u"10.0.0.9"_s, u"  10.0.0.1"_s, u"10.0.0.1"_s}},
+        {{TreeNode{u"10.0.0.9"_s, {{u"Docs"_s, {{u"10.0.0.1"_s, {}}}}}}, router},
+         {u"10.0.0.9"_s, u"  Docs"_s, u"    10.0.0.1"_s, u"10.0.0.1"_s}},
     };
     for (const Case& c : cases) {
         TreeNodes tree;
