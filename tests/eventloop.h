@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 
 // The program's one application object, made at the first call.
@@ -17,16 +18,18 @@ inline QCoreApplication& App()
     return app;
 }
 
-// Turns the event loop until `done` answers true; false when the time ran out first.
+// Turns the event loop until `done` answers true; false when the time ran out first. Between events it looks
+// again every few milliseconds, for conditions that other threads change without posting an event.
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
 {
     App();
     const QDeadlineTimer deadline(timeoutMs);
+    QTimer look;
+    look.start(5);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

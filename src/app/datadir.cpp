@@ -9,7 +9,8 @@ QString DataDirFor(const QProcessEnvironment& env)
     QString base = env.value(u"APPDATA"_s);
     if (base.size() >= 255)
         base.clear();
-    if (base.isEmpty())
+    // The base directory specification: a relative $XDG_DATA_HOME is invalid and is ignored.
+    if (base.isEmpty() && QDir::isAbsolutePath(env.value(u"XDG_DATA_HOME"_s)))
         base = env.value(u"XDG_DATA_HOME"_s);
     if (base.isEmpty())
         base = env.value(u"HOME"_s, QDir::homePath()) + u"/.local/share"_s;

@@ -9,7 +9,9 @@ using namespace Qt::StringLiterals;
 InstanceLock::InstanceLock(const QProcessEnvironment& env)
 {
     const QString runtime = env.value(u"XDG_RUNTIME_DIR"_s);
-    if (!runtime.isEmpty() && QDir(runtime).exists())
+    // A relative $XDG_RUNTIME_DIR is invalid (base directory specification): it would tie the lock to the
+    // folder the program was started in.
+    if (QDir::isAbsolutePath(runtime) && QDir(runtime).exists())
         m_path = runtime + u"/Ostrilo2.lock"_s;
     else
         m_path = QDir::tempPath() + u"/Ostrilo2-"_s + QString::number(getuid()) + u".lock"_s;

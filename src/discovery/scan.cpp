@@ -203,14 +203,6 @@ TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOpti
 
 namespace {
 
-const TreeNode* LastNode(const TreeNodes& tree)
-{
-    const TreeNode* node = tree.empty() ? nullptr : &tree.back();
-    while (node && !node->children.empty())
-        node = &node->children.back();
-    return node;
-}
-
 void SweepSubRange(const ScanServices& services, const AddressRange& part, const ScanOptions& options,
                    const std::atomic<bool>& stop, ScanCounters& counters, const ScanCallbacks& callbacks)
 {
@@ -246,8 +238,8 @@ void SweepSubRange(const ScanServices& services, const AddressRange& part, const
 
 bool PublishHost(TreeNodes& tree, TreeNode host)
 {
-    const TreeNode* last = LastNode(tree);
-    if (last && last->text == host.text)
+    // Only the previous host counts: a folder of that host that happens to bear this host's text is no repeat.
+    if (!tree.empty() && tree.back().text == host.text)
         return false;
     tree.push_back(std::move(host));
     return true;

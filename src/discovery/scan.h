@@ -89,8 +89,8 @@ void WalkFtpFolders(FtpConnector& ftp, const QString& address, const QString& na
 // and a running walk ends after its current entry.
 TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOptions& options, const StopQuery& stop);
 
-// Adds a probed host at the end of the tree, unless the tree's last node (last in depth-first order) has exactly
-// its text: a device answering for several addresses is then shown once. True when added.
+// Adds a probed host at the end of the tree, unless the previous host node has exactly its text: a device
+// answering for several addresses is then shown once. True when added.
 bool PublishHost(TreeNodes& tree, TreeNode host);
 
 struct ScanCounters

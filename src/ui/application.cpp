@@ -15,6 +15,14 @@
 
 using namespace Qt::StringLiterals;
 
+void SetApplicationIdentity()
+{
+    QApplication::setApplicationName(u"Ostrilo"_s);
+    // No display name: X11 and Wayland title bars would append it to every caption ("About - Ostrilo").
+    QApplication::setApplicationVersion(u"2.2"_s);
+    QApplication::setDesktopFileName(u"ostrilo"_s);
+}
+
 int RunApplication(int argc, char** argv)
 {
     // Before anything else: a second instance ends at once, silently, and never touches the data folder.
@@ -23,10 +31,7 @@ int RunApplication(int argc, char** argv)
         return 0;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Ostrilo"_s);
-    QApplication::setApplicationDisplayName(u"Ostrilo"_s);
-    QApplication::setApplicationVersion(u"2.2"_s);
-    QApplication::setDesktopFileName(u"ostrilo"_s);
+    SetApplicationIdentity();
     // The window lives on in the tray; only Exit or the session's end ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // Without a desktop that chooses a style, Fusion looks the same everywhere.

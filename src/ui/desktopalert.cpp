@@ -185,8 +185,13 @@ void DesktopAlert::ShowPopUp(const QString& message, int durationMs)
     m_popUps.append(popUp);
     // The ones left close up the gap.
     connect(popUp, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &DesktopAlert::PlacePopUps); });
-    if (durationMs > 0)
-        QTimer::singleShot(durationMs, popUp, &QWidget::close);
+    if (durationMs > 0) {
+        auto* closeTimer = new QTimer(popUp);
+        closeTimer->setObjectName(u"AlertCloseTimer"_s);
+        closeTimer->setSingleShot(true);
+        connect(closeTimer, &QTimer::timeout, popUp, &QWidget::close);
+        closeTimer->start(durationMs);
+    }
     popUp->show();
     PlacePopUps();
 }

@@ -35,6 +35,8 @@ public:
 
     // The pop-ups on screen, oldest first.
     QList<QWidget*> PopUps() const;
+    // The ids of the notifications the server shows for this alert, oldest first.
+    QList<uint> Notifications() const { return m_notifications; }
 
 Q_SIGNALS:
     void MessageClick();

@@ -6,6 +6,7 @@
 #include "ui/pages.h"
 #include "ui/seams.h"
 
+#include <QSet>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -51,10 +52,23 @@ QWidget* TForm1::BuildHistoryPage()
     return History;
 }
 
+// Shown anew after every run: the entries the user opened stay open (an entry is known by its header, the run's
+// start and task), a new entry comes closed.
 void TForm1::ShowHistory()
 {
+    QSet<QString> expanded;
+    for (int i = 0; i < History1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* entry = History1->topLevelItem(i);
+        if (entry->isExpanded())
+            expanded.insert(entry->text(0));
+    }
     History1->clear();
     AddNodes(nullptr, History1, m_state->History);
+    for (int i = 0; i < History1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* entry = History1->topLevelItem(i);
+        if (expanded.contains(entry->text(0)))
+            entry->setExpanded(true);
+    }
 }
 
 void TForm1::dxBarButton58Click()

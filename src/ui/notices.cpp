@@ -4,6 +4,7 @@
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
 #include "ui/noticesound.h"
+#include "ui/seams.h"
 
 #include <QStackedWidget>
 
@@ -13,7 +14,7 @@ void TForm1::PlayNoticeSound()
 {
     if (!m_sound)
         m_sound = new NoticeSound(this);
-    m_sound->Play();
+    Seams::PlaySound(*m_sound);
 }
 
 // A window the user cannot see (minimized, or hidden in the tray) keeps the alert until it is clicked or closed.

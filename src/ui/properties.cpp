@@ -294,16 +294,20 @@ QWidget* TForm2::BuildAboutPage()
     return About;
 }
 
+// Minimizing and restoring the dialog come as spontaneous hide and show events: the dialog stays open then, with
+// what the user typed and the main window still disabled.
 void TForm2::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TForm2::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    FormHide();
+    if (!event->spontaneous())
+        FormHide();
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,7 @@
 #include "ui/seams.h"
 
+#include "ui/noticesound.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -17,6 +19,7 @@ struct TestState
     QList<QUrl> urls;
     QQueue<bool> answers;
     QQueue<QString> paths;
+    int sounds = 0;
 };
 
 TestState& Test()
@@ -91,6 +94,15 @@ bool OpenUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+void PlaySound(NoticeSound& sound)
+{
+    if (Test().enabled) {
+        ++Test().sounds;
+        return;
+    }
+    sound.Play();
+}
+
 namespace Testing {
 
 void Enable()
@@ -107,6 +119,11 @@ void Disable()
 bool Enabled()
 {
     return Test().enabled;
+}
+
+int SoundsPlayed()
+{
+    return Test().sounds;
 }
 
 QList<Message> Messages()
@@ -131,6 +148,7 @@ void Clear()
 {
     Test().messages.clear();
     Test().urls.clear();
+    Test().sounds = 0;
     Test().answers.clear();
     Test().paths.clear();
 }

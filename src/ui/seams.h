@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class NoticeSound;
 class QWidget;
 
 // Everything a window shows or hands over that would block a test or leave the program: message boxes, the
@@ -27,6 +28,9 @@ QString GetExistingDirectory(QWidget* parent, const QString& caption);
 
 // Hands the URL to the desktop (xdg-open); false when no program took it.
 bool OpenUrl(const QUrl& url);
+
+// Plays the notice sound.
+void PlaySound(NoticeSound& sound);
 
 namespace Testing {
 
@@ -51,6 +55,8 @@ bool Enabled();
 QList<Message> Messages();
 QStringList MessageTexts();
 QList<QUrl> OpenedUrls();
+// How often the notice sound was played.
+int SoundsPlayed();
 void Clear();
 
 // The answer of the next AskYesNo (Yes when none was set) and of the next file or folder dialog (cancel when

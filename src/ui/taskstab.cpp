@@ -83,6 +83,8 @@ QWidget* TForm1::BuildTasksTab()
     ListTasks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListTasks->setTextElideMode(Qt::ElideRight);
     connect(ListTasks, &QListWidget::currentRowChanged, this, &TForm1::ListTasksClick);
+    // A click on the task already selected shows it again as stored, dropping edits not applied.
+    connect(ListTasks, &QListWidget::itemClicked, this, &TForm1::ListTasksClick);
 
     cxGroupBox1 = new QGroupBox(u" Properties "_s, cxTabSheet7);
     cxGroupBox1->setObjectName(u"cxGroupBox1"_s);

@@ -95,8 +95,9 @@ private Q_SLOTS:
         QCOMPARE(m_server.calls.at(1).expire, 0);
         QVERIFY(alert.PopUps().isEmpty());
 
-        // Only the alert's own notifications and their default action count.
-        QTest::qWait(100);
+        // Only the alert's own notifications and their default action count; it knows them once the server's
+        // answers are in. The signals arrive in the order sent, so the two that do not count come first.
+        QTRY_COMPARE(alert.Notifications(), (QList<uint>{41u, 42u}));
         Q_EMIT m_server.ActionInvoked(7, u"default"_s);
         Q_EMIT m_server.ActionInvoked(42, u"other"_s);
         Q_EMIT m_server.ActionInvoked(42, u"default"_s);

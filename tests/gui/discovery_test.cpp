@@ -389,7 +389,7 @@ private Q_SLOTS:
         QVERIFY(Action(u"dxBarButton7"_s)->isEnabled());
         QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item2"_s), Qt::LeftButton);
         shares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\docs\\"_s;
-        QVERIFY(!form.findChild<NoticeSound*>());
+        QCOMPARE(Seams::Testing::SoundsPlayed(), 0);
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
         QCOMPARE(Panel(2), u"Scanning..."_s);
@@ -418,7 +418,7 @@ private Q_SLOTS:
         QVERIFY(!Action(u"dxBarButton43"_s)->isEnabled());
         QCOMPARE(Panel(3), u"Online 2 of 10"_s);
         // Sound on: the notice sound was played at the end.
-        QVERIFY(form.findChild<NoticeSound*>());
+        QCOMPARE(Seams::Testing::SoundsPlayed(), 1);
 
         // srv1 with its kept shares and folders (the "$" share and the hidden folder left out), then the client.
         const QString srv1Text = kSrv1 + u" - srv1"_s;
@@ -485,7 +485,7 @@ private Q_SLOTS:
         QCOMPARE(srv1->child(0)->childCount(), 0);
         QCOMPARE(closed.count(), 1);
         // Sound off: no notice sound.
-        QVERIFY(!form.findChild<NoticeSound*>());
+        QCOMPARE(Seams::Testing::SoundsPlayed(), 0);
     }
 
     // Clear during a run empties the tree and its file; the run goes on, and the host whose walk was under way

@@ -21,7 +21,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -423,10 +425,9 @@ private Q_SLOTS:
         const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+        // An opening counts as pending from the moment it starts: none pending now means none was started.
         if (opened)
             QTRY_COMPARE(finished.size(), 1);
-        else
-            QTest::qWait(200);
         QCOMPARE(form.PendingOpenings(), 0);
         QCOMPARE(Seams::Testing::OpenedUrls().size(), opened);
         if (opened)
@@ -475,6 +476,61 @@ private Q_SLOTS:
         QCOMPARE(dialog.cxTextEdit1->text(), QString());
         QCOMPARE(dialog.cxTextEdit2->text(), u"\\\\"_s);
         QCOMPARE(dialog.cxTextEdit3->text(), u"*"_s);
+    }
+
+    void minimizingTheDialogKeepsItOpen_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("Add") << false;
+        QTest::newRow("Edit") << true;
+    }
+
+    // Minimized and restored by the window manager (a spontaneous hide and show), the dialog is still open: what
+    // was typed stays, the main window stays disabled, and Apply stores it.
+    void minimizingTheDialogKeepsItOpen()
+    {
+        QFETCH(bool, edit);
+        WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s)});
+        TForm1& form = f.Start();
+        ClickGroup(1);
+        ClickRow(0);
+        f.Find<QAction>(edit ? u"dxBarButton2"_s : u"dxBarButton1"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        QVERIFY(dialog.isVisible());
+        Type(dialog.cxTextEdit1, u"Typed"_s);
+        Type(dialog.cxTextEdit2, u"ftp://198.18.0.2/pub/"_s);
+        Type(dialog.cxTextEdit3, u"*.x"_s);
+        dialog.ComboBox1->setCurrentIndex(dialog.ComboBox1->findText(u"Manually"_s));
+        QSignalSpy hidden(&dialog, &TForm2::Hidden);
+        auto shown = [&] {
+            QCOMPARE(dialog.cxTextEdit1->text(), u"Typed"_s);
+            QCOMPARE(dialog.cxTextEdit2->text(), u"ftp://198.18.0.2/pub/"_s);
+            QCOMPARE(dialog.cxTextEdit3->text(), u"*.x"_s);
+            QCOMPARE(dialog.ComboBox2->currentText(), u"Music"_s);
+            QCOMPARE(dialog.ComboBox1->currentText(), u"Manually"_s);
+            QVERIFY(!form.isEnabled());
+            QCOMPARE(hidden.size(), 0);
+        };
+
+        dialog.setWindowState(dialog.windowState() | Qt::WindowMinimized);
+        QVERIFY(dialog.isMinimized());
+        shown();
+        if (QTest::currentTestFailed())
+            return;
+        dialog.setWindowState(dialog.windowState() & ~Qt::WindowMinimized);
+        QVERIFY(!dialog.isMinimized());
+        shown();
+        if (QTest::currentTestFailed())
+            return;
+
+        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        QVERIFY(dialog.isHidden());
+        QVERIFY(form.isEnabled());
+        const QList<Favorite> stored = StoredGroup(u"Music"_s);
+        QCOMPARE(stored.size(), edit ? 1 : 2);
+        QCOMPARE(stored.last().Title, u"Typed"_s);
+        QCOMPARE(stored.last().Folder(), u"ftp://198.18.0.2/pub/"_s);
+        QCOMPARE(stored.last().TaskName(), u"Manually"_s);
     }
 
     void afterAboutClosedWithEscapeTheEditorIsCalledProperties()
@@ -698,8 +754,8 @@ private Q_SLOTS:
         QWidget* alert = form.Alert()->PopUps().first();
         QCOMPARE(alert->findChild<QLabel*>(u"AlertHeader"_s)->text(), u"Ostrilo"_s);
         QCOMPARE(alert->findChild<QLabel*>(u"AlertMessage"_s)->text(), u"\"Films\" has been changed!"_s);
-        // Shown while the window is hidden, it waits for the user.
-        QTest::qWait(3300);
+        // Shown while the window is hidden, it waits for the user: nothing is set to close it.
+        QVERIFY(!alert->findChild<QTimer*>(u"AlertCloseTimer"_s));
         QCOMPARE(form.Alert()->PopUps().size(), 1);
 
         QTest::mouseClick(alert, Qt::LeftButton, {}, QPoint(60, 20));
@@ -717,6 +773,11 @@ private Q_SLOTS:
         form.ShowNoticeAlert(u"Home"_s, 0);
         form.ShowNoticeAlert(u"Work"_s, 0);
         QCOMPARE(form.Alert()->PopUps().size(), 2);
+        for (QWidget* popUp : form.Alert()->PopUps()) {
+            const auto* timer = popUp->findChild<QTimer*>(u"AlertCloseTimer"_s);
+            QVERIFY(timer && timer->isActive());
+            QCOMPARE(timer->interval(), 3000);
+        }
         // Stacked, not on top of each other.
         QVERIFY(form.Alert()->PopUps().at(0)->geometry().bottom() > form.Alert()->PopUps().at(1)->geometry().bottom());
         QTRY_VERIFY_WITH_TIMEOUT(form.Alert()->PopUps().isEmpty(), 5000);
@@ -745,6 +806,7 @@ private Q_SLOTS:
         QCOMPARE(history->topLevelItemCount(), 1);
         QVERIFY(history->topLevelItem(0)->text(0).endsWith(u" - [Every 15 min]"_s));
         QCOMPARE(f.state->LastAlertGroup, 1);
+        QCOMPARE(Seams::Testing::SoundsPlayed(), 1);
         QCOMPARE(form.Alert()->PopUps().size(), 1);
         QCOMPARE(form.Alert()->PopUps().first()->findChild<QLabel*>(u"AlertMessage"_s)->text(),
                  u"\"Reports\" has been changed!"_s);
@@ -778,9 +840,11 @@ private Q_SLOTS:
         QCOMPARE(bytes.mid(36, 4), "data"_ba);
         QCOMPARE(u32(40), 12464u);
         QCOMPARE(bytes.size(), 44 + 12464);
-        // Without an audio device it stays silent and does not fail.
+        // Each request plays it, also while it may still be playing.
+        QCOMPARE(Seams::Testing::SoundsPlayed(), 0);
         form.PlayNoticeSound();
         form.PlayNoticeSound();
+        QCOMPARE(Seams::Testing::SoundsPlayed(), 2);
     }
 };
 

@@ -267,7 +267,7 @@ private Q_SLOTS:
         heldShares->holdAt = kPublic + u"Folder With Spaces\\nested\\"_s;
         form.SetNetworkAccess(std::make_shared<SystemHostNetwork>(), heldShares);
         SetMasks(u"*.txt"_s);
-        QVERIFY(!form.findChild<NoticeSound*>());
+        QCOMPARE(Seams::Testing::SoundsPlayed(), 0);
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(heldShares->gate.Reached(), 30000);
 
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(Action(u"dxBarButton55"_s)->isEnabled());
         QVERIFY(Action(u"dxBarButton42"_s)->isEnabled());
         QVERIFY(!Action(u"dxBarButton56"_s)->isEnabled());
-        QVERIFY(form.findChild<NoticeSound*>());
+        QCOMPARE(Seams::Testing::SoundsPlayed(), 1);
         // Navigating away clears "Finished".
         QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item9"_s), Qt::LeftButton);
         QCOMPARE(Panel(2), QString());
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
         QCOMPARE(closed.count(), 1);
         // Sound off: no notice sound.
-        QVERIFY(!form.findChild<NoticeSound*>());
+        QCOMPARE(Seams::Testing::SoundsPlayed(), 0);
     }
 
     void clearListWritesAnEmptyFile()

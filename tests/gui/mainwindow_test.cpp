@@ -1,4 +1,7 @@
 #include "app/treefile.h"
+#include "monitor/history.h"
+#include "monitor/scheduler.h"
+#include "ui/application.h"
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
 #include "ui/sessionend.h"
@@ -12,6 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -72,7 +77,10 @@ private Q_SLOTS:
         QCOMPARE(favorites->SelectedIndex(), 0);
         for (const QString& group : {u"ScannerGroup"_s, u"TasksGroup"_s, u"ConfigureGroup"_s}) {
             QVERIFY2(!f.Find<NavBarGroup>(group)->Expanded(), qPrintable(group));
-            QVERIFY(!f.Find<QAbstractButton>(u"NavBar1Item1"_s)->isVisible());
+            const QList<QAbstractButton*> items = f.Find<NavBarGroup>(group)->Items();
+            QVERIFY2(!items.isEmpty(), qPrintable(group));
+            for (QAbstractButton* item : items)
+                QVERIFY2(!item->isVisible(), qPrintable(group + u' ' + item->text()));
         }
 
         QCOMPARE(f.Find<QTreeWidget>(u"ListView1"_s)->topLevelItemCount(), 0);
@@ -225,6 +233,52 @@ private Q_SLOTS:
         QVERIFY(!f.state->HistoryExpanded);
     }
 
+    void aRunKeepsTheHistoryEntriesTheUserOpened()
+    {
+        TreeNodes history(2);
+        history[0].text = u"2026-01-02 10:00:00 - [Every day]"_s;
+        history[0].children.push_back({u"\"Home\" has been changed! 1 new file(s)"_s, {}});
+        history[1].text = u"2026-01-01 10:00:00 - [Every day]"_s;
+        history[1].children.push_back({u"\"Home\" is not changed"_s, {}});
+        f.WriteDataFile(u"ostrilo.log"_s, FormatTreeText(history));
+        TForm1& form = f.Start();
+        auto* tree = f.Find<QTreeWidget>(u"History1"_s);
+        tree->expandItem(tree->topLevelItem(1));
+
+        // A run records its entry, as the scheduler does.
+        QVERIFY(AddHistoryEntry(f.state->History,
+                                {u"2026-01-03 10:00:00 - [Every hour]"_s, u"\"Work\" is not changed"_s}, u"50"_s,
+                                f.DataDir()));
+        Q_EMIT form.TaskScheduler()->historyChanged();
+
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        QCOMPARE(tree->topLevelItem(0)->text(0), u"2026-01-03 10:00:00 - [Every hour]"_s);
+        QVERIFY(!tree->topLevelItem(0)->isExpanded());
+        QVERIFY(!tree->topLevelItem(1)->isExpanded());
+        QVERIFY(tree->topLevelItem(2)->isExpanded());
+        QCOMPARE(tree->topLevelItem(2)->child(0)->text(0), u"\"Home\" is not changed"_s);
+    }
+
+    // Qt's X11 and Wayland windows append the application's display name to every caption once one is set; left
+    // unset, it is only a stand-in for the application name and follows it.
+    void captionsStandAsGivenWithoutTheProgramName()
+    {
+        const QString testName = QCoreApplication::applicationName();
+        SetApplicationIdentity();
+        QCOMPARE(QCoreApplication::applicationName(), u"Ostrilo"_s);
+        QCoreApplication::setApplicationName(u"probe"_s);
+        const QString displayName = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(testName);
+        QCOMPARE(displayName, u"probe"_s);
+
+        TForm1& form = f.Start();
+        QCOMPARE(form.windowTitle(), u"Ostrilo 2.2"_s);
+        QCOMPARE(f.form2->windowTitle(), u"Properties"_s);
+        Choose(u"dxBarButton35"_s);
+        QVERIFY(f.form2->isVisible());
+        QCOMPARE(f.form2->windowTitle(), u"About"_s);
+    }
+
     void theFoldOfTheNavigationGroupsIsKeptInThePositionFile()
     {
         WindowPosition stored;
@@ -351,9 +405,12 @@ private Q_SLOTS:
         QSignalSpy ended(&sessionEnd, &SessionEnd::Ended);
         QCOMPARE(::raise(SIGTERM), 0);
         QTRY_COMPARE(ended.size(), 1);
-        // A second signal is not a second end.
+        // A second signal is not a second end: once its byte has been read, still one end.
+        auto* notifier = sessionEnd.findChild<QSocketNotifier*>();
+        QVERIFY(notifier);
+        QSignalSpy read(notifier, &QSocketNotifier::activated);
         QCOMPARE(::raise(SIGTERM), 0);
-        QTest::qWait(50);
+        QTRY_COMPARE(read.size(), 1);
         QCOMPARE(ended.size(), 1);
     }
 

@@ -12,6 +12,7 @@
 #include "monitor/scheduler.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
+#include "ui/manualcheck.h"
 #include "windowfixture.h"
 #include "workfakes.h"
 
@@ -20,7 +21,6 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -72,7 +72,6 @@ public:
         int most = mostAtOnce;
         while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
         }
-        QThread::msleep(50);
         --atOnce;
         *out = entries;
         return ListStatus::Ok;
@@ -311,7 +310,8 @@ private Q_SLOTS:
         QVERIFY(Enabled(u"dxBarButton7"_s));
         ScanNow();
         QCOMPARE(form.StatusStateText(), u"Scanning..."_s);
-        QTest::qWait(300);
+        // It waits: no worker of its own was started, so nothing but the scheduler's check can have echoed.
+        QVERIFY(!form.findChild<TCheckFolder*>());
         QCOMPARE(network->echoes.load(), 1);
 
         gate.release(2);
@@ -345,9 +345,10 @@ private Q_SLOTS:
         QSignalSpy runFinished(scheduler, &Scheduler::runFinished);
         QSignalSpy checkStarted(scheduler, &Scheduler::checkStarted);
         scheduler->Timer1Timer(QDateTime::currentDateTime().addSecs(600));
+        // The run starts a check at once or not at all: it waits before the favorite.
         QVERIFY(scheduler->IsRunning());
-        QTest::qWait(300);
         QCOMPARE(checkStarted.size(), 0);
+        QVERIFY(!scheduler->IsChecking(form.State().Groups.GroupView(u"Documents"_s)->Item(0).Id));
         QCOMPARE(network->echoes.load(), 1);
 
         gate.release(2);

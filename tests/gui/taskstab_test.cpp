@@ -385,6 +385,33 @@ private Q_SLOTS:
         QCOMPARE(Rows().at(4), u"Every 30 min"_s);
     }
 
+    // A click on the task already selected shows it as stored again: edits not applied are dropped.
+    void aClickOnTheSelectedTaskDropsEditsNotApplied()
+    {
+        StartOnTasksTab();
+        const int row = f.state->Tasks.IndexOfName(u"Every 15 min"_s);
+        QVERIFY(row > 0);
+        ClickTask(row);
+        auto* every = f.Find<QLineEdit>(u"MaskEdit1"_s);
+        auto* unit = f.Find<QComboBox>(u"ComboBox1"_s);
+        auto* monday = f.Find<QCheckBox>(u"cxCheckBox1"_s);
+        const TTask stored = f.state->Tasks.At(row);
+        Type(Name(), u"Renamed"_s);
+        Type(every, u"7"_s);
+        unit->setCurrentIndex(unit->findText(u"Days"_s));
+        monday->setChecked(!monday->isChecked());
+        ChooseMode(u"RadioButton1"_s);
+
+        ClickTask(row);
+        QCOMPARE(Name()->text(), stored.Name);
+        QCOMPARE(every->text(), stored.Interval);
+        QCOMPARE(unit->currentText(), stored.IntType);
+        QCOMPARE(monday->isChecked(), TextToBool(stored.Mon).value_or(false));
+        QVERIFY(f.Find<QRadioButton>(u"RadioButton2"_s)->isChecked());
+        QVERIFY(!f.Find<QWidget>(u"GroupBox2"_s)->isHidden());
+        QCOMPARE(StoredTasks().at(row).Name, stored.Name);
+    }
+
     void addingATaskStoresItManualAndSelectsIt()
     {
         StartOnTasksTab();

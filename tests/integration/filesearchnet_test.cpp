@@ -6,10 +6,8 @@
 #include "testnet.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -106,12 +104,7 @@ TEST(FileSearchNet, SessionOverBothServersFindsSrv1sFilesOnlyAndSavesThem)
     const FileSearchServices services{std::make_shared<SystemHostNetwork>(), std::make_shared<SmbShareAccess>()};
     ASSERT_TRUE(session.Start(services, testnet::kSrv1Address + u'-' + testnet::kSrv2Address, u"*.xls;one.txt"_s,
                               ScanOptions()));
-    const QDeadlineTimer deadline(60000);
-    while (!finished && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    ASSERT_TRUE(finished);
+    ASSERT_TRUE(WaitFor([&] { return finished; }, 60000));
     // Public before Second, as the server enumerates them; srv2 has no shares, and Private refuses guests.
     const QStringList expected = {kPublic + u"budget.xls"_s,
                                   u"\\\\"_s + testnet::kSrv1Address + u"\\Second\\one.txt"_s};

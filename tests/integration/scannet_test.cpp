@@ -1,5 +1,6 @@
 // The discovery scan against the real servers of the test network. Only ranges inside 198.18.0.0/16.
 #include "../eventloop.h"
+#include "../gui/heldshares.h"
 #include "discovery/scan.h"
 #include "platform/ftpclient.h"
 #include "platform/smbaccess.h"
@@ -7,12 +8,10 @@
 #include "testnet.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -76,12 +75,7 @@ protected:
     // Runs the test's event loop until the run has ended; bounded.
     bool WaitFinished(int ms = 60000)
     {
-        const QDeadlineTimer deadline(ms);
-        while (!finished && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(1);
-        }
-        return finished;
+        return WaitFor([this] { return finished; }, ms);
     }
 
     bool Scan(const QString& range, const ScanOptions& options)
@@ -180,20 +174,43 @@ TEST_F(ScanNet, StopDuringLongWalk)
             ASSERT_TRUE(QDir().mkpath(disk + u"/d"_s + QString::number(i) + u"/e"_s + QString::number(j)));
     }
 
+    // The real shares, with the walk held inside its listing of "d5": Stop comes while it is there.
+    HeldShares held;
+    held.holdAt = u"\\\\"_s + testnet::kSrv1Address + u"\\Public\\"_s + name + u"\\d5\\"_s;
+    const ScanServices heldServices{network, held, ftp};
+    session = std::make_unique<ScanSession>(&tree, dir.path() + u'/', heldServices);
+    // Whatever fails below, the run ends before the held shares go.
+    struct EndRun
+    {
+        std::unique_ptr<ScanSession>& session;
+        HeldShares& held;
+        ~EndRun()
+        {
+            held.gate.Open();
+            session.reset();
+        }
+    } endRun{session, held};
+    QObject::connect(session.get(), &ScanSession::Finished, [this](bool s, const QString&) {
+        finished = true;
+        saved = s;
+    });
     ScanOptions options;
     options.scanNetBios = true;
     options.scanFtp = true;
     finished = false;
     ASSERT_TRUE(session->Start(u"198.18.0.2-198.18.0.2"_s, options));
-    QThread::msleep(600);
-    ASSERT_FALSE(finished) << "the walk ended before Stop";
+    ASSERT_TRUE(WaitFor([&] { return held.gate.Reached(); }, 30000)) << "the walk never reached d5";
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(finished) << "the run ended while its walk was held";
     QElapsedTimer sinceStop;
     sinceStop.start();
     session->Stop();
+    held.gate.Open();
     ASSERT_TRUE(WaitFinished(20000));
     EXPECT_LT(sinceStop.elapsed(), 5000);
 
-    // The host with the part of Public walked so far; no further share and no FTP folder.
+    // The host with the part of Public walked up to d5: d5 itself is not entered, no folder after it, no
+    // further share and no FTP folder.
     ASSERT_EQ(Texts(tree), QStringList{kSrv1Host});
     const QStringList shares = Texts(tree[0].children);
     ASSERT_FALSE(shares.isEmpty());
@@ -203,8 +220,14 @@ TEST_F(ScanNet, StopDuringLongWalk)
     if (const TreeNode* ftpRoot = Child(tree[0], u"ftp://"_s)) {
         EXPECT_TRUE(ftpRoot->children.empty());
     }
-    if (const TreeNode* folder = Child(tree[0].children.front(), name)) {
-        EXPECT_LT(CountNodes(folder->children), 40 * 41);
-    }
+    const TreeNode& publicNode = tree[0].children.front();
+    ASSERT_FALSE(publicNode.children.empty());
+    const TreeNode& folder = publicNode.children.back();
+    EXPECT_EQ(folder.text, name);
+    ASSERT_FALSE(folder.children.empty());
+    EXPECT_EQ(folder.children.back().text, u"d5"_s);
+    EXPECT_TRUE(folder.children.back().children.empty());
+    for (size_t i = 0; i + 1 < folder.children.size(); ++i)
+        EXPECT_EQ(folder.children[i].children.size(), 40u) << folder.children[i].text.toStdString();
     EXPECT_TRUE(saved);
 }

@@ -54,7 +54,7 @@ TEST(Crypt, StoredFormOfThePasswordKeyNeverChanges)
 {
     // Stored passwords depend on these bytes: a change of kPasswordKey makes every saved password unreadable.
     EXPECT_EQ(Encode(QByteArray("secret")).toHex(), QByteArray("c4295d2a503c"));
-    EXPECT_EQ(Encode(QByteArray("secret")), Encode(QByteArray("secret")));
+    EXPECT_EQ(Decode(QByteArray::fromHex("c4295d2a503c")), QByteArray("secret"));
 }
 
 TEST(PasswordLine, PlainWhenTheLineCanCarryIt)

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +19,9 @@ TEST(DataDir, ChoosesAppDataThenXdgThenHome)
         {u"/data/"_s, u""_s, u"/home/u"_s, u"/data/Ostrilo/"_s},
         {u""_s, u"/xdg"_s, u"/home/u"_s, u"/xdg/Ostrilo/"_s},
         {tooLong, u""_s, u"/home/u"_s, u"/home/u/.local/share/Ostrilo/"_s},
+        // A relative $XDG_DATA_HOME is invalid: it would put the data where the program happened to start.
+        {u""_s, u"xdg"_s, u"/home/u"_s, u"/home/u/.local/share/Ostrilo/"_s},
+        {u""_s, u"./xdg/"_s, u"/home/u"_s, u"/home/u/.local/share/Ostrilo/"_s},
         {QString(254, u'b'), u""_s, u"/home/u"_s, QString(254, u'b') + u"/Ostrilo/"_s},
     };
     for (const Case& c : cases) {
@@ -54,6 +58,15 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone)
     first.reset();
     InstanceLock third(env);
     EXPECT_FALSE(third.AnotherInstanceRunning());
+}
+
+TEST(InstanceLock, RelativeRuntimeDirIsIgnored)
+{
+    QProcessEnvironment env;
+    // "." exists wherever the test runs; as a runtime folder it would give every working folder its own lock.
+    env.insert(u"XDG_RUNTIME_DIR"_s, u"."_s);
+    InstanceLock lock(env);
+    EXPECT_EQ(lock.path(), QDir::tempPath() + u"/Ostrilo2-"_s + QString::number(getuid()) + u".lock"_s);
 }
 
 TEST(InstanceLock, LockOfADeadProcessIsTakenOver)

@@ -3,13 +3,12 @@
 #include "eventloop.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -483,16 +482,21 @@ TEST_F(FileSearchSessionTest, DestroyedDuringAShareEndsAtOnce)
 {
     shares->folders.insert(u"\\\\10.0.0.4\\Docs\\"_s, {{Dir(u"a"_s), Dir(u"b"_s), Dir(u"c"_s)}});
     network->alive = {Ip("10.0.0.4")};
+    // Each listing waits for a step the test gives (2 s at most, then it goes on without one).
     std::atomic<int> lists{0};
+    QSemaphore listed;
+    QSemaphore steps;
     shares->onList = [&](const QString&) {
         ++lists;
-        QThread::msleep(50);
+        listed.release();
+        steps.tryAcquire(1, 2000);
     };
     auto session = std::make_unique<FileSearchSession>(&files, data);
     ASSERT_TRUE(session->Start(services, u"10.0.0.4-10.0.0.4"_s, u"*"_s, ScanOptions()));
-    const QDeadlineTimer deadline(5000);
-    while (lists < 1 && !deadline.hasExpired())
-        QThread::msleep(1);
+    ASSERT_TRUE(listed.tryAcquire(1, 5000)); // the search is inside Docs
+    steps.release(1);
     session.reset();
-    EXPECT_LT(lists.load(), 4);
+    // Docs and at most one subfolder; the search that went on would list a, b and c.
+    EXPECT_GE(lists.load(), 1);
+    EXPECT_LE(lists.load(), 2);
 }

@@ -377,9 +377,13 @@ TEST(Scan, PublishHostRepeatRule)
     const Case cases[] = {
         {{router, router, router}, {u"10.0.0.1"_s}},
         {{router, other, router}, {u"10.0.0.1"_s, u"10.0.0.9"_s, u"10.0.0.1"_s}},
-        {{withShare, withShare}, {u"10.0.0.1"_s, u"  Public"_s, u"10.0.0.1"_s, u"  Public"_s}},
-        // The last node in depth-first order decides, not the last root.
-        {{TreeNode{u"10.0.0.9"_s, {{u"10.0.0.1"_s, {}}}}, router}, {u"10.0.0.9"_s, u"  10.0.0.1"_s}},
+        // A repeated host with shares is shown once too.
+        {{withShare, withShare}, {u"10.0.0.1"_s, u"  Public"_s}},
+        {{withShare, router}, {u"10.0.0.1"_s, u"  Public"_s}},
+        // The previous host node decides, not a folder of it that bears the new host's text.
+        {{TreeNode{u"10.0.0.9"_s, {{u"10.0.0.1"_s, {}}}}, router}, {u"10.0.0.9"_s, u"  10.0.0.1"_s, u"10.0.0.1"_s}},
+        {{TreeNode{u"10.0.0.9"_s, {{u"Docs"_s, {{u"10.0.0.1"_s, {}}}}}}, router},
+         {u"10.0.0.9"_s, u"  Docs"_s, u"    10.0.0.1"_s, u"10.0.0.1"_s}},
     };
     for (const Case& c : cases) {
         TreeNodes tree;
@@ -680,16 +684,29 @@ TEST_F(ScanSessionTest, StopEndsRunAndSavesPartialTree)
     ScanSession* session = new ScanSession(&tree, data, lan.services);
     int finished = 0;
     QObject::connect(session, &ScanSession::Finished, [&](bool, const QString&) { ++finished; });
+    const QString held = u"\\\\10.0.0.2\\Public\\a\\"_s;
+    QSemaphore stopped;
     lan.shares.onList = [&](const QString& folder) {
-        if (folder == u"\\\\10.0.0.2\\Public\\a\\"_s) {
-            // Stop is pressed (on the UI thread) while the walk lists "a".
+        if (folder == held) {
+            // Stop is pressed (on the UI thread) while the walk lists "a"; the listing answers once it was.
             QMetaObject::invokeMethod(
-                session, [session] { session->Stop(); }, Qt::QueuedConnection);
-            QThread::msleep(200);
+                session,
+                [&stopped, session] {
+                    session->Stop();
+                    stopped.release();
+                },
+                Qt::QueuedConnection);
+            stopped.tryAcquire(1, 5000);
         }
     };
     ASSERT_TRUE(session->Start(u"10.0.0.1-10.0.0.50"_s, {}));
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
+    // The walk had reached "a" when Stop came, and listed nothing after it: not "a\b", not "c", not "Music".
+    {
+        QMutexLocker lock(&lan.shares.mutex);
+        ASSERT_FALSE(lan.shares.listed.isEmpty());
+        EXPECT_EQ(lan.shares.listed.last(), held);
+    }
     EXPECT_EQ(Shape(tree), (QStringList{u"10.0.0.2 - FILESRV"_s, u"  Public"_s, u"    a"_s}));
     TreeNodes reloaded;
     ASSERT_TRUE(LoadTreeFile(&reloaded, FilePath()));
@@ -701,17 +718,23 @@ TEST_F(ScanSessionTest, DestroyingSessionStopsTheRun)
 {
     lan.network.alive = {Ip("10.0.0.2")};
     auto session = std::make_unique<ScanSession>(&tree, data, lan.services);
+    // From the third listing on, each waits for a step the test gives (2 s at most, then it goes on without
+    // one), so the walk is deep in its share when the session goes, and can go only a few folders deeper by itself.
     std::atomic<int> lists{0};
+    QSemaphore listed;
+    QSemaphore steps;
     lan.shares.onList = [&](const QString&) {
-        ++lists;
-        QThread::msleep(20);
+        const int n = ++lists;
+        listed.release();
+        if (n >= 3)
+            steps.tryAcquire(1, 2000);
     };
     lan.shares.endless = true; // a walk down a\a\a\... that only the depth bound would end
     ASSERT_TRUE(session->Start(u"10.0.0.2-10.0.0.2"_s, {}));
-    QThread::msleep(100);
+    ASSERT_TRUE(listed.tryAcquire(3, 5000)); // the walk has begun: Public, a, a\a
+    steps.release(4);
     session.reset();
-    const int after = lists;
-    QThread::msleep(100);
-    EXPECT_EQ(lists, after);
-    EXPECT_LT(after, kMaxWalkDepth);
+    // The destructor waited for the walk, which ended within its steps instead of going on to the depth bound.
+    EXPECT_GE(lists, 3);
+    EXPECT_LE(lists, 3 + 4 + 1);
 }
