@@ -70,11 +70,8 @@ bool IsNewShareFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
 
 bool IsNewFtpFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
 {
-    // Calendar fields against calendar fields: no zone conversion per entry.
-    if (!lastWrite.isValid())
-        return false;
-    return lastWrite.date() > checkedAt.date() ||
-           (lastWrite.date() == checkedAt.date() && lastWrite.time() > checkedAt.time());
+    // Moments, not wall times: in the repeated hour of autumn a later file can show an earlier wall time.
+    return lastWrite.isValid() && lastWrite.toSecsSinceEpoch() >= checkedAt.toSecsSinceEpoch();
 }
 
 bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QString& mask, const QDateTime& checkedAt,
@@ -94,11 +91,11 @@ bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QStri
     return walked == WalkResult::Complete;
 }
 
-void ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
+bool ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
                      QStringList* found, const std::function<bool()>& stop)
 {
-    WalkFtpTree(session, path, [&](const QString& folder, const QList<FtpEntry>& entries, bool) {
-        if (stop && stop())
+    return WalkFtpTree(session, path, [&](const QString& folder, const QList<FtpEntry>& entries, bool listed) {
+        if ((stop && stop()) || (!listed && !session.IsOpen()))
             return false;
         for (const FtpEntry& entry : entries) {
             if (!entry.isFolder && IsNewFtpFile(entry.lastWrite, checkedAt))
@@ -147,8 +144,13 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
             result.outcome = CheckOutcome::NotAccessible;
             return result;
         }
-        ListNewFtpFiles(*session, FtpFolderPath(request.folder), u"ftp://"_s + result.host, request.checkedAt,
-                        &result.foundFiles, stop);
+        // A walk that lost its session must not move CheckedAt past the folders it never listed.
+        if (!ListNewFtpFiles(*session, FtpFolderPath(request.folder), u"ftp://"_s + result.host, request.checkedAt,
+                             &result.foundFiles, stop)) {
+            result.foundFiles.clear();
+            result.outcome = CheckOutcome::NotAccessible;
+            return result;
+        }
     } else {
         if (!services.shares->FolderAccessible(request.folder)) {
             result.outcome = CheckOutcome::NotAccessible;

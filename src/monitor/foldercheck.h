@@ -75,11 +75,20 @@ QStringList SplitMasks(const QString& mask);
 // list matches every name.
 bool NameMatchesMasks(const QStringList& masks, const QString& name);
 
+// CheckedAt is the second in which the previous check started, before it listed any folder: a file written after
+// its folder was listed carries that second or a later one, so "at or after CheckedAt" never misses it (the
+// server's clock assumed right). The price is files reported twice, by a check and the next: one written after the
+// check started but before its folder was listed, and one whose server shows a coarser time than the second, so
+// that a time read as later than the write falls at or after CheckedAt: a share's FAT times (two seconds), a LIST
+// time to the minute (counted as its last second) or to the day (its last second), a LIST time in the repeated
+// hour of autumn (read as the later moment).
+
 // CheckedAt as the share search compares it: cut down to the even second below.
 QDateTime ShareTimeThreshold(const QDateTime& checkedAt);
 // The share time rule: last written at or after the threshold of CheckedAt. A file without a time is never new.
 bool IsNewShareFile(const QDateTime& lastWrite, const QDateTime& checkedAt);
-// The FTP time rule: last written strictly after CheckedAt (both local). No time counts as the zero time: never new.
+// The FTP time rule: last written in the second of CheckedAt or later, compared as moments (MLSD gives whole
+// seconds). No time counts as the zero time: never new.
 bool IsNewFtpFile(const QDateTime& lastWrite, const QDateTime& checkedAt);
 
 // The share files below `folder` (any depth; files of a folder in listing order, then its subfolders) whose names
@@ -89,8 +98,9 @@ bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QStri
                          QStringList* found, const std::function<bool()>& stop = {});
 
 // Appends prefix + path + name of every file below `path` (depth first) that is new by the FTP time rule; no mask.
-// A folder that cannot be entered or listed contributes nothing.
-void ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
+// A folder the server refuses contributes nothing. False when the walk broke off (the session was lost, or
+// `stop`): the folders not listed may hold new files.
+bool ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
                      QStringList* found, const std::function<bool()>& stop = {});
 
 // The network part of a check: the echo, then the listing. Runs on a worker thread; touches no favorite.

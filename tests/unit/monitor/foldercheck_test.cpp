@@ -63,7 +63,7 @@ TEST(Masks, RulesAsWritten)
     }
 }
 
-TEST(TimeRules, ShareAtOrAfterEvenSecondFtpStrictlyAfter)
+TEST(TimeRules, ShareAtOrAfterEvenSecondFtpAtOrAfterItsSecond)
 {
     ASSERT_TRUE(zoneFixed);
     struct Case
@@ -74,11 +74,16 @@ TEST(TimeRules, ShareAtOrAfterEvenSecondFtpStrictlyAfter)
         bool ftp;
     };
     const Case cases[] = {
-        {At(10, 0, 0), At(10, 0, 0), true, false}, // equal: new on a share, not on FTP
-        {At(10, 0, 0), At(10, 0, 1), true, true},       {At(10, 0, 0), At(9, 59, 59), false, false},
-        {At(10, 0, 1), At(10, 0, 0), true, false},  // 10:00:01 cuts down to 10:00:00
+        // Equal: new on both. CheckedAt is the second the previous check started in; an FTP server shows whole
+        // seconds, so a file written later in that second, after its folder was listed, shows the same second.
+        {At(10, 0, 0), At(10, 0, 0), true, true},
+        {At(10, 0, 0), At(10, 0, 1), true, true},
+        {At(10, 0, 0), At(9, 59, 59), false, false},
+        {At(10, 0, 1), At(10, 0, 0), true, false},  // 10:00:01 cuts down to 10:00:00 on a share
         {At(10, 0, 3), At(10, 0, 1), false, false}, // 10:00:03 cuts to 10:00:02
-        {At(10, 0, 1), At(10, 0, 0, 500), true, false}, {At(10, 0, 0), QDateTime(), false, false}, // no time: never new
+        {At(10, 0, 1), At(10, 0, 0, 500), true, false},
+        {At(10, 0, 0, 700), At(10, 0, 0), true, true}, // FTP compares whole seconds
+        {At(10, 0, 0), QDateTime(), false, false},     // no time: never new
     };
     for (const Case& c : cases) {
         // A share reports UTC instants; the comparison must not read them as local fields.
@@ -190,10 +195,11 @@ TEST_F(CheckTest, OutcomesHostDownNotAccessibleNotChanged)
     EXPECT_TRUE(broken.foundFiles.isEmpty());
 }
 
-TEST_F(CheckTest, FtpTreeStrictlyAfterNoMaskDepthFirst)
+TEST_F(CheckTest, FtpTreeAtOrAfterNoMaskDepthFirst)
 {
     FtpServer& server = ftp.servers[u"10.0.0.1"_s];
     server.folders[u"/pub/"_s] = {FtpFile(u"same.txt"_s, At(10, 0, 0)),
+                                  FtpFile(u"before.txt"_s, At(9, 59, 59)),
                                   FtpDir(u"in"_s),
                                   FtpFile(u"a.txt"_s, At(10, 0, 1)),
                                   FtpDir(u"gone"_s),
@@ -208,13 +214,72 @@ TEST_F(CheckTest, FtpTreeStrictlyAfterNoMaskDepthFirst)
     const CheckResult r = CheckFavorite(request, services);
     EXPECT_EQ(r.outcome, CheckOutcome::Changed);
     EXPECT_TRUE(r.ftp);
-    EXPECT_EQ(r.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/a.txt"_s, u"ftp://10.0.0.1/pub/in/a.txt"_s,
-                                         u"ftp://10.0.0.1/pub/z/b.doc"_s}));
+    EXPECT_EQ(r.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/same.txt"_s, u"ftp://10.0.0.1/pub/a.txt"_s,
+                                         u"ftp://10.0.0.1/pub/in/a.txt"_s, u"ftp://10.0.0.1/pub/z/b.doc"_s}));
     EXPECT_EQ(ftp.lastLogin.user, u"ftpuser"_s);
     EXPECT_FALSE(ftp.lastLogin.passive);
 
     // A folder path that cannot be entered finds nothing, and nothing of any other folder.
     EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/removed/"_s), services).outcome, CheckOutcome::NotChanged);
+}
+
+TEST_F(CheckTest, FtpFileOfTheRepeatedHourIsComparedAsAMoment)
+{
+    // A check at 02:50 in the first pass of 2026-10-25 (summer time) stored "2026-10-25 02:50:00"; a file written
+    // at 02:10 in the second pass (01:10 UTC, after that check) shows an earlier wall time but is newer.
+    (void)QDateTime(QDate(2026, 12, 1), QTime(12, 0)).toMSecsSinceEpoch(); // would lead mktime() to the later one
+    const std::optional<QDateTime> checkedAt = TextToDateTime(u"2026-10-25 02:50:00"_s);
+    ASSERT_TRUE(checkedAt.has_value());
+    const QDateTime now(QDate(2026, 10, 25), QTime(4, 0));
+    const auto secondPass = ParseMlsdLine("type=file;modify=20261025011000; second pass.txt", now);
+    const auto firstPass = ParseMlsdLine("type=file;modify=20261025001000; first pass.txt", now);
+    ASSERT_TRUE(secondPass && firstPass);
+    EXPECT_TRUE(IsNewFtpFile(secondPass->lastWrite, *checkedAt));
+    EXPECT_FALSE(IsNewFtpFile(firstPass->lastWrite, *checkedAt));
+}
+
+TEST_F(CheckTest, FtpWalkThatLosesItsSessionIsNotAccessibleButARefusedFolderIsNot)
+{
+    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
+    server.folders[u"/pub/"_s] = {FtpFile(u"a.txt"_s, At(10, 30, 0)), FtpDir(u"refused"_s), FtpDir(u"in"_s),
+                                  FtpDir(u"z"_s)};
+    server.folders[u"/pub/in/"_s] = {FtpFile(u"b.txt"_s, At(10, 30, 0))};
+    server.folders[u"/pub/z/"_s] = {FtpFile(u"c.txt"_s, At(10, 30, 0))};
+
+    // "/pub/refused/" is refused: the check goes on and finds the rest.
+    const CheckResult refused = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
+    EXPECT_EQ(refused.outcome, CheckOutcome::Changed);
+    EXPECT_EQ(refused.foundFiles.size(), 3);
+
+    // The connection is lost at "/pub/in/": "/pub/z/" is never listed, so nothing of the walk may count.
+    server.listed.clear();
+    server.losesConnection = {u"/pub/in/"_s};
+    const CheckResult lost = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
+    EXPECT_EQ(lost.outcome, CheckOutcome::NotAccessible);
+    EXPECT_TRUE(lost.foundFiles.isEmpty());
+    EXPECT_EQ(server.listed, (QStringList{u"/pub/"_s, u"/pub/refused/"_s, u"/pub/in/"_s}));
+
+    // Lost at the folder itself: no "not changed" either.
+    server.losesConnection = {u"/pub/"_s};
+    EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services).outcome, CheckOutcome::NotAccessible);
+}
+
+TEST_F(CheckTest, FtpEntriesWithImpossibleDatesAreKeptAndTheirFoldersEntered)
+{
+    // The listing's clock: the entries get the time at which their folder was listed.
+    const QDateTime listedAt = At(10, 45, 0);
+    const auto entry = [&](const char* line) {
+        const auto parsed = ParseMlsdLine(line, listedAt);
+        EXPECT_TRUE(parsed.has_value()) << line;
+        return parsed.value_or(FtpEntry());
+    };
+    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
+    server.folders[u"/pub/"_s] = {entry("type=dir;modify=20240230120000; odd"),
+                                  entry("type=file;modify=20240231000000; feb31.txt")};
+    server.folders[u"/pub/odd/"_s] = {entry("type=file;modify=20261304000000; inside.txt")};
+    const CheckResult r = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
+    EXPECT_EQ(r.outcome, CheckOutcome::Changed);
+    EXPECT_EQ(r.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/feb31.txt"_s, u"ftp://10.0.0.1/pub/odd/inside.txt"_s}));
 }
 
 namespace {
