@@ -10,7 +10,11 @@
 
 #include <QCollator>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <numeric>
+#include <set>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -105,7 +109,7 @@ bool ListNewFtpFiles(FtpSession& session, const QString& path, const QString& pr
     });
 }
 
-std::optional<CheckRequest> MakeCheckRequest(const Favorite& favorite, const Settings& settings,
+std::optional<CheckRequest> MakeCheckRequest(const Favorite& favorite, const Settings& settings, const QString& dataDir,
                                              const QDateTime& startedAt, QString* error)
 {
     const std::optional<QDateTime> checkedAt = TextToDateTime(favorite.CheckedAt());
@@ -122,8 +126,30 @@ std::optional<CheckRequest> MakeCheckRequest(const Favorite& favorite, const Set
     request.checkedAt = *checkedAt;
     request.startedAt = startedAt;
     request.ftpLogin = {settings.FtpUser, settings.FtpPassword, settings.FtpPassive};
+    request.newCount = favorite.NewCount();
+    request.newFileList = NewFilePath(dataDir, favorite.Title);
     return request;
 }
+
+MergeBase CurrentMergeBase(const QString& title, const QString& newCount, const QString& newFileList)
+{
+    const QFileInfo list(newFileList);
+    return {title, newCount, list.exists(), list.exists() ? list.size() : -1,
+            list.exists() ? list.lastModified() : QDateTime()};
+}
+
+namespace {
+
+// The old list as the merge reads it: none while NewCount is "0" or the file is missing.
+bool ReadOldList(const QString& path, const QString& newCount, QStringList* oldList, QString* error)
+{
+    oldList->clear();
+    if (newCount == u"0"_s || !QFile::exists(path))
+        return true;
+    return ReadTextListFile(path, oldList, error);
+}
+
+} // namespace
 
 CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& services)
 {
@@ -165,6 +191,16 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
         }
     }
     result.outcome = result.foundFiles.isEmpty() ? CheckOutcome::NotChanged : CheckOutcome::Changed;
+    if (result.outcome == CheckOutcome::Changed && !request.newFileList.isEmpty()) {
+        // Merged here, so the UI thread only writes: a long list merged there would freeze the window.
+        // Taken before the list is read: a list written in between then never matches at the apply.
+        const MergeBase base = CurrentMergeBase(request.title, request.newCount, request.newFileList);
+        QStringList oldList;
+        if (ReadOldList(request.newFileList, request.newCount, &oldList, nullptr)) {
+            result.newFiles = MergeNewFiles(result.foundFiles, request.newCount, oldList);
+            result.mergedFrom = base;
+        }
+    }
     return result;
 }
 
@@ -172,19 +208,38 @@ QStringList MergeNewFiles(const QStringList& found, const QString& newCount, con
 {
     if (newCount == u"0"_s)
         return found;
+    // "Already in the list" is QString's own case-insensitive equality: an ordered set under that comparison
+    // finds it without comparing every entry with every other.
+    const auto caseLess = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
+    std::set<QString, decltype(caseLess)> known(oldList.cbegin(), oldList.cend(), caseLess);
+    QStringList merged = oldList;
+    for (const QString& entry : found) {
+        if (known.insert(entry).second)
+            merged.append(entry);
+    }
+    // One stable sort of the old entries followed by the new ones gives the order of inserting each new entry after
+    // its equals in the sorted old list. The locale's sort keys are made once per entry; the C locale's keys do not
+    // ignore letter case, and its collator compares the texts themselves, so that is done there too.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto less = [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; };
-    QStringList merged = oldList;
-    std::stable_sort(merged.begin(), merged.end(), less);
-    for (const QString& entry : found) {
-        const bool known = std::any_of(merged.cbegin(), merged.cend(), [&](const QString& old) {
-            return old.compare(entry, Qt::CaseInsensitive) == 0;
-        });
-        if (!known)
-            merged.insert(std::upper_bound(merged.begin(), merged.end(), entry, less), entry);
+    std::vector<qsizetype> order(size_t(merged.size()));
+    std::iota(order.begin(), order.end(), 0);
+    if (collator.locale().language() == QLocale::C) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return collator.compare(merged[a], merged[b]) < 0; });
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(size_t(merged.size()));
+        for (const QString& entry : std::as_const(merged))
+            keys.push_back(collator.sortKey(entry));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     }
-    return merged;
+    QStringList sorted;
+    sorted.reserve(merged.size());
+    for (const qsizetype i : order)
+        sorted.append(merged[i]);
+    return sorted;
 }
 
 bool ApplyCheckResult(FavoriteGroups& groups, const CheckResult& result, CheckCaller caller, AppliedCheck* applied,
@@ -215,10 +270,16 @@ bool ApplyCheckResult(FavoriteGroups& groups, const CheckResult& result, CheckCa
     }
 
     const QString listPath = NewFilePath(dataDir, favorite.Title);
-    QStringList oldList;
-    if (favorite.NewCount() != u"0"_s && QFile::exists(listPath) && !ReadTextListFile(listPath, &oldList, error))
-        return false;
-    const QStringList merged = MergeNewFiles(result.foundFiles, favorite.NewCount(), oldList);
+    QStringList merged;
+    if (result.mergedFrom && *result.mergedFrom == CurrentMergeBase(favorite.Title, favorite.NewCount(), listPath)) {
+        merged = result.newFiles;
+    } else {
+        // Not merged on the worker, or from what has changed since ("View changed", a new Title, another write).
+        QStringList oldList;
+        if (!ReadOldList(listPath, favorite.NewCount(), &oldList, error))
+            return false;
+        merged = MergeNewFiles(result.foundFiles, favorite.NewCount(), oldList);
+    }
     // The list first: a crash between the two writes never leaves a count without its list.
     if (!WriteTextListFile(listPath, merged, error))
         return false;
