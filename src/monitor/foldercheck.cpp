@@ -198,6 +198,7 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
         QStringList oldList;
         if (ReadOldList(request.newFileList, request.newCount, &oldList, nullptr)) {
             result.newFiles = MergeNewFiles(result.foundFiles, request.newCount, oldList);
+            result.newFileBytes = FormatTextList(result.newFiles);
             result.mergedFrom = base;
         }
     }
@@ -271,17 +272,20 @@ bool ApplyCheckResult(FavoriteGroups& groups, const CheckResult& result, CheckCa
 
     const QString listPath = NewFilePath(dataDir, favorite.Title);
     QStringList merged;
+    QByteArray bytes;
     if (result.mergedFrom && *result.mergedFrom == CurrentMergeBase(favorite.Title, favorite.NewCount(), listPath)) {
         merged = result.newFiles;
+        bytes = result.newFileBytes;
     } else {
         // Not merged on the worker, or from what has changed since ("View changed", a new Title, another write).
         QStringList oldList;
         if (!ReadOldList(listPath, favorite.NewCount(), &oldList, error))
             return false;
         merged = MergeNewFiles(result.foundFiles, favorite.NewCount(), oldList);
+        bytes = FormatTextList(merged);
     }
     // The list first: a crash between the two writes never leaves a count without its list.
-    if (!WriteTextListFile(listPath, merged, error))
+    if (!WriteFileAtomic(listPath, bytes, error))
         return false;
     favorite.SetNewCount(QString::number(merged.size()));
     favorite.SetCheckedAt(DateTimeToText(result.startedAt));

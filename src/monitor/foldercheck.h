@@ -80,6 +80,7 @@ struct CheckResult
     // Changed: the final new-file list, merged on the worker, and what it was merged from. None when the worker did
     // not merge (the list could not be read): the UI thread merges then, as it does when the base has changed.
     QStringList newFiles;
+    QByteArray newFileBytes; // newFiles as the list file holds them
     std::optional<MergeBase> mergedFrom;
 };
 

@@ -462,11 +462,13 @@ TEST_F(ApplyTest, TheWorkerMergesAndTheUiThreadOnlyWritesTheResult)
     ASSERT_EQ(result.outcome, CheckOutcome::Changed);
     EXPECT_EQ(result.newFiles,
               (QStringList{u"\\\\10.0.0.1\\Public\\a"_s, u"\\\\10.0.0.1\\Public\\b"_s, u"\\\\10.0.0.1\\Public\\x"_s}));
+    EXPECT_EQ(result.newFileBytes, FormatTextList(result.newFiles));
     ASSERT_TRUE(result.mergedFrom.has_value());
 
     // The UI thread takes that list as it stands (it merges nothing again): a stand-in list shows it.
     CheckResult standIn = result;
     standIn.newFiles = {u"as merged by the worker"_s};
+    standIn.newFileBytes = FormatTextList(standIn.newFiles);
     AppliedCheck applied;
     ASSERT_TRUE(ApplyCheckResult(*groups, standIn, CheckCaller::Manual, &applied, &error)) << error.toStdString();
     EXPECT_EQ(applied.newFiles, standIn.newFiles);
