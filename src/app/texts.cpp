@@ -61,14 +61,34 @@ std::optional<QDateTime> TextToDateTime(const QString& text)
     QTime time;
     if (!TextToFields(text, &date, &time))
         return std::nullopt;
-    QDateTime result(date, time);
-    if (!result.isValid()) {
-        // Inside a daylight-saving gap: take the first valid time after it.
-        for (int minutes = 1; minutes <= 180 && !result.isValid(); ++minutes)
-            result = QDateTime(date, time.addSecs(60 * minutes), Qt::LocalTime);
-        if (!result.isValid())
-            return std::nullopt;
+    const QDateTime result = LocalDateTime(date, time, RepeatedTime::Earlier);
+    if (!result.isValid())
+        return std::nullopt;
+    return result;
+}
+
+QDateTime LocalDateTime(QDate date, QTime time, RepeatedTime repeated)
+{
+    if (!date.isValid() || !time.isValid())
+        return {};
+    // Qt 6.4 leaves a repeated time to mktime(), whose pick depends on the times converted before; so both
+    // moments are found here: the wall time less the offset in force a day before, and less the one a day after.
+    const qint64 wall = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+    std::optional<qint64> chosen;
+    for (const qint64 probe : {wall - 86400000LL, wall + 86400000LL}) {
+        const qint64 moment = wall - 1000LL * QDateTime::fromMSecsSinceEpoch(probe).offsetFromUtc();
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(moment);
+        if (local.date() != date || local.time() != time)
+            continue;
+        if (!chosen || (repeated == RepeatedTime::Earlier ? moment < *chosen : moment > *chosen))
+            chosen = moment;
     }
+    if (chosen)
+        return QDateTime::fromMSecsSinceEpoch(*chosen);
+    QDateTime result(date, time);
+    // Inside a daylight-saving gap: take the first valid time after it.
+    for (int minutes = 1; minutes <= 180 && !result.isValid(); ++minutes)
+        result = QDateTime(date, time.addSecs(60 * minutes), Qt::LocalTime);
     return result;
 }
 

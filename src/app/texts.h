@@ -8,7 +8,8 @@
 QString DateTimeToText(const QDateTime& time);
 
 // Either form back to a local time; anything else is no value. A local time inside a daylight-saving gap
-// reads as the nearest valid time.
+// reads as the nearest valid time; one inside the repeated hour of autumn as the earlier of its two moments, so a
+// time read back is never later than the moment it was written.
 std::optional<QDateTime> TextToDateTime(const QString& text);
 
 // Wall-clock time: the local date and time as the clock shows them, without a zone (held as UTC, so Qt converts
@@ -19,6 +20,17 @@ QDateTime WallClock(const QDateTime& time);
 QString WallClockToText(const QDateTime& wall);
 // Either form of the date-time text as a wall-clock time; anything else is no value.
 std::optional<QDateTime> TextToWallClock(const QString& text);
+
+// Which moment a local wall time names when the clock was turned back and the time occurred twice.
+enum class RepeatedTime
+{
+    Earlier,
+    Later,
+};
+
+// A local date and time as one moment: in the repeated hour the one `repeated` asks for, in a daylight-saving gap
+// the first valid time after it. Invalid only for an invalid date or time.
+QDateTime LocalDateTime(QDate date, QTime time, RepeatedTime repeated);
 
 // Booleans as text: written "-1" / "0"; read as any integer (non-zero is true) or "True"/"False" in any case.
 QString BoolToText(bool value);

@@ -26,8 +26,12 @@ public:
     virtual ~FtpSession() = default;
 
     // Enters the folder and lists it: MLSD where the server offers it, else LIST. False when the folder cannot be
-    // entered or listed; `entries` then holds nothing.
+    // entered or listed; `entries` then holds nothing. A folder the server refuses leaves the session open; any
+    // other failure (the connection lost or timed out, a listing broken off) ends it.
     virtual bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error = nullptr) = 0;
+
+    // False once the session has ended: every later call fails.
+    virtual bool IsOpen() const { return true; }
 
     // Downloads a file into `target`: written beside it and renamed when complete, so a failed or cancelled
     // download leaves nothing under the target name (and an older file there untouched). A transfer broken off

@@ -1,5 +1,7 @@
 #include "discovery/ftplist.h"
 
+#include "app/texts.h"
+
 #include <QStringDecoder>
 #include <QTimeZone>
 
@@ -40,7 +42,8 @@ int MonthNumber(QByteArrayView name)
     return 0;
 }
 
-// "hh:mm" (or "hh:mm:ss") into a time; a time to the minute gets second 59.
+// "hh:mm" (or "hh:mm:ss") into a time; a time to the minute gets second 59. No value for a text of that shape
+// that is no time of day ("25:00"), nor for any other text.
 std::optional<QTime> ParseClock(QByteArrayView text)
 {
     const QList<QByteArrayView> parts = [&] {
@@ -65,6 +68,44 @@ std::optional<QTime> ParseClock(QByteArrayView text)
     if (!time.isValid())
         return std::nullopt;
     return time;
+}
+
+// Digits, a colon and digits (and maybe a second colon and digits), one or two digits each: a clock, possible or
+// not.
+bool IsClockShape(QByteArrayView text)
+{
+    qsizetype parts = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ':') {
+            const QByteArrayView part = text.sliced(start, i - start);
+            if (part.size() < 1 || part.size() > 2 || !IsDigits(part))
+                return false;
+            ++parts;
+            start = i + 1;
+        }
+    }
+    return parts == 2 || parts == 3;
+}
+
+// An MLSD time, YYYYMMDDHHMMSS with optional fractions, in UTC, as a local time; invalid when it cannot be read.
+// The fractions are dropped: a time counts to the whole second, as CheckedAt does.
+QDateTime MlsdTime(QByteArrayView text)
+{
+    if (const qsizetype dot = text.indexOf('.'); dot >= 0) {
+        if (!IsDigits(text.sliced(dot + 1)))
+            return {};
+        text = text.first(dot);
+    }
+    if (text.size() != 14 || !IsDigits(text))
+        return {};
+    const QDate date(int(ToNumber(text.sliced(0, 4))), int(ToNumber(text.sliced(4, 2))),
+                     int(ToNumber(text.sliced(6, 2))));
+    const QTime time(int(ToNumber(text.sliced(8, 2))), int(ToNumber(text.sliced(10, 2))),
+                     int(ToNumber(text.sliced(12, 2))));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, QTimeZone::utc()).toLocalTime();
 }
 
 struct Token
@@ -103,13 +144,12 @@ bool IsUnixMode(QByteArrayView mode)
     return mode.size() == 10 || mode[10] == '+' || mode[10] == '.' || mode[10] == '@';
 }
 
-// A local time as shown by a server; one inside a daylight-saving gap reads as the first valid time after it.
+// A local time as shown by a server. One inside a daylight-saving gap reads as the first valid time after it; one
+// inside the repeated hour as its later moment, so that a file written in the second pass is never taken for older
+// than a check made in the first (the price: a file of the first pass may be reported twice).
 QDateTime LocalTime(QDate date, QTime time)
 {
-    QDateTime result(date, time);
-    for (int minutes = 1; minutes <= 180 && !result.isValid(); ++minutes)
-        result = QDateTime(date, time.addSecs(60 * minutes));
-    return result;
+    return LocalDateTime(date, time, RepeatedTime::Later);
 }
 
 std::optional<FtpEntry> MakeEntry(QByteArrayView name, bool isFolder, const QDateTime& lastWrite, qint64 size)
@@ -146,23 +186,22 @@ std::optional<FtpEntry> ParseUnixLine(QByteArrayView line, const QDateTime& now)
         const QByteArrayView last = tokens[i + 2].text;
         QDateTime time;
         if (last.size() == 4 && IsDigits(last)) {
-            const QDate date(int(ToNumber(last)), month, int(day));
-            if (!date.isValid())
-                return std::nullopt;
-            time = LocalTime(date, QTime(23, 59, 59));
-        } else if (const auto clock = ParseClock(last)) {
+            time = LocalTime(QDate(int(ToNumber(last)), month, int(day)), QTime(23, 59, 59));
+        } else if (IsClockShape(last)) {
             // Servers show the time instead of the year for dates of the last six months.
             const QDate limit = now.date().addDays(1);
-            for (int year = limit.year(); year >= limit.year() - 1 && !time.isValid(); --year) {
-                const QDate date(year, month, int(day));
-                if (date.isValid() && date <= limit)
-                    time = LocalTime(date, *clock);
+            if (const auto clock = ParseClock(last)) {
+                for (int year = limit.year(); year >= limit.year() - 1 && !time.isValid(); --year) {
+                    const QDate date(year, month, int(day));
+                    if (date.isValid() && date <= limit)
+                        time = LocalTime(date, *clock);
+                }
             }
-            if (!time.isValid())
-                return std::nullopt;
         } else {
             continue;
         }
+        if (!time.isValid())
+            time = now; // an impossible date ("Feb 30", "25:00"): the entry stays, at the current time
         const qsizetype nameStart = tokens[i + 2].end + 1; // exactly one blank: names may begin with blanks
         if (nameStart >= line.size())
             return std::nullopt;
@@ -171,7 +210,7 @@ std::optional<FtpEntry> ParseUnixLine(QByteArrayView line, const QDateTime& now)
     return std::nullopt;
 }
 
-std::optional<FtpEntry> ParseDosLine(QByteArrayView line)
+std::optional<FtpEntry> ParseDosLine(QByteArrayView line, const QDateTime& now)
 {
     const QList<Token> tokens = Tokens(line, 3);
     if (tokens.size() < 3)
@@ -190,8 +229,6 @@ std::optional<FtpEntry> ParseDosLine(QByteArrayView line)
     if (dateText.size() == 8)
         year += year < 70 ? 2000 : 1900;
     const QDate date{int(year), int(month), int(day)};
-    if (!date.isValid())
-        return std::nullopt;
     // Time: hh:mm with AM/PM, or 24-hour hh:mm.
     QByteArrayView clockText = tokens[1].text;
     int addHours = -1;
@@ -204,15 +241,17 @@ std::optional<FtpEntry> ParseDosLine(QByteArrayView line)
         if (addHours >= 0)
             clockText.chop(2);
     }
-    auto clock = ParseClock(clockText);
-    if (!clock)
+    if (!IsClockShape(clockText))
         return std::nullopt;
-    if (addHours >= 0) {
-        if (clock->hour() < 1 || clock->hour() > 12)
-            return std::nullopt;
-        clock = QTime(clock->hour() % 12 + addHours, clock->minute(), clock->second());
+    auto clock = ParseClock(clockText);
+    if (clock && addHours >= 0) {
+        clock = clock->hour() < 1 || clock->hour() > 12
+                    ? std::nullopt
+                    : std::optional<QTime>(QTime(clock->hour() % 12 + addHours, clock->minute(), clock->second()));
     }
-    const QDateTime time = LocalTime(date, *clock);
+    QDateTime time = clock ? LocalTime(date, *clock) : QDateTime();
+    if (!time.isValid())
+        time = now; // an impossible date or time ("02-30-26", "13:37PM"): the entry stays, at the current time
     // Then "<DIR>" or the size, blanks, and the name.
     const QByteArrayView third = tokens[2].text;
     bool isFolder = false;
@@ -248,7 +287,7 @@ bool IsUsableFtpName(const QByteArray& name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
 }
 
-std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line)
+std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line, const QDateTime& now)
 {
     const qsizetype blank = line.indexOf(' ');
     if (blank <= 0)
@@ -284,22 +323,10 @@ std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line)
         return std::nullopt; // cdir, pdir, links and anything unknown
     QDateTime lastWrite;
     if (!modify.isEmpty()) {
-        // YYYYMMDDHHMMSS with optional fractions, in UTC.
-        QByteArrayView whole = modify;
-        if (const qsizetype dot = whole.indexOf('.'); dot >= 0) {
-            if (!IsDigits(whole.sliced(dot + 1)))
-                return std::nullopt;
-            whole = whole.first(dot);
-        }
-        if (whole.size() != 14 || !IsDigits(whole))
-            return std::nullopt;
-        const QDate date(int(ToNumber(whole.sliced(0, 4))), int(ToNumber(whole.sliced(4, 2))),
-                         int(ToNumber(whole.sliced(6, 2))));
-        const QTime time(int(ToNumber(whole.sliced(8, 2))), int(ToNumber(whole.sliced(10, 2))),
-                         int(ToNumber(whole.sliced(12, 2))));
-        if (!date.isValid() || !time.isValid())
-            return std::nullopt;
-        lastWrite = QDateTime(date, time, QTimeZone::utc()).toLocalTime();
+        lastWrite = MlsdTime(modify);
+        // A time that cannot be read ("20240230...") is the current time: the file is never lost, nor its folder.
+        if (!lastWrite.isValid())
+            lastWrite = now;
     }
     return MakeEntry(name, isFolder, lastWrite, size);
 }
@@ -309,7 +336,7 @@ std::optional<FtpEntry> ParseListLine(const QByteArray& line, const QDateTime& n
     if (line.isEmpty())
         return std::nullopt;
     if (line[0] >= '0' && line[0] <= '9')
-        return ParseDosLine(line);
+        return ParseDosLine(line, now);
     return ParseUnixLine(line, now);
 }
 
@@ -324,7 +351,7 @@ QList<FtpEntry> ParseFtpListing(const QByteArray& data, bool mlsd, const QDateTi
             end = data.size();
         const QByteArray line = data.mid(start, end - start);
         start = end + separator.size();
-        const auto entry = mlsd ? ParseMlsdLine(line) : ParseListLine(line, now);
+        const auto entry = mlsd ? ParseMlsdLine(line, now) : ParseListLine(line, now);
         if (entry)
             entries.append(*entry);
     }

@@ -24,14 +24,17 @@ QString DecodeFtpName(const QByteArray& bytes);
 bool IsUsableFtpName(const QByteArray& name);
 
 // One line of an MLSD reply (RFC 3659 facts, a space, the name). "modify" is UTC and is given back as local
-// time. No value for lines that cannot be read, for the entries "." and ".." (cdir, pdir) and for entries that are
+// time, to the whole second; a "modify" that is no possible time ("20240230...", or not readable) gives `now`.
+// No value for lines that cannot be read, for the entries "." and ".." (cdir, pdir) and for entries that are
 // neither file nor folder (links, devices).
-std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line);
+std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line, const QDateTime& now);
 
 // One line of a LIST reply, Unix form ("drwxr-xr-x 2 user group 4096 Mar 4 14:37 name", or with a year in place
 // of the time) or DOS form ("03-04-26  02:37PM  <DIR>  name"). Times are taken as the server shows them; a time
-// given to the minute counts as the last second of that minute, a date without a time as its last second. A
-// time-only Unix date lies within the six months before `now` (with a day of slack for clocks and zones).
+// given to the minute counts as the last second of that minute, a date without a time as its last second; a
+// time in the repeated hour of autumn as its later moment. A time-only Unix date lies within the six months
+// before `now` (with a day of slack for clocks and zones). A date or time of the right form that cannot be
+// ("Feb 30", "25:00", "02-30-26") gives `now`.
 // No value for lines that cannot be read ("total 12", banners), for symbolic links and for "." and "..".
 std::optional<FtpEntry> ParseListLine(const QByteArray& line, const QDateTime& now);
 

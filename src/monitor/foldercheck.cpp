@@ -10,7 +10,11 @@
 
 #include <QCollator>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <numeric>
+#include <set>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -70,11 +74,8 @@ bool IsNewShareFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
 
 bool IsNewFtpFile(const QDateTime& lastWrite, const QDateTime& checkedAt)
 {
-    // Calendar fields against calendar fields: no zone conversion per entry.
-    if (!lastWrite.isValid())
-        return false;
-    return lastWrite.date() > checkedAt.date() ||
-           (lastWrite.date() == checkedAt.date() && lastWrite.time() > checkedAt.time());
+    // Moments, not wall times: in the repeated hour of autumn a later file can show an earlier wall time.
+    return lastWrite.isValid() && lastWrite.toSecsSinceEpoch() >= checkedAt.toSecsSinceEpoch();
 }
 
 bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QString& mask, const QDateTime& checkedAt,
@@ -94,11 +95,11 @@ bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QStri
     return walked == WalkResult::Complete;
 }
 
-void ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
+bool ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
                      QStringList* found, const std::function<bool()>& stop)
 {
-    WalkFtpTree(session, path, [&](const QString& folder, const QList<FtpEntry>& entries, bool) {
-        if (stop && stop())
+    return WalkFtpTree(session, path, [&](const QString& folder, const QList<FtpEntry>& entries, bool listed) {
+        if ((stop && stop()) || (!listed && !session.IsOpen()))
             return false;
         for (const FtpEntry& entry : entries) {
             if (!entry.isFolder && IsNewFtpFile(entry.lastWrite, checkedAt))
@@ -108,7 +109,7 @@ void ListNewFtpFiles(FtpSession& session, const QString& path, const QString& pr
     });
 }
 
-std::optional<CheckRequest> MakeCheckRequest(const Favorite& favorite, const Settings& settings,
+std::optional<CheckRequest> MakeCheckRequest(const Favorite& favorite, const Settings& settings, const QString& dataDir,
                                              const QDateTime& startedAt, QString* error)
 {
     const std::optional<QDateTime> checkedAt = TextToDateTime(favorite.CheckedAt());
@@ -125,8 +126,30 @@ std::optional<CheckRequest> MakeCheckRequest(const Favorite& favorite, const Set
     request.checkedAt = *checkedAt;
     request.startedAt = startedAt;
     request.ftpLogin = {settings.FtpUser, settings.FtpPassword, settings.FtpPassive};
+    request.newCount = favorite.NewCount();
+    request.newFileList = NewFilePath(dataDir, favorite.Title);
     return request;
 }
+
+MergeBase CurrentMergeBase(const QString& title, const QString& newCount, const QString& newFileList)
+{
+    const QFileInfo list(newFileList);
+    return {title, newCount, list.exists(), list.exists() ? list.size() : -1,
+            list.exists() ? list.lastModified() : QDateTime()};
+}
+
+namespace {
+
+// The old list as the merge reads it: none while NewCount is "0" or the file is missing.
+bool ReadOldList(const QString& path, const QString& newCount, QStringList* oldList, QString* error)
+{
+    oldList->clear();
+    if (newCount == u"0"_s || !QFile::exists(path))
+        return true;
+    return ReadTextListFile(path, oldList, error);
+}
+
+} // namespace
 
 CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& services)
 {
@@ -147,8 +170,13 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
             result.outcome = CheckOutcome::NotAccessible;
             return result;
         }
-        ListNewFtpFiles(*session, FtpFolderPath(request.folder), u"ftp://"_s + result.host, request.checkedAt,
-                        &result.foundFiles, stop);
+        // A walk that lost its session must not move CheckedAt past the folders it never listed.
+        if (!ListNewFtpFiles(*session, FtpFolderPath(request.folder), u"ftp://"_s + result.host, request.checkedAt,
+                             &result.foundFiles, stop)) {
+            result.foundFiles.clear();
+            result.outcome = CheckOutcome::NotAccessible;
+            return result;
+        }
     } else {
         if (!services.shares->FolderAccessible(request.folder)) {
             result.outcome = CheckOutcome::NotAccessible;
@@ -163,6 +191,17 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
         }
     }
     result.outcome = result.foundFiles.isEmpty() ? CheckOutcome::NotChanged : CheckOutcome::Changed;
+    if (result.outcome == CheckOutcome::Changed && !request.newFileList.isEmpty()) {
+        // Merged here, so the UI thread only writes: a long list merged there would freeze the window.
+        // Taken before the list is read: a list written in between then never matches at the apply.
+        const MergeBase base = CurrentMergeBase(request.title, request.newCount, request.newFileList);
+        QStringList oldList;
+        if (ReadOldList(request.newFileList, request.newCount, &oldList, nullptr)) {
+            result.newFiles = MergeNewFiles(result.foundFiles, request.newCount, oldList);
+            result.newFileBytes = FormatTextList(result.newFiles);
+            result.mergedFrom = base;
+        }
+    }
     return result;
 }
 
@@ -170,19 +209,38 @@ QStringList MergeNewFiles(const QStringList& found, const QString& newCount, con
 {
     if (newCount == u"0"_s)
         return found;
+    // "Already in the list" is QString's own case-insensitive equality: an ordered set under that comparison
+    // finds it without comparing every entry with every other.
+    const auto caseLess = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
+    std::set<QString, decltype(caseLess)> known(oldList.cbegin(), oldList.cend(), caseLess);
+    QStringList merged = oldList;
+    for (const QString& entry : found) {
+        if (known.insert(entry).second)
+            merged.append(entry);
+    }
+    // One stable sort of the old entries followed by the new ones gives the order of inserting each new entry after
+    // its equals in the sorted old list. The locale's sort keys are made once per entry; the C locale's keys do not
+    // ignore letter case, and its collator compares the texts themselves, so that is done there too.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const auto less = [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; };
-    QStringList merged = oldList;
-    std::stable_sort(merged.begin(), merged.end(), less);
-    for (const QString& entry : found) {
-        const bool known = std::any_of(merged.cbegin(), merged.cend(), [&](const QString& old) {
-            return old.compare(entry, Qt::CaseInsensitive) == 0;
-        });
-        if (!known)
-            merged.insert(std::upper_bound(merged.begin(), merged.end(), entry, less), entry);
+    std::vector<qsizetype> order(size_t(merged.size()));
+    std::iota(order.begin(), order.end(), 0);
+    if (collator.locale().language() == QLocale::C) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return collator.compare(merged[a], merged[b]) < 0; });
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(size_t(merged.size()));
+        for (const QString& entry : std::as_const(merged))
+            keys.push_back(collator.sortKey(entry));
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
     }
-    return merged;
+    QStringList sorted;
+    sorted.reserve(merged.size());
+    for (const qsizetype i : order)
+        sorted.append(merged[i]);
+    return sorted;
 }
 
 bool ApplyCheckResult(FavoriteGroups& groups, const CheckResult& result, CheckCaller caller, AppliedCheck* applied,
@@ -213,12 +271,21 @@ bool ApplyCheckResult(FavoriteGroups& groups, const CheckResult& result, CheckCa
     }
 
     const QString listPath = NewFilePath(dataDir, favorite.Title);
-    QStringList oldList;
-    if (favorite.NewCount() != u"0"_s && QFile::exists(listPath) && !ReadTextListFile(listPath, &oldList, error))
-        return false;
-    const QStringList merged = MergeNewFiles(result.foundFiles, favorite.NewCount(), oldList);
+    QStringList merged;
+    QByteArray bytes;
+    if (result.mergedFrom && *result.mergedFrom == CurrentMergeBase(favorite.Title, favorite.NewCount(), listPath)) {
+        merged = result.newFiles;
+        bytes = result.newFileBytes;
+    } else {
+        // Not merged on the worker, or from what has changed since ("View changed", a new Title, another write).
+        QStringList oldList;
+        if (!ReadOldList(listPath, favorite.NewCount(), &oldList, error))
+            return false;
+        merged = MergeNewFiles(result.foundFiles, favorite.NewCount(), oldList);
+        bytes = FormatTextList(merged);
+    }
     // The list first: a crash between the two writes never leaves a count without its list.
-    if (!WriteTextListFile(listPath, merged, error))
+    if (!WriteFileAtomic(listPath, bytes, error))
         return false;
     favorite.SetNewCount(QString::number(merged.size()));
     favorite.SetCheckedAt(DateTimeToText(result.startedAt));

@@ -144,7 +144,8 @@ void Scheduler::Advance()
         }
         const Favorite& favorite = place->view->Item(place->row);
         QString error;
-        const std::optional<CheckRequest> request = MakeCheckRequest(favorite, m_state.settings, m_clock(), &error);
+        const std::optional<CheckRequest> request =
+            MakeCheckRequest(favorite, m_state.settings, m_state.DataDir(), m_clock(), &error);
         if (!request) {
             run.errors.append(error);
             Finish();

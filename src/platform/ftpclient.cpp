@@ -505,45 +505,81 @@ bool FtpClient::FinishTransfer(QString* error)
     return true;
 }
 
+namespace {
+
+// A reply by which the server refuses one folder, as against one that ends or breaks the session ("421 closing",
+// "530 not logged in") or a passing failure (4xx) that a later check may not meet.
+bool RefusesTheFolder(int code)
+{
+    return (code >= 500 && code <= 599 && code != 530) || code == 450;
+}
+
+} // namespace
+
+bool FtpClient::ReadListing(const QString& path, QByteArray* listing, bool* refused, QString* error)
+{
+    *refused = false;
+    QByteArray encoded;
+    if (!EncodePath(path, &encoded, error)) {
+        *refused = true; // a name that cannot be sent: this folder only
+        return false;
+    }
+    Reply reply;
+    if (!Command("CWD " + encoded, &reply, error))
+        return false;
+    if (reply.code < 200 || reply.code > 299) {
+        *error = u"cannot enter "_s + path + u": "_s + ReplyText(reply.code, reply.text);
+        *refused = RefusesTheFolder(reply.code);
+        return false;
+    }
+    refusedCode_ = 0;
+    Socket data(StartTransfer(mlsd_ ? "MLSD" : "LIST", error));
+    if (data.get() < 0 && mlsd_ && (refusedCode_ == 500 || refusedCode_ == 502)) {
+        mlsd_ = false; // FEAT named MLST, but the server does not know MLSD after all
+        refusedCode_ = 0;
+        data.reset(StartTransfer("LIST", error));
+    }
+    if (data.get() < 0) {
+        *refused = RefusesTheFolder(refusedCode_);
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const qsizetype n = ReadSome(data.get(), buffer, sizeof buffer, QDeadlineTimer(timeouts_.replyMs), error);
+        if (n == 0)
+            break;
+        if (n < 0 || listing->size() + n > kMaxListing) {
+            if (n > 0)
+                *error = u"the listing is too long"_s;
+            return false;
+        }
+        listing->append(buffer, n);
+    }
+    data.reset();
+    if (!ReadReply(&reply, timeouts_.replyMs, error))
+        return false;
+    if (reply.code != 226 && reply.code != 250) {
+        *error = ReplyText(reply.code, reply.text);
+        *refused = RefusesTheFolder(reply.code);
+        return false;
+    }
+    return true;
+}
+
 bool FtpClient::ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error)
 {
     QString localError;
     QString& why = error ? *error : localError;
     entries->clear();
-    QByteArray encoded;
-    if (!EncodePath(path, &encoded, &why))
-        return false;
-    Reply reply;
-    if (!Command("CWD " + encoded, &reply, &why))
-        return false;
-    if (reply.code < 200 || reply.code > 299) {
-        why = u"cannot enter "_s + path + u": "_s + ReplyText(reply.code, reply.text);
-        return false;
-    }
-    Socket data(StartTransfer(mlsd_ ? "MLSD" : "LIST", &why));
-    if (data.get() < 0 && mlsd_ && (refusedCode_ == 500 || refusedCode_ == 502)) {
-        mlsd_ = false; // FEAT named MLST, but the server does not know MLSD after all
-        data.reset(StartTransfer("LIST", &why));
-    }
-    if (data.get() < 0)
-        return false;
     QByteArray listing;
-    char buffer[65536];
-    for (;;) {
-        const qsizetype n = ReadSome(data.get(), buffer, sizeof buffer, QDeadlineTimer(timeouts_.replyMs), &why);
-        if (n == 0)
-            break;
-        if (n < 0 || listing.size() + n > kMaxListing) {
-            if (n > 0)
-                why = u"the listing is too long"_s;
-            Close(); // the transfer was not finished: the control connection's state is unknown
-            return false;
-        }
-        listing.append(buffer, n);
-    }
-    data.reset();
-    if (!FinishTransfer(&why))
+    bool refused = false;
+    if (!ReadListing(path, &listing, &refused, &why)) {
+        // Only a refusal leaves the session in a known state; after anything else a walk that went on would
+        // take the folders it can no longer list for empty ones.
+        if (!refused)
+            Close();
         return false;
+    }
     *entries = ParseFtpListing(listing, mlsd_, QDateTime::currentDateTime());
     for (const FtpEntry& entry : std::as_const(*entries)) {
         if (entry.name.toUtf8() != entry.rawName)

@@ -31,7 +31,7 @@ public:
 
     bool usesMlsd() const { return mlsd_; }
     // False once the control connection was lost or left in an unknown state; every later call then fails.
-    bool isOpen() const { return control_ >= 0; }
+    bool IsOpen() const override { return control_ >= 0; }
 
 private:
     struct Reply
@@ -46,6 +46,8 @@ private:
     bool ReadReply(Reply* reply, int timeoutMs, QString* error);
     bool Command(const QByteArray& command, Reply* reply, QString* error);
     bool EncodePath(const QString& path, QByteArray* bytes, QString* error) const;
+    // The listing of `path`; `refused` tells a folder the server refused from a session that failed.
+    bool ReadListing(const QString& path, QByteArray* listing, bool* refused, QString* error);
     // Opens the data connection for `command` and returns its socket once the server has started the transfer.
     int StartTransfer(const QByteArray& command, QString* error);
     bool FinishTransfer(QString* error);

@@ -87,8 +87,8 @@ void TForm1::StartManualCheck()
         return;
     }
     QString error;
-    const std::optional<CheckRequest> request =
-        MakeCheckRequest(place->view->Item(place->row), m_state->settings, QDateTime::currentDateTime(), &error);
+    const std::optional<CheckRequest> request = MakeCheckRequest(
+        place->view->Item(place->row), m_state->settings, m_state->DataDir(), QDateTime::currentDateTime(), &error);
     if (!request) {
         ManualCheckDone({}, error);
         return;

@@ -359,6 +359,47 @@ private Q_SLOTS:
         QCOMPARE(shares->mostAtOnce.load(), 1);
     }
 
+    // 20,000 new files into a list of 40,000: merged on the worker, whose result carries the final list, so the
+    // UI thread only writes it.
+    void scanNowMergesALongListOnTheWorker()
+    {
+        const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
+        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"40000"_s, u"*"_s,
+                                       checkedAt)});
+        QStringList oldList;
+        for (int i = 39999; i >= 0; --i)
+            oldList.append(kFolder + u"old"_s + QString::number(i).rightJustified(5, u'0') + u".doc"_s);
+        QVERIFY(WriteTextListFile(NewFilePath(f.DataDir(), u"Reports"_s), oldList));
+        TForm1& form = StartOnFakes();
+        QStringList expected;
+        for (int i = 0; i < 20000; ++i) {
+            const QString name = u"new"_s + QString::number(i).rightJustified(5, u'0') + u".doc"_s;
+            shares->entries.append(File(name, 60));
+            expected.append(kFolder + name);
+        }
+        for (int i = 0; i < 40000; ++i)
+            expected.append(kFolder + u"old"_s + QString::number(i).rightJustified(5, u'0') + u".doc"_s);
+        QSemaphore gate;
+        network->gate = &gate;
+        ClickRow(0);
+        ScanNow();
+        TCheckFolder* worker = form.findChild<TCheckFolder*>();
+        QVERIFY(worker);
+        QSignalSpy checked(worker, &TCheckFolder::Checked);
+        gate.release(1);
+        WaitForTheEnd();
+
+        QCOMPARE(form.StatusProgressText(), u"\"Reports\" has been changed"_s);
+        QCOMPARE(checked.size(), 1);
+        const CheckResult result = checked.at(0).at(0).value<CheckResult>();
+        QCOMPARE(result.outcome, CheckOutcome::Changed);
+        QCOMPARE(result.foundFiles.size(), 20000);
+        QVERIFY(result.mergedFrom.has_value());
+        QCOMPARE(result.newFiles, expected);
+        QCOMPARE(NewList(u"Reports"_s), expected);
+        QCOMPARE(Count(0), u"60000"_s);
+    }
+
     void viewChangedMovesTheListOntoTheFoundPage()
     {
         WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"2"_s, u"*"_s,

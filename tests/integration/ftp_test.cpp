@@ -1,6 +1,8 @@
 // FTP sessions, listings and downloads against the test network's pyftpdlib servers, and against tiny scripted
 // servers on 127.0.0.1 for the faults a real server will not show on demand.
 
+#include "discovery/hostnetwork.h"
+#include "monitor/foldercheck.h"
 #include "platform/curlurl.h"
 #include "platform/ftpclient.h"
 #include "testnet.h"
@@ -289,7 +291,9 @@ public:
         CloseMidListing,
         SilentData,
         ListOnly,
-        UnknownMlsd
+        UnknownMlsd,
+        AbortedTransfer,     // the listing's data connection closes early and the transfer is reported aborted
+        LosesConnectionInSub // LIST only; listing "/sub/" ends the control connection without a word
     };
 
     explicit ScriptedServer(Mode mode) : mode_(mode)
@@ -359,6 +363,7 @@ private:
         }
         Say(control, "220 scripted\r\n");
         int dataListener = -1;
+        QByteArray cwd;
         for (int i = 0; i < 20; ++i) {
             const QByteArray command = ReadCommand(control);
             if (command.isEmpty())
@@ -366,8 +371,9 @@ private:
             if (command.startsWith("USER")) {
                 Say(control, "230 in\r\n");
             } else if (command == "FEAT") {
-                Say(control, mode_ == Mode::ListOnly ? "211-Features:\r\n UTF8\r\n211 End\r\n"
-                                                     : "211-Features:\r\n MLST type*;modify*;\r\n211 End\r\n");
+                const bool listOnly = mode_ == Mode::ListOnly || mode_ == Mode::LosesConnectionInSub;
+                Say(control, listOnly ? "211-Features:\r\n UTF8\r\n211 End\r\n"
+                                      : "211-Features:\r\n MLST type*;modify*;\r\n211 End\r\n");
             } else if (command.startsWith("PASV")) {
                 quint16 dataPort = 0;
                 dataListener = Listen(&dataPort);
@@ -378,6 +384,9 @@ private:
                 Say(control, "500 Command not understood\r\n");
                 ::close(dataListener);
                 dataListener = -1;
+            } else if ((command == "MLSD" || command == "LIST") && mode_ == Mode::LosesConnectionInSub &&
+                       cwd == "/sub/") {
+                break;
             } else if (command == "MLSD" || command == "LIST") {
                 const int data = Accept(dataListener);
                 Say(control, "150 here it comes\r\n");
@@ -385,6 +394,12 @@ private:
                     Say(data, "type=file;modify=20260304143705; one.txt\r\ntype=file;modi");
                     ::close(data);
                     break;
+                }
+                if (mode_ == Mode::AbortedTransfer) {
+                    Say(data, "type=file;modify=20260304143705; one.txt\r\n");
+                    ::close(data);
+                    Say(control, "426 Connection closed; transfer aborted\r\n");
+                    continue;
                 }
                 if (mode_ == Mode::SilentData) {
                     while (!stop_)
@@ -399,6 +414,7 @@ private:
                 Say(control, "226 done\r\n");
             } else if (command.startsWith("CWD ")) {
                 const QByteArray path = command.mid(4);
+                cwd = path;
                 Say(control, path == "/" || path == "/sub/" || path == "/caf\xE9/" ? "250 ok\r\n" : "550 no\r\n");
             } else if (command == "QUIT") {
                 Say(control, "221 bye\r\n");
@@ -442,7 +458,7 @@ TEST(FtpFaults, ConnectionClosedMidListingFailsTheListing)
     QString error;
     EXPECT_FALSE(session->ListFolder(u"/"_s, &entries, &error));
     EXPECT_TRUE(entries.isEmpty()); // a half listing is no listing
-    EXPECT_FALSE(session->isOpen());
+    EXPECT_FALSE(session->IsOpen());
     EXPECT_FALSE(session->ListFolder(u"/"_s, &entries));
 }
 
@@ -479,7 +495,7 @@ TEST(FtpFaults, ServerWithoutMlstIsListedWithListAndPasvAddressIsIgnored)
     EXPECT_TRUE(session->ListFolder(u"/sub/"_s, &entries, &error)) << error.toStdString();
     // A path holding a line break is never sent.
     EXPECT_FALSE(session->ListFolder(u"/a\r\nDELE x/"_s, &entries, &error));
-    EXPECT_TRUE(session->isOpen());
+    EXPECT_TRUE(session->IsOpen());
 }
 
 TEST(FtpFaults, ServerThatOffersMlstButRefusesMlsdIsListedWithList)
@@ -493,4 +509,52 @@ TEST(FtpFaults, ServerThatOffersMlstButRefusesMlsdIsListedWithList)
     ASSERT_TRUE(session->ListFolder(u"/"_s, &entries, &error)) << error.toStdString();
     EXPECT_FALSE(session->usesMlsd());
     EXPECT_EQ(entries.size(), 3);
+}
+
+TEST(FtpFaults, ListingAbortedByTheServerEndsTheSession)
+{
+    // A listing that did not complete may have left out entries: the session ends, so a walk cannot go on as if
+    // the folder were empty.
+    ScriptedServer server(ScriptedServer::Mode::AbortedTransfer);
+    auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), kShort);
+    ASSERT_TRUE(session);
+    QList<FtpEntry> entries;
+    QString error;
+    EXPECT_FALSE(session->ListFolder(u"/"_s, &entries, &error));
+    EXPECT_TRUE(error.startsWith(u"426"_s)) << error.toStdString();
+    EXPECT_TRUE(entries.isEmpty());
+    EXPECT_FALSE(session->IsOpen());
+}
+
+namespace {
+
+// Every host answers the echo; no names.
+class AnswersEcho : public HostNetwork
+{
+public:
+    bool Echo(quint32, int) override { return true; }
+    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
+    QString ReverseName(quint32) override { return {}; }
+    QString LocalAddress() override { return u"127.0.0.1"_s; }
+};
+
+} // namespace
+
+TEST(FtpFaults, CheckOfAWalkThatLosesTheConnectionIsNotAccessible)
+{
+    // The server lists "/" (a file newer than CheckedAt, then "sub" and "caf\u00E9") and goes away when "/sub/" is
+    // listed. "/caf\u00E9/" is never listed, so the check must not count: CheckedAt would pass its files.
+    ScriptedServer server(ScriptedServer::Mode::LosesConnectionInSub);
+    PlatformFtpConnector connector(kShort, server.port());
+    AnswersEcho network;
+    CheckRequest request;
+    request.favoriteId = 1;
+    request.title = u"Scripted"_s;
+    request.folder = u"ftp://127.0.0.1/"_s;
+    request.checkedAt = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    request.startedAt = QDateTime::currentDateTime();
+    request.ftpLogin = Anonymous();
+    const CheckResult result = CheckFavorite(request, CheckServices{&network, nullptr, &connector, nullptr});
+    EXPECT_EQ(result.outcome, CheckOutcome::NotAccessible);
+    EXPECT_TRUE(result.foundFiles.isEmpty()) << result.foundFiles.join(u", "_s).toStdString();
 }

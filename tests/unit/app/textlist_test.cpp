@@ -114,6 +114,45 @@ TEST(DateTimeText, DaylightSavingGapReadsAsValidTime)
     tzset();
 }
 
+TEST(DateTimeText, RepeatedHourReadsAsTheChosenMomentWhateverWasConvertedBefore)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 02:30 on 2026-10-25 happens twice in Berlin: 00:30 UTC (summer time) and 01:30 UTC. The C library's pick
+    // follows the last time it converted, so each case first converts a winter and a summer time.
+    const QDateTime winter(QDate(2026, 12, 1), QTime(12, 0));
+    const QDateTime summer(QDate(2026, 7, 1), QTime(12, 0));
+    const QDateTime earlier(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC);
+    const QDateTime later(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC);
+    for (const QDateTime& before : {winter, summer}) {
+        SCOPED_TRACE(before.toString(Qt::ISODate).toStdString());
+        (void)before.toMSecsSinceEpoch();
+        const auto read = TextToDateTime(u"2026-10-25 02:30:00"_s);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->toUTC(), earlier);
+        (void)before.toMSecsSinceEpoch();
+        EXPECT_EQ(LocalDateTime(QDate(2026, 10, 25), QTime(2, 30), RepeatedTime::Earlier).toUTC(), earlier);
+        (void)before.toMSecsSinceEpoch();
+        EXPECT_EQ(LocalDateTime(QDate(2026, 10, 25), QTime(2, 30), RepeatedTime::Later).toUTC(), later);
+        // Outside the repeated hour both picks are the one moment; in the spring gap, the first time after it.
+        for (RepeatedTime pick : {RepeatedTime::Earlier, RepeatedTime::Later}) {
+            EXPECT_EQ(LocalDateTime(QDate(2026, 10, 25), QTime(3, 30), pick).toUTC(),
+                      QDateTime(QDate(2026, 10, 25), QTime(2, 30), Qt::UTC));
+            EXPECT_EQ(LocalDateTime(QDate(2026, 10, 25), QTime(1, 59, 59), pick).toUTC(),
+                      QDateTime(QDate(2026, 10, 24), QTime(23, 59, 59), Qt::UTC));
+            EXPECT_EQ(LocalDateTime(QDate(2026, 3, 29), QTime(2, 30), pick).toUTC(),
+                      QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC));
+        }
+    }
+    EXPECT_FALSE(LocalDateTime(QDate(2026, 2, 30), QTime(1, 0), RepeatedTime::Earlier).isValid());
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+}
+
 TEST(BoolText, ReadsNumbersAndWords)
 {
     EXPECT_EQ(BoolToText(true), u"-1"_s);

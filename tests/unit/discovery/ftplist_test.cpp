@@ -69,6 +69,7 @@ void Check(const Case& c, const std::optional<FtpEntry>& entry)
 
 TEST_F(FtpListTest, MlsdLines)
 {
+    const QDateTime now = Local(2026, 3, 10, 12, 0, 0);
     const Case cases[] = {
         // UTC 14:37:05 is 20:07:05 in UTC+5:30; a day boundary moves the date.
         {"type=file;size=12;modify=20260304143705;perm=r; readme.txt", true, u"readme.txt"_s, false,
@@ -87,19 +88,24 @@ TEST_F(FtpListTest, MlsdLines)
         {"type=dir; a/b", false, {}, false, {}, -1},
         {"type=OS.unix=slink:/etc; link", false, {}, false, {}, -1},
         {"size=3; no type", false, {}, false, {}, -1},
-        {"type=file;modify=2026030414; short time", false, {}, false, {}, -1},
-        {"type=file;modify=20261304143705; month 13", false, {}, false, {}, -1},
+        // A time that cannot be: the entry stays, at the current time, and such a folder is entered.
+        {"type=file;modify=20240230120000;size=4; feb 30.txt", true, u"feb 30.txt"_s, false, now, 4},
+        {"type=dir;modify=20240230120000; feb 30", true, u"feb 30"_s, true, now, -1},
+        {"type=file;modify=20261304143705; month 13", true, u"month 13"_s, false, now, -1},
+        {"type=file;modify=20260304246099; hour 24", true, u"hour 24"_s, false, now, -1},
+        {"type=file;modify=2026030414; short time", true, u"short time"_s, false, now, -1},
+        {"type=file;modify=20260304143705.x; bad fraction", true, u"bad fraction"_s, false, now, -1},
         {"type=file;size=3;", false, {}, false, {}, -1},
         {"", false, {}, false, {}, -1},
         {" type=file", false, {}, false, {}, -1},
     };
     for (const Case& c : cases)
-        Check(c, ParseMlsdLine(c.line));
+        Check(c, ParseMlsdLine(c.line, now));
 }
 
 TEST_F(FtpListTest, MlsdTimeIsTheUtcInstant)
 {
-    const auto entry = ParseMlsdLine("type=file;modify=20261231233000; f");
+    const auto entry = ParseMlsdLine("type=file;modify=20261231233000; f", Local(2026, 3, 10, 12, 0, 0));
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->lastWrite, QDateTime(QDate(2026, 12, 31), QTime(23, 30), Qt::UTC));
     EXPECT_EQ(entry->lastWrite.date(), QDate(2027, 1, 1));
@@ -132,8 +138,11 @@ TEST_F(FtpListTest, ListLines)
         {"-rw-r--r-- 1 u g 4096 Mar 4 14:37 ../../etc/passwd", false, {}, false, {}, -1},
         {"total 12", false, {}, false, {}, -1},
         {"-rw-r--r-- 1 u g 4096 Foo 4 14:37 badmonth", false, {}, false, {}, -1},
-        {"-rw-r--r-- 1 u g 4096 Feb 30 2025 badday", false, {}, false, {}, -1},
-        {"-rw-r--r-- 1 u g 4096 Mar 4 25:00 badtime", false, {}, false, {}, -1},
+        // A date or time that cannot be: the entry stays, at the current time.
+        {"-rw-r--r-- 1 u g 4096 Feb 30 2025 badday", true, u"badday"_s, false, now, 4096},
+        {"drwxr-xr-x 2 u g 4096 Feb 30 14:37 badday folder", true, u"badday folder"_s, true, now, -1},
+        {"-rw-r--r-- 1 u g 4096 Mar 4 25:00 badtime", true, u"badtime"_s, false, now, 4096},
+        {"-rw-r--r-- 1 u g 4096 Mar 4 1:2:3:4 notime", false, {}, false, {}, -1},
         {"-rw-r--r-- 1 u g 4096 Mar 4 14:37", false, {}, false, {}, -1},
         {"-rw-r--r-- 1 u g 4096 Mar 4 14:37 ", false, {}, false, {}, -1},
         {"-rw-r--r-- 1 u g -5 Mar 4 14:37 negative", false, {}, false, {}, -1},
@@ -146,8 +155,10 @@ TEST_F(FtpListTest, ListLines)
         {"12-31-99  12:00PM                    0 y2k.txt", true, u"y2k.txt"_s, false, Local(1999, 12, 31, 12, 0, 59),
          0},
         {"03-04-2026  14:37       <DIR>          iso", true, u"iso"_s, true, Local(2026, 3, 4, 14, 37, 59), -1},
-        {"03-04-26  13:37PM       <DIR>          bad", false, {}, false, {}, -1},
-        {"13-04-26  02:37PM       <DIR>          bad", false, {}, false, {}, -1},
+        {"03-04-26  13:37PM       <DIR>          bad", true, u"bad"_s, true, now, -1},
+        {"13-04-26  02:37PM       <DIR>          bad", true, u"bad"_s, true, now, -1},
+        {"02-30-26  02:37PM                    5 feb30", true, u"feb30"_s, false, now, 5},
+        {"03-04-26  02:3xPM       <DIR>          bad", false, {}, false, {}, -1},
         {"03-04-26  02:37PM       <DIR>          ..", false, {}, false, {}, -1},
         {"03-04-26  02:37PM", false, {}, false, {}, -1},
         {"03-04-26  02:37PM           12x bad", false, {}, false, {}, -1},
@@ -166,7 +177,34 @@ TEST_F(FtpListTest, TimeOnlyDateOfFebruary29)
     const auto yearAfter = ParseListLine(line, Local(2029, 1, 15, 0, 0, 0));
     ASSERT_TRUE(yearAfter.has_value());
     EXPECT_EQ(yearAfter->lastWrite.date(), QDate(2028, 2, 29));
-    EXPECT_FALSE(ParseListLine(line, Local(2027, 3, 1, 0, 0, 0)).has_value());
+    // No February 29 within the year before: a date that cannot be, so the current time.
+    const auto noLeapYear = ParseListLine(line, Local(2027, 3, 1, 0, 0, 0));
+    ASSERT_TRUE(noLeapYear.has_value());
+    EXPECT_EQ(noLeapYear->lastWrite, Local(2027, 3, 1, 0, 0, 0));
+}
+
+TEST(FtpListTimes, ListTimeInTheRepeatedHourIsItsLaterMoment)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    // 02:10 on 2026-10-25 happens twice in Berlin. A check in the first pass stores its CheckedAt as a wall time;
+    // a file written in the second pass must not read as older than that. A summer time converted just before
+    // would lead the C library to the first pass.
+    const QDateTime now(QDate(2026, 10, 25), QTime(4, 0));
+    (void)QDateTime(QDate(2026, 7, 1), QTime(12, 0)).toMSecsSinceEpoch();
+    const auto unixForm = ParseListLine("-rw-r--r-- 1 u g 1 Oct 25 02:10 twice", now);
+    (void)QDateTime(QDate(2026, 7, 1), QTime(12, 0)).toMSecsSinceEpoch();
+    const auto dosForm = ParseListLine("10-25-26  02:10AM                    1 twice", now);
+    for (const auto& entry : {unixForm, dosForm}) {
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->lastWrite.toUTC(), QDateTime(QDate(2026, 10, 25), QTime(1, 10, 59), Qt::UTC));
+    }
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
 }
 
 TEST_F(FtpListTest, WholeListingsSplitLinesAndSkipUnreadable)

@@ -1,3 +1,4 @@
+#include "app/settings.h"
 #include "app/textlist.h"
 #include "app/texts.h"
 #include "favorites/groups.h"
@@ -5,7 +6,9 @@
 #include "monitor/foldercheck.h"
 #include "unit/monitor/monitorfakes.h"
 
+#include <QCollator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -63,7 +66,7 @@ TEST(Masks, RulesAsWritten)
     }
 }
 
-TEST(TimeRules, ShareAtOrAfterEvenSecondFtpStrictlyAfter)
+TEST(TimeRules, ShareAtOrAfterEvenSecondFtpAtOrAfterItsSecond)
 {
     ASSERT_TRUE(zoneFixed);
     struct Case
@@ -74,11 +77,16 @@ TEST(TimeRules, ShareAtOrAfterEvenSecondFtpStrictlyAfter)
         bool ftp;
     };
     const Case cases[] = {
-        {At(10, 0, 0), At(10, 0, 0), true, false}, // equal: new on a share, not on FTP
-        {At(10, 0, 0), At(10, 0, 1), true, true},       {At(10, 0, 0), At(9, 59, 59), false, false},
-        {At(10, 0, 1), At(10, 0, 0), true, false},  // 10:00:01 cuts down to 10:00:00
+        // Equal: new on both. CheckedAt is the second the previous check started in; an FTP server shows whole
+        // seconds, so a file written later in that second, after its folder was listed, shows the same second.
+        {At(10, 0, 0), At(10, 0, 0), true, true},
+        {At(10, 0, 0), At(10, 0, 1), true, true},
+        {At(10, 0, 0), At(9, 59, 59), false, false},
+        {At(10, 0, 1), At(10, 0, 0), true, false},  // 10:00:01 cuts down to 10:00:00 on a share
         {At(10, 0, 3), At(10, 0, 1), false, false}, // 10:00:03 cuts to 10:00:02
-        {At(10, 0, 1), At(10, 0, 0, 500), true, false}, {At(10, 0, 0), QDateTime(), false, false}, // no time: never new
+        {At(10, 0, 1), At(10, 0, 0, 500), true, false},
+        {At(10, 0, 0, 700), At(10, 0, 0), true, true}, // FTP compares whole seconds
+        {At(10, 0, 0), QDateTime(), false, false},     // no time: never new
     };
     for (const Case& c : cases) {
         // A share reports UTC instants; the comparison must not read them as local fields.
@@ -107,6 +115,95 @@ TEST(Merge, FreshListWhenCountIsZeroSortedMergeOtherwise)
     const QStringList again = {u"\\\\S\\P\\Z.TXT"_s, u"\\\\s\\p\\b.txt"_s};
     EXPECT_EQ(MergeNewFiles(again, u"3"_s, old),
               (QStringList{u"\\\\s\\p\\a.txt"_s, u"\\\\s\\p\\b.txt"_s, u"\\\\s\\p\\C.txt"_s, u"\\\\s\\p\\z.txt"_s}));
+}
+
+namespace {
+
+// The merge as it was first written: every found entry compared with the whole list, then inserted at its sorted
+// place. The reference for the order and the letter-case rule.
+QStringList MergeByComparingEveryEntry(const QStringList& found, const QString& newCount, const QStringList& oldList)
+{
+    if (newCount == u"0"_s)
+        return found;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto less = [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; };
+    QStringList merged = oldList;
+    std::stable_sort(merged.begin(), merged.end(), less);
+    for (const QString& entry : found) {
+        const bool known = std::any_of(merged.cbegin(), merged.cend(), [&](const QString& old) {
+            return old.compare(entry, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            merged.insert(std::upper_bound(merged.begin(), merged.end(), entry, less), entry);
+    }
+    return merged;
+}
+
+} // namespace
+
+TEST(Merge, SameResultAsComparingEveryEntryInTheCAndAnIcuLocale)
+{
+    // Texts that differ in letter case only, in accents, in punctuation, and letters whose case folding is special.
+    const QStringList parts = {u"a"_s,          u"A"_s,          u"b"_s,  u"\u00E4"_s, u"\u00C4"_s, u"ae"_s,
+                               u"\u00DF"_s,     u"\u1E9E"_s,     u"ss"_s, u"\u03C3"_s, u"\u03A3"_s, u"\u03C2"_s,
+                               u"-"_s,          u"_"_s,          u"1"_s,  u"10"_s,     u"\u0130"_s, u"i"_s,
+                               u"\U00010400"_s, u"\U00010428"_s, u" "_s};
+    QRandomGenerator random(14);
+    const auto text = [&] {
+        QString t = u"\\\\s\\p\\"_s;
+        for (int n = 1 + random.bounded(3); n > 0; --n)
+            t += parts[random.bounded(int(parts.size()))];
+        return t;
+    };
+    const QLocale before;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        for (int round = 0; round < 40; ++round) {
+            QStringList old;
+            QStringList found;
+            for (int i = random.bounded(30); i > 0; --i)
+                old.append(text());
+            for (int i = random.bounded(30); i > 0; --i)
+                found.append(text());
+            for (const QString& count : {u"0"_s, u"7"_s}) {
+                ASSERT_EQ(MergeNewFiles(found, count, old), MergeByComparingEveryEntry(found, count, old))
+                    << locale.name().toStdString() << " round " << round << " old " << old.join(u'|').toStdString()
+                    << " found " << found.join(u'|').toStdString();
+            }
+        }
+    }
+    QLocale::setDefault(before);
+}
+
+TEST(Merge, TwentyThousandIntoFortyThousand)
+{
+    // Old: the even numbers 0 to 79998, in reverse order, every other one in capitals. Found: each of the first
+    // 10,000 old entries again in the other letter case, and the odd numbers 1 to 19999, each twice in two cases.
+    const auto entry = [](int number, bool capitals) -> QString {
+        return (capitals ? u"\\\\SRV\\PUB\\FILE"_s : u"\\\\srv\\pub\\file"_s) +
+               QString::number(number).rightJustified(5, u'0') + u".txt"_s;
+    };
+    QStringList old;
+    for (int i = 39999; i >= 0; --i)
+        old.append(entry(2 * i, i % 2 == 1));
+    QStringList found;
+    for (int i = 0; i < 10000; ++i) {
+        found.append(entry(2 * i, i % 2 == 0));
+        found.append(entry(2 * i + 1, true));
+        if (i % 2 == 0)
+            found.append(entry(2 * i + 1, false));
+    }
+    QStringList expected;
+    for (int n = 0; n < 80000; ++n) {
+        if (n % 2 == 0)
+            expected.append(entry(n, (n / 2) % 2 == 1)); // the old entry's own spelling
+        else if (n < 20000)
+            expected.append(entry(n, true)); // the first spelling found
+    }
+    const QStringList merged = MergeNewFiles(found, u"40000"_s, old);
+    ASSERT_EQ(merged.size(), 50000);
+    EXPECT_EQ(merged, expected);
 }
 
 namespace {
@@ -190,10 +287,11 @@ TEST_F(CheckTest, OutcomesHostDownNotAccessibleNotChanged)
     EXPECT_TRUE(broken.foundFiles.isEmpty());
 }
 
-TEST_F(CheckTest, FtpTreeStrictlyAfterNoMaskDepthFirst)
+TEST_F(CheckTest, FtpTreeAtOrAfterNoMaskDepthFirst)
 {
     FtpServer& server = ftp.servers[u"10.0.0.1"_s];
     server.folders[u"/pub/"_s] = {FtpFile(u"same.txt"_s, At(10, 0, 0)),
+                                  FtpFile(u"before.txt"_s, At(9, 59, 59)),
                                   FtpDir(u"in"_s),
                                   FtpFile(u"a.txt"_s, At(10, 0, 1)),
                                   FtpDir(u"gone"_s),
@@ -208,13 +306,73 @@ TEST_F(CheckTest, FtpTreeStrictlyAfterNoMaskDepthFirst)
     const CheckResult r = CheckFavorite(request, services);
     EXPECT_EQ(r.outcome, CheckOutcome::Changed);
     EXPECT_TRUE(r.ftp);
-    EXPECT_EQ(r.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/a.txt"_s, u"ftp://10.0.0.1/pub/in/a.txt"_s,
-                                         u"ftp://10.0.0.1/pub/z/b.doc"_s}));
+    EXPECT_EQ(r.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/same.txt"_s, u"ftp://10.0.0.1/pub/a.txt"_s,
+                                         u"ftp://10.0.0.1/pub/in/a.txt"_s, u"ftp://10.0.0.1/pub/z/b.doc"_s}));
     EXPECT_EQ(ftp.lastLogin.user, u"ftpuser"_s);
     EXPECT_FALSE(ftp.lastLogin.passive);
 
     // A folder path that cannot be entered finds nothing, and nothing of any other folder.
     EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/removed/"_s), services).outcome, CheckOutcome::NotChanged);
+}
+
+TEST_F(CheckTest, FtpFileOfTheRepeatedHourIsComparedAsAMoment)
+{
+    // A check at 02:50 in the first pass of 2026-10-25 (summer time) stored "2026-10-25 02:50:00"; a file written
+    // at 02:10 in the second pass (01:10 UTC, after that check) shows an earlier wall time but is newer.
+    (void)QDateTime(QDate(2026, 12, 1), QTime(12, 0)).toMSecsSinceEpoch(); // would lead mktime() to the later one
+    const std::optional<QDateTime> checkedAt = TextToDateTime(u"2026-10-25 02:50:00"_s);
+    ASSERT_TRUE(checkedAt.has_value());
+    const QDateTime now(QDate(2026, 10, 25), QTime(4, 0));
+    const auto secondPass = ParseMlsdLine("type=file;modify=20261025011000; second pass.txt", now);
+    const auto firstPass = ParseMlsdLine("type=file;modify=20261025001000; first pass.txt", now);
+    ASSERT_TRUE(secondPass && firstPass);
+    EXPECT_TRUE(IsNewFtpFile(secondPass->lastWrite, *checkedAt));
+    EXPECT_FALSE(IsNewFtpFile(firstPass->lastWrite, *checkedAt));
+}
+
+TEST_F(CheckTest, FtpWalkThatLosesItsSessionIsNotAccessibleButARefusedFolderIsNot)
+{
+    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
+    server.folders[u"/pub/"_s] = {FtpFile(u"a.txt"_s, At(10, 30, 0)), FtpDir(u"refused"_s), FtpDir(u"in"_s),
+                                  FtpDir(u"z"_s)};
+    server.folders[u"/pub/in/"_s] = {FtpFile(u"b.txt"_s, At(10, 30, 0))};
+    server.folders[u"/pub/z/"_s] = {FtpFile(u"c.txt"_s, At(10, 30, 0))};
+
+    // "/pub/refused/" is refused: the check goes on and finds the rest.
+    const CheckResult refused = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
+    EXPECT_EQ(refused.outcome, CheckOutcome::Changed);
+    EXPECT_EQ(refused.foundFiles.size(), 3);
+
+    // The connection is lost at "/pub/in/": "/pub/z/" is never listed, so nothing of the walk may count.
+    server.listed.clear();
+    server.losesConnection = {u"/pub/in/"_s};
+    const CheckResult lost = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
+    EXPECT_EQ(lost.outcome, CheckOutcome::NotAccessible);
+    EXPECT_TRUE(lost.foundFiles.isEmpty());
+    EXPECT_TRUE(lost.newFiles.isEmpty());
+    EXPECT_EQ(server.listed, (QStringList{u"/pub/"_s, u"/pub/refused/"_s, u"/pub/in/"_s}));
+
+    // Lost at the folder itself: no "not changed" either.
+    server.losesConnection = {u"/pub/"_s};
+    EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services).outcome, CheckOutcome::NotAccessible);
+}
+
+TEST_F(CheckTest, FtpEntriesWithImpossibleDatesAreKeptAndTheirFoldersEntered)
+{
+    // The listing's clock: the entries get the time at which their folder was listed.
+    const QDateTime listedAt = At(10, 45, 0);
+    const auto entry = [&](const char* line) {
+        const auto parsed = ParseMlsdLine(line, listedAt);
+        EXPECT_TRUE(parsed.has_value()) << line;
+        return parsed.value_or(FtpEntry());
+    };
+    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
+    server.folders[u"/pub/"_s] = {entry("type=dir;modify=20240230120000; odd"),
+                                  entry("type=file;modify=20240231000000; feb31.txt")};
+    server.folders[u"/pub/odd/"_s] = {entry("type=file;modify=20261304000000; inside.txt")};
+    const CheckResult r = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
+    EXPECT_EQ(r.outcome, CheckOutcome::Changed);
+    EXPECT_EQ(r.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/feb31.txt"_s, u"ftp://10.0.0.1/pub/odd/inside.txt"_s}));
 }
 
 namespace {
@@ -286,6 +444,46 @@ TEST_F(ApplyTest, ChangedWritesListThenCountAndGroupFile)
                                     "3\0*\0"
                                     "2026-05-04 11:00:00\x01";
     EXPECT_EQ(GroupFile(), QByteArray(groupFile, sizeof(groupFile) - 1));
+}
+
+TEST_F(ApplyTest, TheWorkerMergesAndTheUiThreadOnlyWritesTheResult)
+{
+    id = Add(u"2"_s);
+    const QString listPath = NewFilePath(data, u"Docs"_s);
+    ASSERT_TRUE(WriteTextListFile(listPath, {u"\\\\10.0.0.1\\Public\\x"_s, u"\\\\10.0.0.1\\Public\\b"_s}));
+    shares.folders[u"\\\\10.0.0.1\\Public\\"_s].entries = {File(u"X"_s, At(10, 30, 0)), File(u"a"_s, At(10, 30, 0))};
+    Settings settings;
+    QString error;
+    const std::optional<CheckRequest> request = MakeCheckRequest(view->Item(0), settings, data, At(11, 0, 0), &error);
+    ASSERT_TRUE(request.has_value()) << error.toStdString();
+
+    // The worker's result carries the merged list: the old list sorted, "X" already in it as "x", "a" added.
+    const CheckResult result = CheckFavorite(*request, services);
+    ASSERT_EQ(result.outcome, CheckOutcome::Changed);
+    EXPECT_EQ(result.newFiles,
+              (QStringList{u"\\\\10.0.0.1\\Public\\a"_s, u"\\\\10.0.0.1\\Public\\b"_s, u"\\\\10.0.0.1\\Public\\x"_s}));
+    EXPECT_EQ(result.newFileBytes, FormatTextList(result.newFiles));
+    ASSERT_TRUE(result.mergedFrom.has_value());
+
+    // The UI thread takes that list as it stands (it merges nothing again): a stand-in list shows it.
+    CheckResult standIn = result;
+    standIn.newFiles = {u"as merged by the worker"_s};
+    standIn.newFileBytes = FormatTextList(standIn.newFiles);
+    AppliedCheck applied;
+    ASSERT_TRUE(ApplyCheckResult(*groups, standIn, CheckCaller::Manual, &applied, &error)) << error.toStdString();
+    EXPECT_EQ(applied.newFiles, standIn.newFiles);
+    QStringList onDisk;
+    ASSERT_TRUE(ReadTextListFile(listPath, &onDisk));
+    EXPECT_EQ(onDisk, standIn.newFiles);
+    EXPECT_EQ(view->Item(0).NewCount(), u"1"_s);
+
+    // What the worker merged from has changed since ("View changed" emptied the list): merged again from what is.
+    ASSERT_TRUE(QFile::remove(listPath));
+    view->Item(0).SetNewCount(u"0"_s);
+    ASSERT_TRUE(ApplyCheckResult(*groups, result, CheckCaller::Manual, &applied, &error)) << error.toStdString();
+    EXPECT_EQ(applied.newFiles, result.foundFiles);
+    ASSERT_TRUE(ReadTextListFile(listPath, &onDisk));
+    EXPECT_EQ(onDisk, result.foundFiles);
 }
 
 TEST_F(ApplyTest, ListThatCannotBeWrittenLeavesTheCountAlone)

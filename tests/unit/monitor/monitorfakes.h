@@ -121,10 +121,12 @@ inline FtpEntry FtpDir(const QString& name)
     return e;
 }
 
-// One FTP server: folders by full path; a path missing cannot be entered.
+// One FTP server: folders by full path; a path missing cannot be entered (refused). Listing a folder of
+// `losesConnection` ends the session, as a control connection lost or timed out does.
 struct FtpServer
 {
     QHash<QString, QList<FtpEntry>> folders;
+    QSet<QString> losesConnection;
     QStringList listed;
     int sessions = 0;
 };
@@ -144,7 +146,13 @@ public:
         {
             QMutexLocker lock(&owner_->mutex);
             FtpServer& server = owner_->servers[host_];
+            if (!open_)
+                return false;
             server.listed.append(path);
+            if (server.losesConnection.contains(path)) {
+                open_ = false;
+                return false;
+            }
             const auto it = server.folders.constFind(path);
             if (it == server.folders.cend())
                 return false;
@@ -152,10 +160,12 @@ public:
             return true;
         }
         bool Download(const QString&, const QString&, const FtpProgress&, QString*) override { return false; }
+        bool IsOpen() const override { return open_; }
 
     private:
         FtpConn* owner_;
         QString host_;
+        bool open_ = true;
     };
 
     std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login, QString*) override
