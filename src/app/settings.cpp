@@ -173,11 +173,13 @@ bool LoadFile(const QString& path, const std::function<QString(const QByteArray&
     const QString problem = parse(bytes);
     if (problem.isEmpty())
         return true;
-    KeepDamagedCopy(path);
+    const QString copy = KeepDamagedCopy(path);
     if (error) {
-        const QString shown = QDir::toNativeSeparators(path);
-        *error = u"The settings file \"%1\" is damaged (%2). The values that could not be read keep their defaults; "
-                 u"a copy of the file was kept as \"%3\"."_s.arg(shown, problem, shown + u".bad"_s);
+        *error =
+            u"The settings file \"%1\" is damaged (%2). The values that could not be read keep their defaults"_s.arg(
+                QDir::toNativeSeparators(path), problem);
+        *error +=
+            copy.isEmpty() ? u"."_s : u"; a copy of the file was kept as \"%1\"."_s.arg(QDir::toNativeSeparators(copy));
     }
     return false;
 }

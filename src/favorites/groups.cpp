@@ -67,7 +67,7 @@ bool FavoriteGroups::LoadGroups(QString* error)
             // Not replaced by the defaults: it may still be readable later.
             m_names = DefaultGroups();
             if (error)
-                *error = u"The group names file \""_s + path + u"\" cannot be read: "_s + why;
+                *error = why;
             return false;
         }
         for (const QString& line : ParseTextList(bytes)) {
@@ -83,7 +83,7 @@ bool FavoriteGroups::LoadGroups(QString* error)
     QString why;
     if (!WriteTextListFile(path, m_names, &why)) {
         if (error)
-            *error = u"The group names file \""_s + path + u"\" cannot be written: "_s + why;
+            *error = why;
         return false;
     }
     return true;
@@ -142,13 +142,10 @@ std::optional<FavoriteGroups::Place> FavoriteGroups::FindFavorite(quint64 id) co
 
 bool FavoriteGroups::WriteNames(const QStringList& names, QString* message)
 {
-    QString why;
-    if (WriteTextListFile(GroupsFilePath(), names, &why)) {
+    if (WriteTextListFile(GroupsFilePath(), names, message)) {
         m_names = names;
         return true;
     }
-    if (message)
-        *message = u"The group names cannot be saved: "_s + why;
     return false;
 }
 

@@ -230,3 +230,20 @@ TEST_F(Groups, UpAndDownSwapLinesOnly)
     EXPECT_EQ(Read(u"Documents.grp"_s), QByteArray());
     EXPECT_EQ(groups.GroupView(u"Music"_s)->Count(), 2);
 }
+
+TEST(GroupFiles, EveryLineOfASaveErrorNamesItsFile)
+{
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(u"gone"_s); // a data folder that could not be made
+    FavoriteGroups groups(gone);
+    QString error;
+    EXPECT_FALSE(groups.LoadGroups(&error));
+    EXPECT_TRUE(error.startsWith(u"Cannot write "_s + gone + u"/ostrilo.grp: "_s)) << error.toStdString();
+    EXPECT_FALSE(groups.CreateGroupViews(&error));
+    const QStringList lines = error.split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << error.toStdString();
+    for (int i = 0; i < 4; ++i) {
+        const QString prefix = u"Cannot write "_s + gone + u'/' + groups.Names().at(i) + u".grp: "_s;
+        EXPECT_TRUE(lines[i].startsWith(prefix) && lines[i].size() > prefix.size()) << lines[i].toStdString();
+    }
+}
