@@ -119,7 +119,10 @@ QString Parse(const QByteArray& bytes, std::span<const Field> fields, Settings* 
                 problems.append(u"line %1 is not a number of at most four digits"_s.arg(i + 1));
             break;
         case Kind::Text:
-            settings->*f.text = line;
+            if (const std::optional<QByteArray> utf8 = Utf8EscapedBytes(line))
+                settings->*f.text = QString::fromUtf8(*utf8);
+            else
+                settings->*f.text = line;
             break;
         case Kind::Password:
             settings->*f.text = UnscramblePassword(line);
@@ -144,6 +147,10 @@ QByteArray Format(std::span<const Field> fields, const Settings& settings)
             // A line break or a NUL inside a value would shift or cut off the lines after it.
             QString line = OneLine(settings.*f.text);
             line.replace(QChar(0), u' ');
+            // A value that fits stays as it is; any other would turn into '?' and is stored escaped, as is one
+            // that begins like the escape by chance.
+            if (!FitsWindows1252(line) || line.startsWith(QLatin1StringView(kUtf8Escape)))
+                line = Utf8EscapedLine(line.toUtf8());
             text += line;
             break;
         }
