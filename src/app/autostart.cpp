@@ -97,7 +97,7 @@ bool RemoveRunEntry(const QString& configHome, QString* error)
     QFile file(path);
     if (!file.remove()) {
         if (error)
-            *error = file.errorString();
+            *error = FileErrorText(u"Cannot remove"_s, path, file.errorString());
         return false;
     }
     return true;

@@ -64,6 +64,24 @@ bool FitsWindows1252(const QString& text)
     return true;
 }
 
+QString Utf8EscapedLine(const QByteArray& utf8)
+{
+    return QString::fromLatin1(QByteArray(kUtf8Escape) + utf8.toHex());
+}
+
+std::optional<QByteArray> Utf8EscapedBytes(const QString& line)
+{
+    const QLatin1StringView marker(kUtf8Escape);
+    if (!line.startsWith(marker))
+        return std::nullopt;
+    const QByteArray hex = line.sliced(marker.size()).toLatin1();
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    // Only the writer's own form (lower-case pairs, nothing else) counts.
+    if (bytes.toHex() != hex)
+        return std::nullopt;
+    return bytes;
+}
+
 QByteArray ToLatin1Bytes(const QString& text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);

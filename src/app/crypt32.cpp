@@ -30,7 +30,7 @@ bool NeedsEscape(const QByteArray& scrambled)
         if (c == '\0' || c == '\n' || c == '\r' || c == '\x1A')
             return true;
     }
-    return scrambled.startsWith(Marker());
+    return scrambled.startsWith(Marker()) || scrambled.startsWith(kUtf8Escape);
 }
 
 } // namespace
@@ -47,6 +47,10 @@ QByteArray CryptDecode(const QByteArray& input, quint16 initialKey, quint16 mult
 
 QString ScramblePassword(const QString& password)
 {
+    if (!FitsWindows1252(password)) {
+        return Utf8EscapedLine(
+            CryptEncode(password.toUtf8(), kPasswordKey.initialKey, kPasswordKey.multiplier, kPasswordKey.addend));
+    }
     QByteArray bytes =
         CryptEncode(ToWindows1252(password), kPasswordKey.initialKey, kPasswordKey.multiplier, kPasswordKey.addend);
     if (NeedsEscape(bytes))
@@ -56,6 +60,10 @@ QString ScramblePassword(const QString& password)
 
 QString UnscramblePassword(const QString& line)
 {
+    if (const std::optional<QByteArray> utf8 = Utf8EscapedBytes(line)) {
+        return QString::fromUtf8(
+            CryptDecode(*utf8, kPasswordKey.initialKey, kPasswordKey.multiplier, kPasswordKey.addend));
+    }
     QByteArray bytes = ToWindows1252(line);
     if (bytes.startsWith(Marker())) {
         const QByteArray hex = bytes.mid(Marker().size());

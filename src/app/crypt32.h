@@ -21,10 +21,11 @@ inline constexpr CryptKey kPasswordKey{0xB7E1, 0x9E35, 0x3C6F};
 QByteArray CryptEncode(const QByteArray& input, quint16 initialKey, quint16 multiplier, quint16 addend);
 QByteArray CryptDecode(const QByteArray& input, quint16 initialKey, quint16 multiplier, quint16 addend);
 
-// A password as one line of a settings file: Windows-1252 bytes ('?' for a character without one), scrambled with
-// kPasswordKey, one character per byte. Scrambled bytes that a text line cannot carry (NUL, LF, CR, 26) switch the
-// line to its escaped form, kPasswordEscape followed by the bytes in hexadecimal; a line that would begin with the
-// marker by chance is escaped too, so that every line reads back as it was meant.
+// A password as one line of a settings file: Windows-1252 bytes, scrambled with kPasswordKey, one character per
+// byte. Scrambled bytes that a text line cannot carry (NUL, LF, CR, 26) switch the line to its escaped form,
+// kPasswordEscape followed by the bytes in hexadecimal; a line that would begin with a marker by chance is escaped
+// too, so that every line reads back as it was meant. A password holding a character that Windows-1252 lacks is
+// stored as its UTF-8 bytes, scrambled, in the form of Utf8EscapedLine (codepage.h), never as '?'.
 inline constexpr char kPasswordEscape[] = "\x7F"
                                           "hex:";
 

@@ -119,7 +119,10 @@ QString Parse(const QByteArray& bytes, std::span<const Field> fields, Settings* 
                 problems.append(u"line %1 is not a number of at most four digits"_s.arg(i + 1));
             break;
         case Kind::Text:
-            settings->*f.text = line;
+            if (const std::optional<QByteArray> utf8 = Utf8EscapedBytes(line))
+                settings->*f.text = QString::fromUtf8(*utf8);
+            else
+                settings->*f.text = line;
             break;
         case Kind::Password:
             settings->*f.text = UnscramblePassword(line);
@@ -144,6 +147,10 @@ QByteArray Format(std::span<const Field> fields, const Settings& settings)
             // A line break or a NUL inside a value would shift or cut off the lines after it.
             QString line = OneLine(settings.*f.text);
             line.replace(QChar(0), u' ');
+            // A value that fits stays as it is; any other would turn into '?' and is stored escaped, as is one
+            // that begins like the escape by chance.
+            if (!FitsWindows1252(line) || line.startsWith(QLatin1StringView(kUtf8Escape)))
+                line = Utf8EscapedLine(line.toUtf8());
             text += line;
             break;
         }
@@ -173,11 +180,13 @@ bool LoadFile(const QString& path, const std::function<QString(const QByteArray&
     const QString problem = parse(bytes);
     if (problem.isEmpty())
         return true;
-    KeepDamagedCopy(path);
+    const QString copy = KeepDamagedCopy(path);
     if (error) {
-        const QString shown = QDir::toNativeSeparators(path);
-        *error = u"The settings file \"%1\" is damaged (%2). The values that could not be read keep their defaults; "
-                 u"a copy of the file was kept as \"%3\"."_s.arg(shown, problem, shown + u".bad"_s);
+        *error =
+            u"The settings file \"%1\" is damaged (%2). The values that could not be read keep their defaults"_s.arg(
+                QDir::toNativeSeparators(path), problem);
+        *error +=
+            copy.isEmpty() ? u"."_s : u"; a copy of the file was kept as \"%1\"."_s.arg(QDir::toNativeSeparators(copy));
     }
     return false;
 }

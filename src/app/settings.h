@@ -48,8 +48,9 @@ struct WindowPosition
     bool ConfigureExpanded = false;
 };
 
-// Settings files: one value per line, Windows-1252 ('?' for a character without a byte), CR LF after every line.
-// A switch is "-1" or "0"; a password is scrambled (ScramblePassword).
+// Settings files: one value per line, Windows-1252, CR LF after every line. A switch is "-1" or "0"; a password is
+// scrambled (ScramblePassword). A text value with a character Windows-1252 lacks (or one that begins like the
+// escape) is stored as Utf8EscapedLine of its UTF-8 bytes, so every value reads back exactly; others stay as typed.
 //
 // Loading: a missing or unreadable file is no error, its settings take their defaults. A damaged file (a switch
 // line that is neither a number nor True/False, a history maximum that is not at most four digits, fewer lines

@@ -2,7 +2,9 @@
 
 #include "app/codepage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -74,18 +76,23 @@ QByteArray FormatTextList(const QStringList& lines)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
+QString FileErrorText(const QString& verb, const QString& path, const QString& reason)
+{
+    return verb + u' ' + QDir::toNativeSeparators(path) + u": "_s + reason;
+}
+
 bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = FileErrorText(u"Cannot read"_s, path, file.errorString());
         return false;
     }
     *bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = file.errorString();
+            *error = FileErrorText(u"Cannot read"_s, path, file.errorString());
         return false;
     }
     return true;
@@ -96,14 +103,14 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = FileErrorText(u"Cannot write"_s, path, file.errorString());
         return false;
     }
     if (ownerOnly)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = FileErrorText(u"Cannot write"_s, path, file.errorString());
         file.cancelWriting();
         return false;
     }
@@ -124,9 +131,38 @@ bool WriteTextListFile(const QString& path, const QStringList& lines, QString* e
     return WriteFileAtomic(path, FormatTextList(lines), error);
 }
 
-void KeepDamagedCopy(const QString& path)
+namespace {
+
+// Made only when no file of that name exists, so nothing is ever replaced; a partial file is removed.
+bool WriteNewFile(const QString& path, const QByteArray& bytes)
 {
-    const QString copy = path + u".bad"_s;
-    QFile::remove(copy);
-    QFile::copy(path, copy);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    if (file.write(bytes) == bytes.size() && file.flush()) {
+        file.close();
+        if (file.error() == QFileDevice::NoError)
+            return true;
+    }
+    file.close();
+    file.remove();
+    return false;
+}
+
+} // namespace
+
+QString KeepDamagedCopy(const QString& path)
+{
+    QByteArray bytes;
+    if (!ReadWholeFile(path, &bytes))
+        return QString();
+    // Bounded by the copies that exist: each turn either ends or passes one existing file.
+    for (int n = 1;; ++n) {
+        const QString copy = path + u".bad"_s + (n == 1 ? QString() : QString::number(n));
+        if (!QFileInfo::exists(copy) && !QFileInfo(copy).isSymLink())
+            return WriteNewFile(copy, bytes) ? copy : QString();
+        QByteArray kept;
+        if (ReadWholeFile(copy, &kept) && kept == bytes)
+            return copy;
+    }
 }

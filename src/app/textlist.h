@@ -20,19 +20,25 @@ QString DecodeText(const QByteArray& bytes);
 // Splits text into lines at CR LF, CR or LF; a final break adds no line; the text ends at its first NUL.
 QStringList SplitLines(QString text);
 
-// Reads a whole file. False when it does not exist or cannot be read; `error` then says why.
+// The text of a file error for a message box: every line names its file, e.g.
+// "Cannot write /home/u/.local/share/Ostrilo/Documents.grp: No such file or directory".
+QString FileErrorText(const QString& verb, const QString& path, const QString& reason);
+
+// Reads a whole file. False when it does not exist or cannot be read; `error` then says why, naming the file.
 bool ReadWholeFile(const QString& path, QByteArray* bytes, QString* error = nullptr);
 
 // Replaces a file atomically: written beside the old one, then renamed over it, so a crash leaves the old content
 // or the new, never a torn file. `ownerOnly` creates it readable by the owner only (files holding a password).
+// A failure's `error` names the file ("Cannot write <path>: <reason>").
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr, bool ownerOnly = false);
 
 bool ReadTextListFile(const QString& path, QStringList* lines, QString* error = nullptr);
 bool WriteTextListFile(const QString& path, const QStringList& lines, QString* error = nullptr);
 
-// Copies a data file that failed to load to path + ".bad" (replacing an older copy), so that a later save of
-// defaults cannot destroy what may still be recovered by hand.
-void KeepDamagedCopy(const QString& path);
+// Copies a data file that failed to load aside, so that a later save cannot destroy what may still be recovered by
+// hand. A copy is never overwritten: the first is path + ".bad", the next ".bad2", ".bad3", ... A file identical to
+// a copy already kept is not copied again. Returns the copy's path, or empty when no copy could be made.
+QString KeepDamagedCopy(const QString& path);
 
 // A line for a text file: CR and LF become spaces (a name from a server must never split into two lines).
 QString OneLine(QString text);

@@ -2,6 +2,7 @@
 
 #include "app/textlist.h"
 
+#include <QDir>
 #include <QtEndian>
 #include <climits>
 
@@ -13,6 +14,40 @@ TreeLine ParseTreeLine(QStringView line)
     while (n < line.size() && (line[n] == u'\t' || line[n] == u' '))
         ++n;
     return {static_cast<int>(qMin<qsizetype>(n, INT_MAX)), line.mid(n).toString()};
+}
+
+QString MarkLeadingBlanks(QString text)
+{
+    for (QChar& c : text) {
+        if (c == u'\t')
+            c = QChar(0x2409);
+        else if (c == u' ')
+            c = QChar(0x2420);
+        else
+            break;
+    }
+    return text;
+}
+
+QString UnmarkLeadingBlanks(QString text)
+{
+    for (QChar& c : text) {
+        if (c == QChar(0x2409))
+            c = u'\t';
+        else if (c == QChar(0x2420))
+            c = u' ';
+        else
+            break;
+    }
+    return text;
+}
+
+QString TreeNodeText(QString text)
+{
+    text.replace(u'\r', QChar(0x240D));
+    text.replace(u'\n', QChar(0x240A));
+    text.replace(QChar(0), QChar(0x2400));
+    return MarkLeadingBlanks(std::move(text));
 }
 
 namespace {
@@ -109,5 +144,9 @@ bool LoadTreeFile(TreeNodes* roots, const QString& path, QString* error)
     QByteArray bytes;
     if (!ReadWholeFile(path, &bytes, error))
         return false;
-    return ParseTreeText(bytes, roots, error);
+    if (ParseTreeText(bytes, roots, error))
+        return true;
+    if (error)
+        *error = QDir::toNativeSeparators(path) + u": "_s + *error;
+    return false;
 }

@@ -27,30 +27,12 @@ std::vector<AddressRange> SplitRange(const AddressRange& range)
 
 QString NodeTextFromName(const QString& name)
 {
-    QString text = NameFromServer(name);
-    for (QChar& c : text) {
-        if (c == u'\t')
-            c = QChar(0x2409);
-        else if (c == u' ')
-            c = QChar(0x2420);
-        else
-            break;
-    }
-    return text;
+    return MarkLeadingBlanks(NameFromServer(name));
 }
 
 QString NameFromNodeText(const QString& text)
 {
-    QString name = text;
-    for (QChar& c : name) {
-        if (c == QChar(0x2409))
-            c = u'\t';
-        else if (c == QChar(0x2420))
-            c = u' ';
-        else
-            break;
-    }
-    return name;
+    return UnmarkLeadingBlanks(text);
 }
 
 QString HostText(const QString& addressText, const QString& name)

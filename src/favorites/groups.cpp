@@ -1,6 +1,7 @@
 #include "favorites/groups.h"
 
 #include "app/textlist.h"
+#include "favorites/newfilename.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ bool FavoriteGroups::LoadGroups(QString* error)
             // Not replaced by the defaults: it may still be readable later.
             m_names = DefaultGroups();
             if (error)
-                *error = u"The group names file \""_s + path + u"\" cannot be read: "_s + why;
+                *error = why;
             return false;
         }
         for (const QString& line : ParseTextList(bytes)) {
@@ -83,7 +84,7 @@ bool FavoriteGroups::LoadGroups(QString* error)
     QString why;
     if (!WriteTextListFile(path, m_names, &why)) {
         if (error)
-            *error = u"The group names file \""_s + path + u"\" cannot be written: "_s + why;
+            *error = why;
         return false;
     }
     return true;
@@ -140,15 +141,120 @@ std::optional<FavoriteGroups::Place> FavoriteGroups::FindFavorite(quint64 id) co
     return std::nullopt;
 }
 
-bool FavoriteGroups::WriteNames(const QStringList& names, QString* message)
+QString FavoriteGroups::TitleError(const QString& title, quint64 id) const
+{
+    if (const std::optional<Place> self = FindFavorite(id); self && self->view->Item(self->row).Title == title)
+        return QString();
+    for (const auto& view : m_views) {
+        for (const Favorite& favorite : view->Items()) {
+            if (favorite.Id != id && favorite.Title.compare(title, Qt::CaseInsensitive) == 0) {
+                return u"The title \"%1\" is already used by a favorite in the group \"%2\". Each favorite needs a "
+                       u"title of its own (letter case aside), since the title names its list of new files."_s.arg(
+                           favorite.Title, view->Name());
+            }
+        }
+    }
+    return QString();
+}
+
+bool FavoriteGroups::EditFavorite(quint64 id, const FavoriteEdit& edit, QString* message)
 {
     QString why;
-    if (WriteTextListFile(GroupsFilePath(), names, &why)) {
+    const auto fail = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    const std::optional<Place> place = FindFavorite(id);
+    if (!place)
+        return fail(u"The favorite \""_s + edit.Title + u"\" no longer exists."_s);
+    if (const QString taken = TitleError(edit.Title, id); !taken.isEmpty())
+        return fail(taken);
+    TMyListView* oldView = place->view;
+    const int row = place->row;
+    const Favorite original = oldView->Item(row);
+    const auto notChanged = [&](const QString& reason) {
+        return fail(reason + u"\nThe favorite \""_s + original.Title + u"\" was left as it was."_s);
+    };
+
+    // The new-file list follows the Title. An existing list of the new Title is never replaced (the favorite then
+    // uses it); a list that another favorite still uses under the old Title (stored before titles had to differ) is
+    // copied, not taken away. Undone when a group file cannot be written.
+    const QString oldList = NewFilePath(m_dataDir, original.Title);
+    const QString newList = NewFilePath(m_dataDir, edit.Title);
+    bool listRenamed = false;
+    bool listCopied = false;
+    if (oldList != newList && QFile::exists(oldList) && !QFile::exists(newList)) {
+        bool shared = false;
+        for (const auto& view : m_views) {
+            for (const Favorite& favorite : view->Items())
+                shared = shared || (favorite.Id != id && favorite.Title == original.Title);
+        }
+        QFile list(oldList);
+        if (shared ? !list.copy(newList) : !list.rename(newList)) {
+            return notChanged(u"Cannot %1 %2 to %3: %4"_s.arg(shared ? u"copy"_s : u"rename"_s,
+                                                              QDir::toNativeSeparators(oldList),
+                                                              QDir::toNativeSeparators(newList), list.errorString()));
+        }
+        listCopied = shared;
+        listRenamed = !shared;
+    }
+    const auto undoList = [&] {
+        if (listRenamed)
+            QFile::rename(newList, oldList);
+        else if (listCopied)
+            QFile::remove(newList);
+    };
+
+    TMyListView* newView = GroupView(edit.Group);
+    if (!newView || newView == oldView) {
+        Favorite& favorite = oldView->Item(row);
+        favorite.Title = edit.Title;
+        favorite.SetFolder(edit.Folder);
+        favorite.SetGroupName(oldView->Name());
+        favorite.SetTaskName(edit.Task);
+        favorite.SetMask(edit.Mask);
+        if (oldView->Save(m_dataDir, &why))
+            return true;
+        favorite = original;
+        undoList();
+        return notChanged(why);
+    }
+
+    // Moved to the end of another group: the same favorite (its identity kept), its count starting again. The new
+    // group's file is written first, so a failure at either write leaves the favorite where it was.
+    Favorite moved = original;
+    moved.Title = edit.Title;
+    moved.SetFolder(edit.Folder);
+    moved.SetGroupName(newView->Name());
+    moved.SetTaskName(edit.Task);
+    moved.SetNewCount(u"0"_s);
+    moved.SetMask(edit.Mask);
+    newView->Append(moved);
+    if (!newView->Save(m_dataDir, &why)) {
+        newView->Delete(newView->Count() - 1);
+        undoList();
+        return notChanged(why);
+    }
+    oldView->Delete(row);
+    if (!oldView->Save(m_dataDir, &why)) {
+        oldView->Insert(row, original);
+        newView->Delete(newView->Count() - 1);
+        QString undoWhy;
+        if (!newView->Save(m_dataDir, &undoWhy))
+            why += u'\n' + undoWhy;
+        undoList();
+        return notChanged(why);
+    }
+    return true;
+}
+
+bool FavoriteGroups::WriteNames(const QStringList& names, QString* message)
+{
+    if (WriteTextListFile(GroupsFilePath(), names, message)) {
         m_names = names;
         return true;
     }
-    if (message)
-        *message = u"The group names cannot be saved: "_s + why;
     return false;
 }
 

@@ -53,6 +53,26 @@ public:
     // Where the favorite with this identity is now.
     std::optional<Place> FindFavorite(quint64 id) const;
 
+    // Why the favorite `id` (0 for a new one) cannot take this Title, or empty: another favorite, in any group,
+    // has it already, letter case aside. The Title names the new-file list, so the two would write into one list.
+    // A favorite keeping its own Title is never refused.
+    QString TitleError(const QString& title, quint64 id = 0) const;
+
+    // What the favorite editor hands over.
+    struct FavoriteEdit
+    {
+        QString Title;
+        QString Folder;
+        QString Mask;
+        QString Group;
+        QString Task;
+    };
+    // Edits the favorite `id` in place or, for another group, moves it to that group's end with NewCount "0"; its
+    // new-file list follows the Title. A new Title that another favorite has is refused. All or nothing: when the
+    // list cannot be moved or a group file cannot be written, the favorite, its list and both group files stay as
+    // they were, and `message` says why.
+    bool EditFavorite(quint64 id, const FavoriteEdit& edit, QString* message = nullptr);
+
     bool AddGroup(const QString& name, QString* message = nullptr);
     // Rewrites GroupName in every favorite of the group and moves its group file to the new name.
     bool RenameGroup(int position, const QString& name, QString* message = nullptr);

@@ -197,7 +197,7 @@ bool TMyListView::Load(const QString& dataDir, QString* error)
     if (!ReadWholeFile(path, &bytes, &why)) {
         m_readFailed = true;
         if (error)
-            *error = u"The group file \""_s + path + u"\" cannot be read: "_s + why;
+            *error = why;
         return false;
     }
     m_items = ParseGroupFile(bytes);

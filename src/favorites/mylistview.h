@@ -36,6 +36,7 @@ public:
     Favorite& Item(int index) { return m_items[index]; }
     const Favorite& Item(int index) const { return m_items.at(index); }
     void Append(const Favorite& favorite) { m_items.append(favorite); }
+    void Insert(int index, const Favorite& favorite) { m_items.insert(index, favorite); }
     void Delete(int index) { m_items.removeAt(index); }
     void Clear() { m_items.clear(); }
     // The row of the favorite with this identity, or -1.

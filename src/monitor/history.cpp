@@ -1,5 +1,6 @@
 #include "monitor/history.h"
 
+#include "app/textlist.h"
 #include "app/texts.h"
 #include "favorites/groups.h"
 #include "monitor/tasks.h"
@@ -14,10 +15,12 @@ bool AddHistoryEntry(TreeNodes& history, const QStringList& notices, const QStri
     if (notices.isEmpty())
         return true;
     const bool hadEntries = !history.empty();
-    TreeNode entry{notices.first(), {}};
+    // A notice may begin with a blank (a Title " x", a host "" in " not found!"): as node texts they read back
+    // exactly from the history file, as the discovery tree's do.
+    TreeNode entry{TreeNodeText(notices.first()), {}};
     entry.children.reserve(size_t(notices.size() - 1));
     for (qsizetype i = 1; i < notices.size(); ++i)
-        entry.children.push_back(TreeNode{notices[i], {}});
+        entry.children.push_back(TreeNode{TreeNodeText(notices[i]), {}});
     history.insert(history.begin(), std::move(entry));
 
     QString trimError;
@@ -44,7 +47,7 @@ bool ClearHistory(TreeNodes& history, const QString& dataDir, QString* error)
     QFile file(dataDir + kHistoryFileName);
     if (file.exists() && !file.remove()) {
         if (error)
-            *error = file.errorString();
+            *error = FileErrorText(u"Cannot remove"_s, file.fileName(), file.errorString());
         return false;
     }
     return true;

@@ -12,10 +12,11 @@ class TTasks;
 inline const QString kHistoryFileName = QStringLiteral("ostrilo.log");
 
 // Adds one run to the history: a first-level node with the notice list's first line (the run header) and one
-// child per further line, before the older entries. When the history already had entries, the oldest are removed
-// whole until `historyMaximum` remain (a negative maximum counts as 0). Then "ostrilo.log" in `dataDir` is saved.
-// An empty list adds nothing. A maximum that is not a number fails with `error` set: the entry stays, nothing is
-// trimmed, and the file is still saved so it matches what is shown.
+// child per further line, before the older entries. Each line becomes its TreeNodeText, which the file gives back
+// exactly. When the history already had entries, the oldest are removed whole until `historyMaximum` remain (a
+// negative maximum counts as 0). Then "ostrilo.log" in `dataDir` is saved. An empty list adds nothing. A maximum
+// that is not a number fails with `error` set: the entry stays, nothing is trimmed, and the file is still saved so
+// it matches what is shown.
 bool AddHistoryEntry(TreeNodes& history, const QStringList& notices, const QString& historyMaximum,
                      const QString& dataDir, QString* error = nullptr);
 

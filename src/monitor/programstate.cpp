@@ -2,6 +2,7 @@
 
 #include "app/textlist.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -36,23 +37,21 @@ QStringList ProgramState::Load(const QDateTime& now)
     step(Groups.LoadGroups(&error));
     step(Groups.CreateGroupViews(&error));
 
-    const QString tree = DataFile(u"ostrilo.fld"_s);
-    if (QFile::exists(tree)) {
-        const bool ok = LoadTreeFile(&DiscoveryTree, tree, &error);
-        if (!ok)
-            KeepDamagedCopy(tree);
-        step(ok);
-    }
+    // A tree file that does not load whole is copied aside before its next save can replace it with what loaded.
+    auto loadTree = [&](TreeNodes* tree, const QString& path) {
+        if (!QFile::exists(path))
+            return;
+        if (LoadTreeFile(tree, path, &error))
+            return;
+        if (const QString copy = KeepDamagedCopy(path); !copy.isEmpty())
+            error += u". A copy was kept as "_s + QDir::toNativeSeparators(copy) + u'.';
+        step(false);
+    };
+    loadTree(&DiscoveryTree, DataFile(u"ostrilo.fld"_s));
     const QString files = DataFile(u"ostrilo.fls"_s);
     if (QFile::exists(files))
         step(ReadTextListFile(files, &FoundFiles, &error));
-    const QString history = DataFile(u"ostrilo.log"_s);
-    if (QFile::exists(history)) {
-        const bool ok = LoadTreeFile(&History, history, &error);
-        if (!ok)
-            KeepDamagedCopy(history);
-        step(ok);
-    }
+    loadTree(&History, DataFile(u"ostrilo.log"_s));
 
     step(LoadScannerSettings(&settings, m_dataDir, &error));
     step(LoadSmbLogin(&settings, m_dataDir, &error));

@@ -123,12 +123,11 @@ bool TTasks::LoadTasks(const QString& dataDir, QString* error)
     QString why;
     if (LoadTasksFromBytes(bytes, &why))
         return true;
-    KeepDamagedCopy(path);
+    const QString copy = KeepDamagedCopy(path);
     if (error) {
-        const QString shown = QDir::toNativeSeparators(path);
-        *error = u"The task file %1 is damaged: %2."_s.arg(shown, why);
-        if (QFile::exists(path + u".bad"_s))
-            *error += u" A copy was kept as %1.bad."_s.arg(shown);
+        *error = u"The task file %1 is damaged: %2."_s.arg(QDir::toNativeSeparators(path), why);
+        if (!copy.isEmpty())
+            *error += u" A copy was kept as %1."_s.arg(QDir::toNativeSeparators(copy));
     }
     return false;
 }

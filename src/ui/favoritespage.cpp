@@ -1,6 +1,5 @@
 // The Favorites page: the favorites of the shown group and their toolbar.
 #include "app/texts.h"
-#include "favorites/newfilename.h"
 #include "monitor/programstate.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
@@ -11,7 +10,6 @@
 
 #include <QDateTime>
 #include <QEvent>
-#include <QFile>
 #include <QHeaderView>
 #include <QShortcut>
 #include <QToolBar>
@@ -226,71 +224,14 @@ void TForm1::AddFavorite(const FavoriteInput& input)
         ShowError(error);
 }
 
-namespace {
-
-// Whether a favorite other than `id` has this Title, and so shares its new-file list.
-bool TitleSharedByAnother(const FavoriteGroups& groups, const QString& title, quint64 id)
+bool TForm1::EditFavorite(quint64 id, const FavoriteInput& input)
 {
-    for (int g = 0; g < groups.Count(); ++g) {
-        const TMyListView* view = groups.GroupViewAt(g);
-        if (!view)
-            continue;
-        for (const Favorite& favorite : view->Items()) {
-            if (favorite.Id != id && favorite.Title == title)
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-void TForm1::EditFavorite(quint64 id, const FavoriteInput& input)
-{
-    FavoriteGroups& groups = m_state->Groups;
-    const std::optional<FavoriteGroups::Place> place = groups.FindFavorite(id);
-    if (!place) {
-        ShowError(u"The favorite \""_s + input.Title + u"\" no longer exists."_s);
-        return;
-    }
-    TMyListView* oldView = place->view;
-    Favorite& favorite = oldView->Item(place->row);
-
-    // The new-file list follows the Title. An existing list of the new Title is never replaced (the favorite
-    // then shares it); a list that another favorite still uses under the old Title is copied, not taken away.
-    const QString oldList = NewFilePath(m_state->DataDir(), favorite.Title);
-    const QString newList = NewFilePath(m_state->DataDir(), input.Title);
-    if (oldList != newList && QFile::exists(oldList) && !QFile::exists(newList)) {
-        if (TitleSharedByAnother(groups, favorite.Title, id))
-            QFile::copy(oldList, newList);
-        else
-            QFile::rename(oldList, newList);
-    }
-
     QString error;
-    TMyListView* newView = groups.GroupView(input.Group);
-    if (input.Group != oldView->Name() && newView && newView != oldView) {
-        // Moved to the end of another group: the same favorite (its identity kept), its count starting again.
-        Favorite moved = favorite;
-        moved.Title = input.Title;
-        moved.SetFolder(input.Folder);
-        moved.SetGroupName(input.Group);
-        moved.SetTaskName(input.Task);
-        moved.SetNewCount(u"0"_s);
-        moved.SetMask(input.Mask);
-        newView->Append(moved);
-        if (!newView->Save(m_state->DataDir(), &error))
-            ShowError(error);
-        oldView->Delete(place->row);
-    } else {
-        favorite.Title = input.Title;
-        favorite.SetFolder(input.Folder);
-        favorite.SetGroupName(oldView->Name());
-        favorite.SetTaskName(input.Task);
-        favorite.SetMask(input.Mask);
-    }
-    error.clear();
-    if (!oldView->Save(m_state->DataDir(), &error))
+    if (!m_state->Groups.EditFavorite(id, {input.Title, input.Folder, input.Mask, input.Group, input.Task}, &error)) {
         ShowError(error);
-    ShowGroup(newView ? groups.Names().value(groups.IndexOf(newView->Name())) : oldView->Name());
+        return false;
+    }
+    const std::optional<FavoriteGroups::Place> place = m_state->Groups.FindFavorite(id);
+    ShowGroup(place ? place->view->Name() : input.Group);
+    return true;
 }

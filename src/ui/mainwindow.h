@@ -102,7 +102,8 @@ public:
     // The favorite Apply of the properties dialog: a new favorite, or the changed favorite `id` (found by its
     // identity, wherever it is now).
     void AddFavorite(const FavoriteInput& input);
-    void EditFavorite(quint64 id, const FavoriteInput& input);
+    // False (and the error shown) when nothing was changed; the editor then stays open.
+    bool EditFavorite(quint64 id, const FavoriteInput& input);
 
     // Notices of a check run: the sound once, an alert per changed favorite (the scheduler remembers its group
     // in LastAlertGroup for the click).

@@ -461,10 +461,21 @@ void TForm2::cxButton2Click()
         }
     }
 
-    if (PropertiesMode == Mode::EditFavorite)
-        m_mainWindow->EditFavorite(m_favoriteId, input);
-    else
+    // Two favorites with one Title would write into one new-file list.
+    const bool editing = PropertiesMode == Mode::EditFavorite;
+    const QString taken = m_mainWindow->State().Groups.TitleError(input.Title, editing ? m_favoriteId : 0);
+    if (!taken.isEmpty()) {
+        Seams::Information(this, taken);
+        cxTextEdit1->setFocus();
+        return;
+    }
+
+    if (editing) {
+        if (!m_mainWindow->EditFavorite(m_favoriteId, input))
+            return;
+    } else {
         m_mainWindow->AddFavorite(input);
+    }
     hide();
 }
 

@@ -328,6 +328,88 @@ private Q_SLOTS:
                  newListExists ? "\\\\Other\\c.txt\r\n"_ba : "\\\\Host\\Home\\a.txt\r\n\\\\Host\\Home\\b.txt\r\n"_ba);
     }
 
+    void aTitleAnotherFavoriteHasIsRefusedWithAMessage()
+    {
+        WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s), Fav(u"Work"_s, u"Music"_s)});
+        f.Start();
+        const QByteArray music = f.ReadDataFile(u"Music.grp"_s);
+        const QString taken = u"The title \"Home\" is already used by a favorite in the group \"Music\". Each "
+                              u"favorite needs a title of its own (letter case aside), since the title names its "
+                              u"list of new files."_s;
+
+        // Added in another group, in other letters.
+        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        QTest::keyClicks(dialog.cxTextEdit1, u"HOME"_s);
+        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        QCOMPARE(Seams::Testing::Messages().size(), 1);
+        QCOMPARE(Seams::Testing::Messages().at(0).caption, u"Ostrilo"_s);
+        QCOMPARE(Seams::Testing::Messages().at(0).text, taken);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(View(u"Documents"_s).Count(), 0);
+        QCOMPARE(f.ReadDataFile(u"Documents.grp"_s), QByteArray());
+        QTest::mouseClick(dialog.cxButton1, Qt::LeftButton);
+
+        // Another favorite renamed to it.
+        Seams::Testing::Clear();
+        ClickGroup(1);
+        ClickRow(1);
+        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
+        Type(dialog.cxTextEdit1, u"home"_s);
+        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        QCOMPARE(Seams::Testing::MessageTexts(), QStringList{taken});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(View(u"Music"_s).Item(1).Title, u"Work"_s);
+        QCOMPARE(f.ReadDataFile(u"Music.grp"_s), music);
+        QTest::mouseClick(dialog.cxButton1, Qt::LeftButton);
+
+        // The favorite that has it keeps it at an edit.
+        Seams::Testing::Clear();
+        ClickRow(0);
+        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
+        Type(dialog.cxTextEdit3, u"*.mp3"_s);
+        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        QVERIFY(Seams::Testing::Messages().isEmpty());
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(StoredGroup(u"Music"_s).at(0).Title, u"Home"_s);
+        QCOMPARE(StoredGroup(u"Music"_s).at(0).Mask(), u"*.mp3"_s);
+    }
+
+    void aMoveToAGroupWhoseFileCannotBeSavedLeavesTheFavoriteWhereItWas()
+    {
+        WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s, u"2"_s), Fav(u"Work"_s, u"Music"_s)});
+        f.WriteDataFile(u"Home.new"_s, "\\\\Host\\Home\\a.txt\r\n\\\\Host\\Home\\b.txt\r\n");
+        f.Start();
+        const QByteArray music = f.ReadDataFile(u"Music.grp"_s);
+        // A folder where the Video group's file should be: it cannot be replaced.
+        QVERIFY(QFile::remove(f.DataFile(u"Video.grp"_s)));
+        QVERIFY(QDir(f.DataDir()).mkdir(u"Video.grp"_s));
+        ClickGroup(1);
+        ClickRow(0);
+        const quint64 id = View(u"Music"_s).Item(0).Id;
+        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
+        TForm2& dialog = *f.form2;
+        Type(dialog.cxTextEdit1, u"Office"_s);
+        dialog.ComboBox2->setCurrentIndex(dialog.ComboBox2->findText(u"Video"_s));
+        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+
+        QCOMPARE(Seams::Testing::Messages().size(), 1);
+        QCOMPARE(Seams::Testing::Messages().at(0).kind, Seams::Testing::Message::Kind::Critical);
+        QCOMPARE(Seams::Testing::Messages().at(0).caption, u"Ostrilo"_s);
+        const QString text = Seams::Testing::Messages().at(0).text;
+        QVERIFY2(text.startsWith(u"Cannot write "_s + f.DataFile(u"Video.grp"_s) + u": "_s), qPrintable(text));
+        QVERIFY(dialog.isVisible()); // to choose again or cancel
+        QCOMPARE(View(u"Music"_s).Count(), 2);
+        QCOMPARE(View(u"Music"_s).Item(0).Id, id);
+        QCOMPARE(View(u"Music"_s).Item(0).Title, u"Home"_s);
+        QCOMPARE(View(u"Video"_s).Count(), 0);
+        QCOMPARE(f.ReadDataFile(u"Music.grp"_s), music);
+        QVERIFY(QFile::exists(f.DataFile(u"Home.new"_s)));
+        QVERIFY(!QFile::exists(f.DataFile(u"Office.new"_s)));
+        QTest::mouseClick(dialog.cxButton1, Qt::LeftButton);
+        QCOMPARE(Rows(), (QStringList{u"Home"_s, u"Work"_s}));
+    }
+
     void deletingAFavoriteAsksFirst()
     {
         WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s), Fav(u"Work"_s, u"Music"_s)});

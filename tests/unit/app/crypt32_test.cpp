@@ -89,7 +89,7 @@ TEST(PasswordLine, PlainLineThatStartsLikeTheMarkerStillReads)
     EXPECT_EQ(UnscramblePassword(FromWindows1252(plain)), FromWindows1252(Decode(plain)));
 }
 
-TEST(PasswordLine, CharacterWithoutWindows1252ByteBecomesQuestionMark)
+TEST(PasswordLine, CharacterWithoutWindows1252ByteReadsBackExactly)
 {
-    EXPECT_EQ(UnscramblePassword(ScramblePassword(u"p\u0416\u00E9\u20AC"_s)), u"p?\u00E9\u20AC"_s);
+    EXPECT_EQ(UnscramblePassword(ScramblePassword(u"p\u0416\u00E9\u20AC"_s)), u"p\u0416\u00E9\u20AC"_s);
 }

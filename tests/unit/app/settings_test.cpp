@@ -93,14 +93,17 @@ TEST_F(SettingsFiles, OptionsFileIsByteExactAndReadsBack)
     s.SmtpPort = u"587"_s;
     s.SmtpLogin = u"line\r\nbreak"_s;
     ASSERT_TRUE(SaveOptions(s, data, program, config));
-    EXPECT_EQ(Read(u"ostrilo.lv"_s), QByteArray("0\r\n-1\r\n120\r\n0\r\n-1\r\n-1\r\nren\xE9@example.org \x80 ?\r\n"
-                                                "mail.example.org\r\n587\r\nline  break\r\n\r\n"));
+    // The value with a character Windows-1252 lacks is escaped (its UTF-8 bytes in hexadecimal), the others stay.
+    EXPECT_EQ(
+        Read(u"ostrilo.lv"_s),
+        QByteArray("0\r\n-1\r\n120\r\n0\r\n-1\r\n-1\r\n\x7Futf8:72656ec3a9406578616d706c652e6f726720e282ac20d096\r\n"
+                   "mail.example.org\r\n587\r\nline  break\r\n\r\n"));
     const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     EXPECT_EQ(QFileInfo(Path(u"ostrilo.lv"_s)).permissions() & others, 0);
 
     Settings back;
     EXPECT_TRUE(LoadOptions(&back, data));
-    EXPECT_EQ(back.MailRecipient, u"ren\u00E9@example.org \u20AC ?"_s);
+    EXPECT_EQ(back.MailRecipient, s.MailRecipient);
     EXPECT_EQ(back.SmtpLogin, u"line  break"_s);
     EXPECT_EQ(back.HistoryMaximum, u"120"_s);
     EXPECT_TRUE(back.StartMinimized && back.NotifyEmail && back.NotifyMessageBox);
@@ -140,6 +143,36 @@ TEST_F(SettingsFiles, PasswordWithLineBreakBytesKeepsTheLinesAfterIt)
     EXPECT_EQ(back.SmtpPassword, u"plain"_s);
     for (const QString& name : {u"ostrilo.rs2"_s, u"ostrilo.smb"_s})
         EXPECT_EQ(QFileInfo(Path(name)).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0) << name.toStdString();
+}
+
+TEST_F(SettingsFiles, LoginsPasswordsAndServersOutsideWindows1252ReadBackExactly)
+{
+    Settings s;
+    s.MailRecipient = u"\u0141ukasz@example.org"_s;
+    s.SmtpServer = u"\u043F\u043E\u0447\u0442\u0430.example"_s;
+    s.SmtpLogin = u"\u0142ukasz"_s;
+    s.SmtpPassword = u"pa\u0142\U0001F511"_s;
+    s.FtpUser = u"\u7528\u6237"_s;
+    s.FtpPassword = u"\u0416\r\u0416"_s;
+    s.SmbUser = u"\x7Futf8:41"_s;                        // a value that merely looks like the escape
+    s.SmbPassword = PasswordScramblingTo("\x7Futf8:41"); // a password whose scrambled bytes do
+    s.SmbWorkgroup = u"\u0158EZ"_s;
+    ASSERT_TRUE(SaveOptions(s, data, program, config));
+    ASSERT_TRUE(SaveScannerSettings(s, data));
+    ASSERT_TRUE(SaveSmbLogin(s, data));
+    for (const QString& name : {u"ostrilo.lv"_s, u"ostrilo.rs2"_s, u"ostrilo.smb"_s})
+        EXPECT_FALSE(Read(name).contains('?')) << name.toStdString();
+    // A value that fits stays as it is.
+    EXPECT_EQ(Read(u"ostrilo.lv"_s).split('\n').at(8), "25\r");
+
+    Settings back;
+    ASSERT_TRUE(LoadOptions(&back, data));
+    ASSERT_TRUE(LoadScannerSettings(&back, data));
+    ASSERT_TRUE(LoadSmbLogin(&back, data));
+    for (QString Settings::*field : {&Settings::MailRecipient, &Settings::SmtpServer, &Settings::SmtpLogin,
+                                     &Settings::SmtpPassword, &Settings::FtpUser, &Settings::FtpPassword,
+                                     &Settings::SmbUser, &Settings::SmbPassword, &Settings::SmbWorkgroup})
+        EXPECT_EQ(back.*field, s.*field);
 }
 
 TEST_F(SettingsFiles, SwitchLinesReadNumbersAndTrueFalse)

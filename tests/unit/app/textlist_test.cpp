@@ -1,10 +1,13 @@
 #include "app/codepage.h"
+#include "app/settings.h"
 #include "app/textlist.h"
 #include "app/texts.h"
+#include "app/treefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +75,72 @@ TEST(TextList, FileRoundTripKeepsEveryCharacter)
     ASSERT_TRUE(ReadTextListFile(path, &back));
     EXPECT_EQ(back, lines);
     EXPECT_FALSE(ReadTextListFile(dir.filePath(u"missing"_s), &back));
+}
+
+TEST(DamagedCopy, NumberedAndNeverOverwritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ostrilo.log"_s);
+    auto put = [&](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    auto read = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    // Each failed start with another damaged content: a new copy, every older one kept as it was. The same
+    // content again: the copy it already has is named, nothing is added.
+    const struct
+    {
+        QByteArray content;
+        const char16_t* copy;
+    } starts[] = {{"first", u".bad"}, {"second", u".bad2"}, {"first", u".bad"}, {"third", u".bad3"}};
+    for (const auto& start : starts) {
+        put(path, start.content);
+        EXPECT_EQ(KeepDamagedCopy(path), path + QString::fromUtf16(start.copy)) << start.content.constData();
+    }
+    EXPECT_EQ(read(path + u".bad"_s), "first");
+    EXPECT_EQ(read(path + u".bad2"_s), "second");
+    EXPECT_EQ(read(path + u".bad3"_s), "third");
+    EXPECT_FALSE(QFile::exists(path + u".bad4"_s));
+    EXPECT_EQ(KeepDamagedCopy(dir.filePath(u"missing"_s)), QString());
+}
+
+TEST(FileErrors, EveryWriteAndReadErrorNamesItsFile)
+{
+    QTemporaryDir dir;
+    // A folder that does not exist: every write into it fails.
+    const QString gone = dir.filePath(u"gone"_s) + u'/';
+    const Settings settings;
+    const struct
+    {
+        QString file;
+        std::function<bool(QString*)> write;
+    } writes[] = {
+        {u"a.bin"_s, [&](QString* e) { return WriteFileAtomic(gone + u"a.bin"_s, "x", e); }},
+        {u"ostrilo.rng"_s, [&](QString* e) { return WriteTextListFile(gone + u"ostrilo.rng"_s, {u"x"_s}, e); }},
+        {u"ostrilo.log"_s,
+         [&](QString* e) {
+             return SaveTreeFile({{u"x"_s, {}}}, gone + u"ostrilo.log"_s, e);
+         }},
+        {u"ostrilo.lv"_s, [&](QString* e) { return SaveOptions(settings, gone, u"/p"_s, dir.path(), e); }},
+        {u"ostrilo.rs2"_s, [&](QString* e) { return SaveScannerSettings(settings, gone, e); }},
+        {u"ostrilo.smb"_s, [&](QString* e) { return SaveSmbLogin(settings, gone, e); }},
+        {u"ostrilo.pos"_s, [&](QString* e) { return SavePosition(WindowPosition(), false, gone, e); }},
+    };
+    for (const auto& w : writes) {
+        QString error;
+        EXPECT_FALSE(w.write(&error));
+        const QString prefix = u"Cannot write "_s + gone + w.file + u": "_s;
+        EXPECT_TRUE(error.startsWith(prefix) && error.size() > prefix.size()) << error.toStdString();
+    }
+
+    QString error;
+    QByteArray bytes;
+    EXPECT_FALSE(ReadWholeFile(gone + u"ostrilo.fls"_s, &bytes, &error));
+    EXPECT_TRUE(error.startsWith(u"Cannot read "_s + gone + u"ostrilo.fls: "_s)) << error.toStdString();
 }
 
 TEST(Windows1252, EveryByteRoundTrips)

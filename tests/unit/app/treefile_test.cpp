@@ -162,3 +162,41 @@ TEST(TreeFile, MissingFileEmptiesTheTreeAndSaysWhy)
     EXPECT_TRUE(roots.empty());
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(TreeFile, NodeTextsMadeByTreeNodeTextReadBackExactly)
+{
+    // Texts that begin with blanks (a Title " x", an empty host in " not found!"), break lines or hold a NUL.
+    const QString texts[] = {u" not found!"_s,
+                             u"\t x is not accessible"_s,
+                             u"  "_s,
+                             u"a\r\nb\rc\nd"_s,
+                             u"nul"_s + QChar(0) + u"after"_s,
+                             u""_s,
+                             u"\u2420already a symbol"_s,
+                             u"plain text "_s};
+    TreeNodes roots;
+    for (const QString& text : texts)
+        roots.push_back(Node(TreeNodeText(text), {Node(TreeNodeText(text), {Node(TreeNodeText(text))})}));
+    TreeNodes back;
+    QString error;
+    ASSERT_TRUE(ParseTreeText(FormatTreeText(roots), &back, &error)) << error.toStdString();
+    EXPECT_EQ(Shape(back), Shape(roots));
+
+    EXPECT_EQ(TreeNodeText(u" \tx y "_s), u"\u2420\u2409x y "_s);
+    EXPECT_EQ(TreeNodeText(u"a\r\n"_s + QChar(0)), u"a\u240D\u240A\u2400"_s);
+    EXPECT_EQ(UnmarkLeadingBlanks(MarkLeadingBlanks(u"\t \tx \t"_s)), u"\t \tx \t"_s);
+}
+
+TEST(TreeFile, LoadErrorsNameTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ostrilo.log"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Utf16(u"A\r\n\t\tB\r\n"_s));
+    file.close();
+    TreeNodes roots;
+    QString error;
+    EXPECT_FALSE(LoadTreeFile(&roots, path, &error));
+    EXPECT_EQ(error, path + u": Invalid level (2) for item \"B\""_s);
+}

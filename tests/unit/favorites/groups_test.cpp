@@ -230,3 +230,135 @@ TEST_F(Groups, UpAndDownSwapLinesOnly)
     EXPECT_EQ(Read(u"Documents.grp"_s), QByteArray());
     EXPECT_EQ(groups.GroupView(u"Music"_s)->Count(), 2);
 }
+
+TEST_F(Groups, ATitleAnotherFavoriteHasIsRefusedLetterCaseAside)
+{
+    Start();
+    Fill(u"Documents"_s); // "Home", "Work"
+    TMyListView& music = *groups.GroupView(u"Music"_s);
+    music.Append(Favorite::Make(u"Songs"_s, u"\\\\S\\m"_s, u"Music"_s, u"Manually"_s, u"0"_s, u"*"_s, u""_s));
+    // Stored before titles had to differ: it may keep its own title.
+    music.Append(Favorite::Make(u"Home"_s, u"\\\\S\\h"_s, u"Music"_s, u"Manually"_s, u"0"_s, u"*"_s, u""_s));
+    const quint64 home = groups.GroupView(u"Documents"_s)->Item(0).Id;
+    const quint64 legacyHome = music.Item(1).Id;
+    struct Case
+    {
+        QString title;
+        quint64 id;
+        QString takenIn; // empty: allowed
+    };
+    const Case cases[] = {
+        {u"home"_s, 0, u"Documents"_s}, {u"SONGS"_s, home, u"Music"_s}, {u"Work"_s, home, u"Documents"_s},
+        {u"Home"_s, home, {}},          {u"Home"_s, legacyHome, {}},    {u"New"_s, 0, {}},
+        {u"Songs "_s, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const QString error = groups.TitleError(c.title, c.id);
+        EXPECT_EQ(error.isEmpty(), c.takenIn.isEmpty()) << c.title.toStdString() << ": " << error.toStdString();
+        if (!c.takenIn.isEmpty()) {
+            EXPECT_TRUE(error.contains(u"group \""_s + c.takenIn + u'"')) << error.toStdString();
+        }
+    }
+
+    // The editor's operation refuses it too, changing nothing.
+    const QByteArray before = Read(u"Documents.grp"_s);
+    QString message;
+    EXPECT_FALSE(
+        groups.EditFavorite(home, {u"songs"_s, u"\\\\S\\x"_s, u"*"_s, u"Documents"_s, u"Manually"_s}, &message));
+    EXPECT_EQ(message, groups.TitleError(u"songs"_s, home));
+    EXPECT_EQ(groups.GroupView(u"Documents"_s)->Item(0).Title, u"Home"_s);
+    EXPECT_EQ(Read(u"Documents.grp"_s), before);
+}
+
+TEST(GroupEdit, AMoveOrEditThatCannotBeSavedChangesNothing)
+{
+    struct Case
+    {
+        const char16_t* blocked; // the group file that cannot be written, or none
+        const char16_t* target;  // the group chosen in the editor
+    };
+    const Case cases[] = {
+        {u"Music.grp", u"Music"},         // the new group
+        {u"Documents.grp", u"Music"},     // the old group, after the new one was written
+        {u"Documents.grp", u"Documents"}, // an edit in place
+        {nullptr, u"Music"},              // nothing blocked: the move is made
+    };
+    for (const Case& c : cases) {
+        const QString what = c.blocked ? QString::fromUtf16(c.blocked) : u"none"_s;
+        QTemporaryDir dir;
+        const QString data = dir.path() + u'/';
+        FavoriteGroups groups(data);
+        ASSERT_TRUE(groups.LoadGroups() && groups.CreateGroupViews());
+        TMyListView& docs = *groups.GroupView(u"Documents"_s);
+        TMyListView& music = *groups.GroupView(u"Music"_s);
+        for (const QString& title : {u"Home"_s, u"Work"_s})
+            docs.Append(Favorite::Make(title, u"\\\\S\\"_s + title, u"Documents"_s, u"Manually"_s, u"2"_s, u"*"_s,
+                                       u"2026-12-13 10:00:00"_s));
+        music.Append(Favorite::Make(u"Songs"_s, u"\\\\S\\m"_s, u"Music"_s, u"Manually"_s, u"0"_s, u"*"_s, u""_s));
+        ASSERT_TRUE(docs.Save(data) && music.Save(data));
+        ASSERT_TRUE(WriteTextListFile(data + u"Home.new"_s, {u"\\\\S\\Home\\a.txt"_s}));
+        QByteArray docsFile, musicFile;
+        ASSERT_TRUE(ReadWholeFile(data + u"Documents.grp"_s, &docsFile));
+        ASSERT_TRUE(ReadWholeFile(data + u"Music.grp"_s, &musicFile));
+        const Favorite home = docs.Item(0);
+        if (c.blocked) {
+            // A folder where the file should be: it cannot be replaced.
+            ASSERT_TRUE(QFile::remove(data + QString::fromUtf16(c.blocked)));
+            ASSERT_TRUE(QDir(data).mkdir(QString::fromUtf16(c.blocked)));
+        }
+
+        QString message;
+        const bool done = groups.EditFavorite(
+            home.Id, {u"Office"_s, u"\\\\S\\Office"_s, u"*.doc"_s, QString::fromUtf16(c.target), u"Every day"_s},
+            &message);
+        if (!c.blocked) {
+            EXPECT_TRUE(done) << message.toStdString();
+            ASSERT_EQ(docs.Count(), 1);
+            ASSERT_EQ(music.Count(), 2);
+            EXPECT_EQ(music.Item(1).Id, home.Id);
+            EXPECT_EQ(music.Item(1).Title, u"Office"_s);
+            EXPECT_EQ(music.Item(1).NewCount(), u"0"_s);
+            EXPECT_FALSE(QFile::exists(data + u"Home.new"_s));
+            EXPECT_TRUE(QFile::exists(data + u"Office.new"_s));
+            continue;
+        }
+        EXPECT_FALSE(done) << what.toStdString();
+        EXPECT_TRUE(message.startsWith(u"Cannot write "_s + data + QString::fromUtf16(c.blocked) + u": "_s))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith(u"The favorite \"Home\" was left as it was."_s)) << message.toStdString();
+        // In memory: where it was, as it was, with its identity.
+        ASSERT_EQ(docs.Count(), 2) << what.toStdString();
+        EXPECT_EQ(docs.Item(0).Id, home.Id);
+        EXPECT_TRUE(docs.Item(0).SameContent(home)) << what.toStdString();
+        EXPECT_EQ(music.Count(), 1) << what.toStdString();
+        // On disk: every file that could be written holds what it held; the new-file list kept its name.
+        QByteArray now;
+        if (QString::fromUtf16(c.blocked) != u"Documents.grp"_s) {
+            ASSERT_TRUE(ReadWholeFile(data + u"Documents.grp"_s, &now));
+            EXPECT_EQ(now, docsFile) << what.toStdString();
+        }
+        if (QString::fromUtf16(c.blocked) != u"Music.grp"_s) {
+            ASSERT_TRUE(ReadWholeFile(data + u"Music.grp"_s, &now));
+            EXPECT_EQ(now, musicFile) << what.toStdString();
+        }
+        EXPECT_TRUE(QFile::exists(data + u"Home.new"_s)) << what.toStdString();
+        EXPECT_FALSE(QFile::exists(data + u"Office.new"_s)) << what.toStdString();
+    }
+}
+
+TEST(GroupFiles, EveryLineOfASaveErrorNamesItsFile)
+{
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(u"gone"_s); // a data folder that could not be made
+    FavoriteGroups groups(gone);
+    QString error;
+    EXPECT_FALSE(groups.LoadGroups(&error));
+    EXPECT_TRUE(error.startsWith(u"Cannot write "_s + gone + u"/ostrilo.grp: "_s)) << error.toStdString();
+    EXPECT_FALSE(groups.CreateGroupViews(&error));
+    const QStringList lines = error.split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << error.toStdString();
+    for (int i = 0; i < 4; ++i) {
+        const QString prefix = u"Cannot write "_s + gone + u'/' + groups.Names().at(i) + u".grp: "_s;
+        EXPECT_TRUE(lines[i].startsWith(prefix) && lines[i].size() > prefix.size()) << lines[i].toStdString();
+    }
+}

@@ -63,6 +63,32 @@ TEST_F(HistoryTest, NewestFirstWithItsNoticesAsChildrenInTheTreeFile)
     EXPECT_EQ(history.size(), 2u);
 }
 
+TEST_F(HistoryTest, NoticesBeginningWithBlanksReadBackExactlyAfterARestart)
+{
+    // A Title " Home", a Folder "\\" (its host is empty), a name beginning with a TAB, a line break.
+    const QStringList notices{u"2026-05-06 10:00:00 - [Every day]"_s, u" not found!"_s,
+                              u" Home is not accessible"_s,           u"\"  Music\" has been changed"_s,
+                              u"\t\\\\srv\\share\\\tnew.txt"_s,       u"a\r\nb"_s};
+    ASSERT_TRUE(AddHistoryEntry(history, notices, u"50"_s, data));
+    ASSERT_TRUE(AddHistoryEntry(history, {u" second run"_s, u" x"_s}, u"50"_s, data));
+    // Shown as the discovery tree shows such names: leading blanks as visible symbols.
+    EXPECT_EQ(history[1].children[0].text, u"\u2420not found!"_s);
+    EXPECT_EQ(history[1].children[3].text, u"\u2409\\\\srv\\share\\\tnew.txt"_s);
+
+    TreeNodes back;
+    QString error;
+    ASSERT_TRUE(LoadTreeFile(&back, data + u"ostrilo.log"_s, &error)) << error.toStdString();
+    ASSERT_EQ(back.size(), history.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].text, history[i].text);
+        ASSERT_EQ(back[i].children.size(), history[i].children.size());
+        for (size_t j = 0; j < back[i].children.size(); ++j) {
+            EXPECT_EQ(back[i].children[j].text, history[i].children[j].text);
+            EXPECT_TRUE(back[i].children[j].children.empty());
+        }
+    }
+}
+
 TEST_F(HistoryTest, TrimmingTable)
 {
     struct Case

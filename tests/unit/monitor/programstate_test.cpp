@@ -53,7 +53,8 @@ TEST(ProgramState, DamagedFilesAreReportedKeptAsideAndTheLaterStepsStillRun)
     ProgramState state(dir);
     const QStringList errors = state.Load(QDateTime::currentDateTime());
     ASSERT_EQ(errors.size(), 2) << errors.join(u'|').toStdString();
-    EXPECT_EQ(errors[1], u"Invalid level (2) for item \"B\""_s);
+    EXPECT_EQ(errors[1], dir + u"ostrilo.fld: Invalid level (2) for item \"B\". A copy was kept as "_s + dir +
+                             u"ostrilo.fld.bad."_s);
     EXPECT_TRUE(QFile::exists(dir + u"ostrilo.tsk.bad"_s));
     EXPECT_TRUE(QFile::exists(dir + u"ostrilo.fld.bad"_s));
 
@@ -71,6 +72,38 @@ TEST(ProgramState, DamagedFilesAreReportedKeptAsideAndTheLaterStepsStillRun)
     EXPECT_TRUE(state.settings.ScanFtp);
     EXPECT_EQ(state.settings.FtpUser, u"bob"_s);
     EXPECT_FALSE(state.settings.FtpPassive);
+}
+
+TEST(ProgramState, ADamagedHistoryIsKeptAtEveryFailedStartAndNoCopyIsOverwritten)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + u'/';
+    const QString log = dir + u"ostrilo.log"_s;
+    auto utf16 = [](const QString& text) {
+        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    // Three starts on a damaged history, the second and third with the same damage: two copies, both kept.
+    const QByteArray first = utf16(u"run 1\r\n\t\tx\r\n"_s);
+    const QByteArray second = utf16(u"run 2\r\n\t\ty\r\nrun 1\r\n"_s);
+    const struct
+    {
+        QByteArray file;
+        QString copy;
+    } starts[] = {{first, log + u".bad"_s}, {second, log + u".bad2"_s}, {second, log + u".bad2"_s}};
+    for (const auto& start : starts) {
+        WriteBytes(log, start.file);
+        ProgramState state(dir);
+        const QStringList errors = state.Load(QDateTime::currentDateTime());
+        ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+        EXPECT_TRUE(errors[0].startsWith(log + u": Invalid level (2) for item"_s)) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].endsWith(u" A copy was kept as "_s + start.copy + u'.')) << errors[0].toStdString();
+    }
+    QByteArray kept;
+    ASSERT_TRUE(ReadWholeFile(log + u".bad"_s, &kept));
+    EXPECT_EQ(kept, first);
+    ASSERT_TRUE(ReadWholeFile(log + u".bad2"_s, &kept));
+    EXPECT_EQ(kept, second);
+    EXPECT_FALSE(QFile::exists(log + u".bad3"_s));
 }
 
 TEST(ProgramState, LevelImages)
