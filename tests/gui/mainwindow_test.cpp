@@ -53,6 +53,17 @@ private:
         return texts;
     }
 
+    // Two days of "Every day" runs in the history file.
+    void WriteTwoHistoryEntries()
+    {
+        TreeNodes history(2);
+        history[0].text = u"2026-01-02 10:00:00 - [Every day]"_s;
+        history[0].children.push_back({u"\"Home\" has been changed! 1 new file(s)"_s, {}});
+        history[1].text = u"2026-01-01 10:00:00 - [Every day]"_s;
+        history[1].children.push_back({u"\"Home\" is not changed"_s, {}});
+        f.WriteDataFile(u"ostrilo.log"_s, FormatTreeText(history));
+    }
+
 private Q_SLOTS:
     void init() { f.SetUp(); }
     void cleanup() { f.Down(); }
@@ -215,12 +226,7 @@ private Q_SLOTS:
 
     void expandCollapseTwiceLeavesTheHistoryCollapsed()
     {
-        TreeNodes history(2);
-        history[0].text = u"2026-01-02 10:00:00 - [Every day]"_s;
-        history[0].children.push_back({u"\"Home\" has been changed! 1 new file(s)"_s, {}});
-        history[1].text = u"2026-01-01 10:00:00 - [Every day]"_s;
-        history[1].children.push_back({u"\"Home\" is not changed"_s, {}});
-        f.WriteDataFile(u"ostrilo.log"_s, FormatTreeText(history));
+        WriteTwoHistoryEntries();
         f.Start();
         auto* tree = f.Find<QTreeWidget>(u"History1"_s);
         QCOMPARE(tree->topLevelItemCount(), 2);
@@ -235,12 +241,7 @@ private Q_SLOTS:
 
     void aRunKeepsTheHistoryEntriesTheUserOpened()
     {
-        TreeNodes history(2);
-        history[0].text = u"2026-01-02 10:00:00 - [Every day]"_s;
-        history[0].children.push_back({u"\"Home\" has been changed! 1 new file(s)"_s, {}});
-        history[1].text = u"2026-01-01 10:00:00 - [Every day]"_s;
-        history[1].children.push_back({u"\"Home\" is not changed"_s, {}});
-        f.WriteDataFile(u"ostrilo.log"_s, FormatTreeText(history));
+        WriteTwoHistoryEntries();
         TForm1& form = f.Start();
         auto* tree = f.Find<QTreeWidget>(u"History1"_s);
         tree->expandItem(tree->topLevelItem(1));
