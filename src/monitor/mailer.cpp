@@ -101,6 +101,36 @@ QString AddressValue(const QString& text)
 
 } // namespace
 
+bool Mailer::FetchCertificate(const QString&, int, ServerCertificate*, QString* error)
+{
+    if (error)
+        *error = u"cannot fetch certificates"_s;
+    return false;
+}
+
+QString MailRefusalText(const QString& server, int port, const MailResult& result)
+{
+    const QString where = server.trimmed() + u':' + QString::number(port);
+    const QString print = u" SHA-256: "_s + result.certificate.fingerprint;
+    switch (result.refusal) {
+    case MailRefusal::None:
+        return {};
+    case MailRefusal::NotVerified:
+        return u"The certificate of "_s + where + u" is not verified ("_s + result.certificate.problem + u")."_s +
+               print;
+    case MailRefusal::Expired:
+        return u"The certificate of "_s + where + u" has expired or is not yet valid."_s + print;
+    case MailRefusal::NameMismatch:
+        return u"The certificate of "_s + where + u" is not made out to "_s + server.trimmed() + u'.' + print;
+    case MailRefusal::Changed:
+        return u"The certificate of "_s + where + u" has changed since it was trusted. Trusted SHA-256: "_s +
+               result.trustedFingerprint + u", now SHA-256: "_s + result.certificate.fingerprint;
+    case MailRefusal::NoStartTls:
+        return where + u" offers no STARTTLS: the login is not sent without encryption."_s;
+    }
+    return {};
+}
+
 QString MailHeaderValue(const QString& text)
 {
     QString out = text;

@@ -1,6 +1,7 @@
 #include "monitor/notifications.h"
 
 #include "app/settings.h"
+#include "app/smtptrust.h"
 #include "app/texts.h"
 
 using namespace Qt::StringLiterals;
@@ -42,6 +43,12 @@ NoticeMailPlan PrepareNoticeMail(const Settings& settings, const QString& localA
     return NoticeMailPlan::Send;
 }
 
+void ApplySmtpTrust(const SmtpTrust& trust, MailMessage* message)
+{
+    message->trustedFingerprint = trust.TrustedFingerprint(message->server, message->port);
+    message->allowPlainLogin = trust.PlainLoginAllowed(message->server, message->port);
+}
+
 QString MailSendingNotice(const MailMessage& message)
 {
     return u"Send e-mail message to "_s + message.recipients.join(u", "_s);
@@ -51,6 +58,8 @@ NoticeMailOutcome SendNoticeMail(Mailer& mailer, const MailMessage& message)
 {
     NoticeMailOutcome outcome;
     outcome.sent = mailer.SendMail(message, &outcome.result);
+    outcome.server = message.server;
+    outcome.port = message.port;
     return outcome;
 }
 
@@ -58,6 +67,8 @@ QStringList MailResultNotices(const NoticeMailOutcome& outcome)
 {
     if (outcome.sent)
         return {};
+    if (outcome.result.refusal != MailRefusal::None)
+        return {kMailConnectError, MailRefusalText(outcome.server, outcome.port, outcome.result)};
     if (!outcome.result.connected)
         return {kMailConnectError};
     return {kMailSendError};

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 struct Settings;
+class SmtpTrust;
 
 // What the window does for a changed favorite; the scheduler calls it on the UI thread.
 class NoticeSink
@@ -41,6 +42,9 @@ enum class NoticeMailPlan
 NoticeMailPlan PrepareNoticeMail(const Settings& settings, const QString& localAddress, const QString& title,
                                  const QStringList& foundFiles, MailMessage* message, QString* error = nullptr);
 
+// The user's decisions for the message's server and port: a trusted certificate, a plain login allowed.
+void ApplySmtpTrust(const SmtpTrust& trust, MailMessage* message);
+
 // The notice added before sending: "Send e-mail message to " and the recipients joined by ", ".
 QString MailSendingNotice(const MailMessage& message);
 
@@ -49,11 +53,14 @@ struct NoticeMailOutcome
 {
     bool sent = false;
     MailResult result;
+    QString server;
+    int port = 0;
 };
 
 // Sends the message (blocking: call it on a worker thread).
 NoticeMailOutcome SendNoticeMail(Mailer& mailer, const MailMessage& message);
 
-// The notices after a send: the connect error when the server was not reached, the send error when it was but the
-// message was not taken; none when sent.
+// The notices after a send: the connect error when the server was not reached, or when it was not proven and so got
+// no login (then a second line says why); the send error when it was reached but the message was not taken; none
+// when sent.
 QStringList MailResultNotices(const NoticeMailOutcome& outcome);

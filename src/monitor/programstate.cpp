@@ -7,10 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-ProgramState::ProgramState(const QString& dataDir)
-    : Groups(dataDir), m_dataDir(dataDir)
-{
-}
+ProgramState::ProgramState(const QString& dataDir) : Groups(dataDir), m_dataDir(dataDir) {}
 
 QStringList ProgramState::Load(const QDateTime& now)
 {
@@ -55,6 +52,7 @@ QStringList ProgramState::Load(const QDateTime& now)
 
     step(LoadScannerSettings(&settings, m_dataDir, &error));
     step(LoadSmbLogin(&settings, m_dataDir, &error));
+    step(SmtpTrusts.Load(m_dataDir, &error));
     return errors;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "app/smtptrust.h"
 #include "app/treefile.h"
 #include "favorites/groups.h"
 #include "monitor/tasks.h"
@@ -8,7 +9,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 
 // Everything the program keeps between runs, loaded at start-up in a fixed order. The window binds its controls
@@ -20,14 +20,15 @@ public:
 
     // The load sequence of start-up: options, window position, tasks (or the built-in tasks, written at once),
     // groups and their favorites, the discovery tree, the found-file list, the history, the scanner settings and
-    // the SMB login. A missing file falls back to its defaults; a failing step is reported in the returned list
-    // (one text per error box, in order) and the steps after it still run.
+    // the SMB login, then the SMTP servers the user trusted. A missing file falls back to its defaults; a failing step
+    // is reported in the returned list (one text per error box, in order) and the steps after it still run.
     QStringList Load(const QDateTime& now);
 
     const QString& DataDir() const { return m_dataDir; }
     QString DataFile(const QString& name) const { return m_dataDir + name; }
 
     Settings settings;
+    SmtpTrust SmtpTrusts; // "ostrilo.trust"
     WindowPosition position;
     TTasks Tasks;
     FavoriteGroups Groups;

@@ -227,6 +227,7 @@ void Scheduler::OnCheckDone(quint64 serial, const CheckResult& result)
                 Finish();
                 return;
             case NoticeMailPlan::Send: {
+                ApplySmtpTrust(m_state.SmtpTrusts, &message);
                 run.notices.append(MailSendingNotice(message));
                 run.wait = Wait::Mail;
                 run.mailTitle = applied.title;

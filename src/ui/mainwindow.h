@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -206,6 +207,11 @@ public Q_SLOTS:
     void ListFoundDblClick();
     // Apply of the Options page and of the Scanner tab.
     void cxButton6Click();
+    // Options page, beside the SMTP fields: a test message with the settings as they stand, trusting the server's
+    // certificate, and the plain login for a server without TLS (each for the server and port in the page).
+    void sendTestMessage();
+    void trustCertificate();
+    void allowPlainLoginClicked(bool on);
     void cxButton7Click();
     // Ranges on the Scanner tab: add, delete, up, down, and the tab shown.
     void cxButton2Click();
@@ -254,6 +260,13 @@ private:
     QWidget* BuildStatisticsPage();
     void BuildTray();
     void BindSettings();
+    // The plain-login box shows the stored choice for the server and port in the page.
+    void ShowPlainLoginChoice();
+    bool SaveSmtpTrust();
+    void FinishTestMessage(const QString& recipients, const NoticeMailOutcome& outcome);
+    void FinishCertificateFetch(const QString& server, int port, bool fetched, const ServerCertificate& certificate,
+                                const QString& error);
+    void StartWorker(const QString& name, std::function<void()> work);
     QAction* MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint = {});
     QToolBar* MakeToolBar(const QString& name, QWidget* parent);
 
@@ -450,6 +463,9 @@ public:
     QLineEdit* cxTextEdit3 = nullptr;  // "Login:"
     QLineEdit* cxTextEdit4 = nullptr;  // "Pass:"
     QPushButton* cxButton6 = nullptr;  // "Apply"
+    QCheckBox* AllowPlainLogin = nullptr;
+    QPushButton* SendTestMessage = nullptr;
+    QPushButton* TrustCertificate = nullptr;
 
     // Statistics page.
     QTreeWidget* StatView1 = nullptr;

@@ -3,6 +3,7 @@
 // history and the SMTP server receives the notices.
 #include "../integration/testnet.h"
 #include "app/settings.h"
+#include "app/smtptrust.h"
 #include "app/textlist.h"
 #include "app/texts.h"
 #include "favorites/mylistview.h"
@@ -150,6 +151,11 @@ private Q_SLOTS:
         settings.SmtpPassword = testnet::kSmtpPassword;
         QString error;
         QVERIFY2(SaveOptions(settings, dataDir, &error), qPrintable(error));
+        // Port 25 of the test server offers no TLS: the user allowed the plain login there, and the program reads
+        // that decision at start-up.
+        SmtpTrust trust;
+        trust.SetPlainLoginAllowed(testnet::kSrv1Address, testnet::kSmtpPort, true);
+        QVERIFY2(trust.Save(dataDir, &error), qPrintable(error));
 
         // Written after CheckedAt: new to both favorites.
         QVERIFY(WriteServerFile(shareDir + u"/one.txt"_s));

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <arpa/inet.h>
@@ -133,6 +134,8 @@ protected:
         state->settings.SmtpLogin = testnet::kSmtpUser;
         state->settings.SmtpPassword = testnet::kSmtpPassword;
         state->settings.SmtpPort = u"25"_s;
+        // Port 25 of the test server offers no TLS: the user allowed the plain login there.
+        state->SmtpTrusts.SetPlainLoginAllowed(testnet::kSrv1Address, 25, true);
     }
 
     void TearDown() override
@@ -327,4 +330,21 @@ TEST_F(MonitorNet, RefusedLoginAndStallingServerAreNotices)
                                     share + u"two.txt"_s, u"Send e-mail message to watcher@example.org"_s,
                                     u"E-mail notification - Error: didn`t connect! Check SMTP settings."_s}));
     EXPECT_EQ(NewList(u"Refused"_s), (QStringList{share + u"one.txt"_s, share + u"two.txt"_s}));
+
+    // A certificate that does not verify and was not trusted: no login, the connect notice and why.
+    state->settings.SmtpServer = testnet::kSrv1Address;
+    state->settings.SmtpPort = QString::number(testnet::kSmtpStartTlsPort);
+    ASSERT_TRUE(WriteFile(shareDir + u"/three.txt"_s));
+    state->Tasks.At(0).NextCheck = DateTimeToText(start);
+    ASSERT_TRUE(Run(mailer));
+    ASSERT_EQ(state->History.size(), 3u);
+    notices.clear();
+    for (const TreeNode& n : state->History[0].children)
+        notices.append(n.text);
+    ASSERT_EQ(notices.size(), 7);
+    EXPECT_EQ(notices[5], u"E-mail notification - Error: didn`t connect! Check SMTP settings."_s);
+    EXPECT_TRUE(notices[6].startsWith(u"The certificate of 198.18.0.2:587 is not verified ("_s))
+        << notices[6].toStdString();
+    EXPECT_TRUE(notices[6].contains(QRegularExpression(u"SHA-256: ([0-9A-F]{2}:){31}[0-9A-F]{2}$"_s)))
+        << notices[6].toStdString();
 }

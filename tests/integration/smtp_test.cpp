@@ -1,6 +1,9 @@
-// Notice mail through the test network's SMTP server (port 25: AUTH in clear; 587: STARTTLS with a self-signed
-// certificate), and against servers that cannot be reached or stay silent.
+// Notice mail through the test network's SMTP server (port 25: AUTH in clear, no STARTTLS; 587: STARTTLS with a
+// self-signed certificate; 465: TLS from the start, the same certificate; 2587: STARTTLS with another certificate),
+// and against servers that cannot be reached or stay silent.
 
+#include "app/smtptrust.h"
+#include "monitor/notifications.h"
 #include "platform/smtpmailer.h"
 #include "testnet.h"
 
@@ -16,6 +19,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -80,6 +86,44 @@ bool OwnMessage(QByteArray* raw, QJsonObject* envelope)
     return true;
 }
 
+// The SHA-256 fingerprint of a PEM certificate file, computed here on its own.
+QString FileFingerprint(const QString& path)
+{
+    FILE* file = std::fopen(path.toLocal8Bit().constData(), "r");
+    if (!file)
+        return {};
+    X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr);
+    std::fclose(file);
+    if (!certificate)
+        return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    X509_digest(certificate, EVP_sha256(), digest, &size);
+    X509_free(certificate);
+    return FingerprintText(QByteArray(reinterpret_cast<const char*>(digest), int(size)));
+}
+
+// A login of this test alone: the server records every AUTH it receives, and other tests log in at the same time.
+QString OwnLogin()
+{
+    return u"probe+"_s + OwnRecipients().first().section(u'@', 0, 0);
+}
+
+// The logins of the AUTH commands the server received with `login`.
+QList<QJsonObject> AuthsOf(const QString& login)
+{
+    QList<QJsonObject> found;
+    QFile log(testnet::SmtpAuthLog());
+    if (!log.open(QIODevice::ReadOnly))
+        return found;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.value(u"login"_s).toString() == login)
+            found.append(record);
+    }
+    return found;
+}
+
 class SmtpNet : public ::testing::Test
 {
 protected:
@@ -91,11 +135,11 @@ protected:
 
 TEST_F(SmtpNet, MessageArrivesWithExactHeadersAndBody)
 {
-    const MailMessage message = Notice(testnet::kSmtpPort);
+    MailMessage message = Notice(testnet::kSmtpPort);
+    message.allowPlainLogin = true; // port 25 offers no TLS
     MailResult result;
     ASSERT_TRUE(mailer_.SendMail(message, &result)) << result.error.toStdString();
     EXPECT_TRUE(result.connected);
-    EXPECT_TRUE(result.note.isEmpty()) << result.note.toStdString(); // no TLS offered on port 25: nothing to verify
 
     QByteArray raw;
     QJsonObject envelope;
@@ -124,17 +168,121 @@ TEST_F(SmtpNet, MessageArrivesWithExactHeadersAndBody)
     EXPECT_TRUE(raw.endsWith("\r\n=2E\r\n=2E. two dots\r\n\r\n")) << raw.constData();
 }
 
-TEST_F(SmtpNet, StartTlsWithSelfSignedCertificateSendsWithANote)
+TEST_F(SmtpNet, UnprovenServerGetsNoLoginAndTheNoticeSaysWhy)
 {
-    MailResult result;
-    ASSERT_TRUE(mailer_.SendMail(Notice(testnet::kSmtpStartTlsPort), &result)) << result.error.toStdString();
-    EXPECT_TRUE(result.note.contains(u"certificate"_s)) << result.note.toStdString();
-    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    const QString print = FileFingerprint(testnet::SmtpCertificate());
+    const QString replaced = FileFingerprint(testnet::SmtpReplacedCertificate());
+    ASSERT_EQ(print.size(), 95);
+    ASSERT_NE(print, replaced);
+    struct Case
+    {
+        int port;
+        QString trusted;
+        MailRefusal refusal;
+        QStringList inNotice;
+    };
+    const Case cases[] = {
+        {testnet::kSmtpStartTlsPort, {}, MailRefusal::NotVerified, {u"not verified"_s, print}},
+        {testnet::kSmtpTlsPort, {}, MailRefusal::NotVerified, {u"not verified"_s, print}},
+        // Trusted when it showed the first certificate; it shows another now.
+        {testnet::kSmtpReplacedPort, print, MailRefusal::Changed, {u"changed"_s, print, replaced}},
+        {testnet::kSmtpPort, {}, MailRefusal::NoStartTls, {u"no STARTTLS"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        MailMessage message = Notice(c.port);
+        message.login = OwnLogin();
+        message.trustedFingerprint = c.trusted;
+        const NoticeMailOutcome outcome = SendNoticeMail(mailer_, message);
+        EXPECT_FALSE(outcome.sent);
+        EXPECT_EQ(outcome.result.refusal, c.refusal) << outcome.result.error.toStdString();
+        EXPECT_FALSE(outcome.result.connected);
+        const QStringList notices = MailResultNotices(outcome);
+        ASSERT_EQ(notices.size(), 2);
+        EXPECT_EQ(notices[0], u"E-mail notification - Error: didn`t connect! Check SMTP settings."_s);
+        for (const QString& part : c.inNotice)
+            EXPECT_TRUE(notices[1].contains(part)) << notices[1].toStdString();
+        EXPECT_FALSE(notices[1].contains(message.password));
+    }
+    EXPECT_EQ(AuthsOf(OwnLogin()), QList<QJsonObject>());
+    EXPECT_EQ(MessagesTo(OwnRecipients()), QStringList());
+}
+
+TEST_F(SmtpNet, TrustedCertificateSendsOverTls)
+{
+    const QString print = FileFingerprint(testnet::SmtpCertificate());
+    for (int port : {testnet::kSmtpStartTlsPort, testnet::kSmtpTlsPort}) {
+        SCOPED_TRACE(port);
+        MailMessage message = Notice(port);
+        message.trustedFingerprint = print;
+        MailResult result;
+        ASSERT_TRUE(mailer_.SendMail(message, &result)) << result.error.toStdString();
+        EXPECT_EQ(result.refusal, MailRefusal::None);
+        EXPECT_EQ(result.certificate.fingerprint, print);
+        QByteArray raw;
+        QJsonObject envelope;
+        ASSERT_TRUE(OwnMessage(&raw, &envelope));
+        EXPECT_TRUE(envelope.value(u"tls"_s).toBool());
+        EXPECT_EQ(envelope.value(u"port"_s).toInt(), port);
+        EXPECT_EQ(envelope.value(u"login"_s).toString(), testnet::kSmtpUser);
+        QFile::remove(testnet::MailDir() + u'/' + MessagesTo(OwnRecipients()).first() + u".eml"_s);
+    }
+}
+
+TEST_F(SmtpNet, PlainLoginOnlyWhereAllowed)
+{
+    MailMessage message = Notice(testnet::kSmtpPort);
+    message.login = OwnLogin();
+    MailResult refused;
+    EXPECT_FALSE(mailer_.SendMail(message, &refused));
+    EXPECT_EQ(refused.refusal, MailRefusal::NoStartTls);
+    EXPECT_EQ(AuthsOf(OwnLogin()), QList<QJsonObject>());
+
+    message.allowPlainLogin = true;
+    MailResult wrongLogin;
+    EXPECT_FALSE(mailer_.SendMail(message, &wrongLogin)); // now the login goes out, in the clear
+    EXPECT_EQ(wrongLogin.refusal, MailRefusal::None);
+    const QList<QJsonObject> auths = AuthsOf(OwnLogin());
+    ASSERT_EQ(auths.size(), 1);
+    EXPECT_EQ(auths[0].value(u"port"_s).toInt(), testnet::kSmtpPort);
+    EXPECT_FALSE(auths[0].value(u"tls"_s).toBool());
+
+    message.login = testnet::kSmtpUser;
+    MailResult sent;
+    ASSERT_TRUE(mailer_.SendMail(message, &sent)) << sent.error.toStdString();
     QByteArray raw;
     QJsonObject envelope;
     ASSERT_TRUE(OwnMessage(&raw, &envelope));
-    EXPECT_TRUE(envelope.value(u"tls"_s).toBool());
-    EXPECT_EQ(envelope.value(u"port"_s).toInt(), testnet::kSmtpStartTlsPort);
+    EXPECT_FALSE(envelope.value(u"tls"_s).toBool());
+}
+
+TEST_F(SmtpNet, FetchedCertificateIsTheServersWithoutALogin)
+{
+    struct Case
+    {
+        int port;
+        QString file;
+    };
+    const Case cases[] = {{testnet::kSmtpStartTlsPort, testnet::SmtpCertificate()},
+                          {testnet::kSmtpTlsPort, testnet::SmtpCertificate()},
+                          {testnet::kSmtpReplacedPort, testnet::SmtpReplacedCertificate()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        ServerCertificate certificate;
+        QString error;
+        ASSERT_TRUE(mailer_.FetchCertificate(testnet::kSrv1HostName, c.port, &certificate, &error))
+            << error.toStdString();
+        EXPECT_EQ(certificate.fingerprint, FileFingerprint(c.file));
+        EXPECT_EQ(certificate.subject, u"CN=srv1.testnet"_s);
+        EXPECT_EQ(certificate.issuer, u"CN=srv1.testnet"_s);
+        EXPECT_LT(certificate.notBefore, QDateTime::currentDateTimeUtc());
+        EXPECT_GT(certificate.notAfter, QDateTime::currentDateTimeUtc());
+        EXPECT_TRUE(certificate.problem.contains(u"self"_s)) << certificate.problem.toStdString();
+    }
+    ServerCertificate none;
+    QString error;
+    EXPECT_FALSE(mailer_.FetchCertificate(testnet::kSrv1HostName, testnet::kSmtpPort, &none, &error));
+    EXPECT_TRUE(error.contains(u"STARTTLS"_s)) << error.toStdString();
 }
 
 TEST_F(SmtpNet, RefusedLoginIsAFailureAfterConnecting)
@@ -142,6 +290,8 @@ TEST_F(SmtpNet, RefusedLoginIsAFailureAfterConnecting)
     for (int port : {testnet::kSmtpPort, testnet::kSmtpStartTlsPort}) {
         MailMessage message = Notice(port);
         message.password = u"Wrong-Pa55-0815"_s;
+        message.allowPlainLogin = port == testnet::kSmtpPort;
+        message.trustedFingerprint = FileFingerprint(testnet::SmtpCertificate());
         MailResult result;
         EXPECT_FALSE(mailer_.SendMail(message, &result)) << port;
         EXPECT_TRUE(result.connected);

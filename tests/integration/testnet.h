@@ -5,7 +5,8 @@
 // test is reported skipped, never passed.
 //
 //   198.18.0.1    client; the tests run here. No route out of 198.18.0.0/16; ping sockets allowed.
-//   198.18.0.2    srv1: smbd + nmbd (TESTSRV1, workgroup TESTNET), FTP 21, SMTP 25 (AUTH in clear) and 587 (STARTTLS)
+//   198.18.0.2    srv1: smbd + nmbd (TESTSRV1, workgroup TESTNET), FTP 21, SMTP 25 (AUTH in clear), 587 (STARTTLS),
+//                 465 (TLS from the start) and 2587 (STARTTLS with another certificate)
 //   198.18.0.3    srv2: FTP 21 only (SMB port refused, no NetBIOS)
 //   anything else in 198.18.0.0/16 (the router 198.18.0.254 included): sends succeed, nothing ever answers.
 
@@ -47,8 +48,10 @@ inline const QString kFtpPassword = u"ftp-Pa55"_s;
 
 inline const QString kSmtpUser = u"mailer"_s;
 inline const QString kSmtpPassword = u"Mail-Pa55"_s;
-inline constexpr int kSmtpPort = 25;          // AUTH LOGIN/PLAIN without TLS
-inline constexpr int kSmtpStartTlsPort = 587; // AUTH offered only after STARTTLS; self-signed certificate
+inline constexpr int kSmtpPort = 25;           // AUTH LOGIN/PLAIN without TLS
+inline constexpr int kSmtpStartTlsPort = 587;  // AUTH offered only after STARTTLS; self-signed certificate
+inline constexpr int kSmtpTlsPort = 465;       // TLS from the start, the same certificate as 587
+inline constexpr int kSmtpReplacedPort = 2587; // as 587, with another self-signed certificate of the same names
 
 // Whether the run is CI's: there a test that cannot run fails instead of skipping.
 inline bool InCi()
@@ -96,10 +99,22 @@ inline QString MailDir()
     return StateDir() + u"/mail"_s;
 }
 
-// The SMTP server's self-signed certificate (PEM).
+// The SMTP server's self-signed certificate (PEM), and the other one of port 2587.
 inline QString SmtpCertificate()
 {
     return StateDir() + u"/smtp/cert.pem"_s;
+}
+
+inline QString SmtpReplacedCertificate()
+{
+    return StateDir() + u"/smtp/cert2.pem"_s;
+}
+
+// Every AUTH with a login and a password that reached the SMTP server, one JSON object a line:
+// {"login", "port", "tls", "success"}.
+inline QString SmtpAuthLog()
+{
+    return MailDir() + u"/auth.jsonl"_s;
 }
 
 // Folders that tests add to the servers' shared folders (Public, /pub) are named ScratchName(tag): unique to the

@@ -20,7 +20,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Closes the descriptor when the test leaves, also on a failed assertion.
-struct Socket {
+struct Socket
+{
     int fd = -1;
     explicit Socket(int type) : fd(::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {}
     ~Socket()
@@ -41,7 +42,13 @@ sockaddr_in AddressOf(const QString& address, int port)
     return sa;
 }
 
-enum class Outcome { Connected, Refused, Silent, OtherError };
+enum class Outcome
+{
+    Connected,
+    Refused,
+    Silent,
+    OtherError
+};
 
 const char* Name(Outcome o)
 {
@@ -156,14 +163,15 @@ bool NetbiosNameAnswered(const QString& address, const QByteArray& name, bool br
 TEST(TestNet, TcpPortsAnswerAsDescribed)
 {
     RequireTestNet();
-    struct Case {
+    struct Case
+    {
         QString address;
         int port;
         Outcome expected;
     };
     const Case cases[] = {
-        {testnet::kSrv1Address, 445, Outcome::Connected}, {testnet::kSrv1Address, 139, Outcome::Connected},
-        {testnet::kSrv2Address, 445, Outcome::Refused},   {testnet::kSrv2Address, 21, Outcome::Connected},
+        {testnet::kSrv1Address, 445, Outcome::Connected},    {testnet::kSrv1Address, 139, Outcome::Connected},
+        {testnet::kSrv2Address, 445, Outcome::Refused},      {testnet::kSrv2Address, 21, Outcome::Connected},
         {testnet::kDeadOnLinkAddress, 445, Outcome::Silent}, {testnet::kDeadRoutedAddress, 445, Outcome::Silent},
         {testnet::kRouterAddress, 445, Outcome::Silent},
     };
@@ -172,8 +180,8 @@ TEST(TestNet, TcpPortsAnswerAsDescribed)
         ASSERT_GE(s.fd, 0);
         // 300 ms is the silence the tests of dead addresses rely on; a live port answers well within it.
         const Outcome got = TcpConnect(s, c.address, c.port, 300);
-        EXPECT_EQ(got, c.expected) << c.address.toStdString() << ":" << c.port << " gave " << Name(got)
-                                   << ", expected " << Name(c.expected);
+        EXPECT_EQ(got, c.expected) << c.address.toStdString() << ":" << c.port << " gave " << Name(got) << ", expected "
+                                   << Name(c.expected);
     }
 }
 
@@ -194,12 +202,16 @@ TEST(TestNet, DeadAddressesTakeUdpSilently)
 TEST(TestNet, ServersGreet)
 {
     RequireTestNet();
-    struct Case {
+    struct Case
+    {
         QString address;
         int port;
     };
-    const Case cases[] = {{testnet::kSrv1Address, 21}, {testnet::kSrv2Address, 21}, {testnet::kSrv1Address, 25},
-                          {testnet::kSrv1Address, 587}};
+    const Case cases[] = {{testnet::kSrv1Address, 21},
+                          {testnet::kSrv2Address, 21},
+                          {testnet::kSrv1Address, 25},
+                          {testnet::kSrv1Address, 587},
+                          {testnet::kSrv1Address, 2587}};
     for (const Case& c : cases) {
         const std::string greeting = Greeting(c.address, c.port);
         EXPECT_EQ(greeting.substr(0, 4), "220 ") << c.address.toStdString() << ":" << c.port << " said " << greeting;
@@ -250,11 +262,14 @@ TEST(TestNet, ClientHasNoWayOut)
 TEST(TestNet, HostsFileNamesTheServersAndOtherNamesFailFast)
 {
     RequireTestNet();
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* address; // nullptr: the lookup fails
     };
-    const Case cases[] = {{"srv1.testnet", "198.18.0.2"}, {"srv1", "198.18.0.2"}, {"srv2.testnet", "198.18.0.3"},
+    const Case cases[] = {{"srv1.testnet", "198.18.0.2"},
+                          {"srv1", "198.18.0.2"},
+                          {"srv2.testnet", "198.18.0.3"},
                           {"nothing-here.testnet", nullptr}};
     for (const Case& c : cases) {
         addrinfo hints{};
@@ -290,6 +305,7 @@ TEST(TestNet, AccessorsNameTheServedFolders)
         testnet::FtpAnonymousHome(2) + u"/pub/sub1/sub2/sub3/deep.txt"_s,
         testnet::FtpUserHome(2) + u"/private.txt"_s,
         testnet::SmtpCertificate(),
+        testnet::SmtpReplacedCertificate(),
     };
     for (const QString& f : files)
         EXPECT_TRUE(QFileInfo(f).isFile()) << f.toStdString();

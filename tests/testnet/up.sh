@@ -259,12 +259,17 @@ done
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=srv1.testnet" \
     -addext "subjectAltName=DNS:srv1.testnet,DNS:srv1,IP:$IP_SRV1" \
     -keyout "$STATE/smtp/key.pem" -out "$STATE/smtp/cert.pem" 2>/dev/null
+# The same names on another key: the server's certificate as it is after a replacement (port 2587).
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=srv1.testnet" \
+    -addext "subjectAltName=DNS:srv1.testnet,DNS:srv1,IP:$IP_SRV1" \
+    -keyout "$STATE/smtp/key2.pem" -out "$STATE/smtp/cert2.pem" 2>/dev/null
 start smtp "$NS_SRV1" "$PY" "$TESTNET_DIR/smtpserver.py" "$IP_SRV1" "$STATE/mail" "$STATE/smtp/cert.pem" \
-    "$STATE/smtp/key.pem" "$STATE/log/smtp.log"
+    "$STATE/smtp/key.pem" "$STATE/smtp/cert2.pem" "$STATE/smtp/key2.pem" "$STATE/log/smtp.log"
 
 # --- wait until everything answers, then set the DOS attributes through SMB -----------------------------------------
 if ! nsx "$NS_CLIENT" "$PY" "$TESTNET_DIR/probe.py" 45 tcp:$IP_SRV1:445 tcp:$IP_SRV1:139 tcp:$IP_SRV1:21 \
-    tcp:$IP_SRV2:21 tcp:$IP_SRV1:25 tcp:$IP_SRV1:587 nbns:$IP_SRV1:TESTSRV1 nbns:${IP_SRV1%.*}.255:TESTSRV1; then
+    tcp:$IP_SRV2:21 tcp:$IP_SRV1:25 tcp:$IP_SRV1:587 tcp:$IP_SRV1:465 tcp:$IP_SRV1:2587 nbns:$IP_SRV1:TESTSRV1 \
+    nbns:${IP_SRV1%.*}.255:TESTSRV1; then
     log "servers did not come up within 45 s"
     false
 fi
