@@ -30,6 +30,9 @@ public:
     // other failure (the connection lost or timed out, a listing broken off) ends it.
     virtual bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error = nullptr) = 0;
 
+    // Asked while a call waits on the server (every fraction of a second): true ends the call, and the session.
+    virtual void SetStop(std::function<bool()> stop) { (void)stop; }
+
     // False once the session has ended: every later call fails.
     virtual bool IsOpen() const { return true; }
 

@@ -124,11 +124,12 @@ void WalkFtpFolder(FtpSession& session, const QString& path, TreeNode* node, con
 
 } // namespace
 
-QStringList ProbeFtpRoot(FtpConnector& ftp, const QString& address, const FtpLogin& login)
+QStringList ProbeFtpRoot(FtpConnector& ftp, const QString& address, const FtpLogin& login, const StopQuery& stop)
 {
     const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(address, login);
     if (!session)
         return {};
+    session->SetStop(stop);
     QStringList list{u"ftp://"_s};
     QList<FtpEntry> entries;
     if (session->ListFolder(u"/"_s, &entries))
@@ -144,6 +145,7 @@ void WalkFtpFolders(FtpConnector& ftp, const QString& address, const QString& na
     const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(address, login);
     if (!session)
         return;
+    session->SetStop(stop);
     WalkFtpFolder(*session, u"/"_s + name + u'/', node, stop, 0);
 }
 
@@ -156,7 +158,7 @@ TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOpti
     const QStringList shares =
         options.scanNetBios && !stop() ? ListHostShares(services.shares, addressText) : QStringList();
     const QStringList ftpRoot =
-        options.scanFtp && !stop() ? ProbeFtpRoot(services.ftp, addressText, options.ftpLogin) : QStringList();
+        options.scanFtp && !stop() ? ProbeFtpRoot(services.ftp, addressText, options.ftpLogin, stop) : QStringList();
 
     auto sink = [](TreeNode* parent, const QString& name) {
         parent->children.push_back(TreeNode{NodeTextFromName(name), {}});

@@ -73,14 +73,14 @@ QString NodeFavoriteTitle(const QStringList& path);
 // "Online 3 of 57".
 QString OnlineStatusText(int online, int probed);
 
-// The FTP root of a host: empty when no session could be opened, else "ftp://" and the root's folder names in
-// listing order.
-QStringList ProbeFtpRoot(FtpConnector& ftp, const QString& address, const FtpLogin& login);
-
 using StopQuery = std::function<bool()>;
 
+// The FTP root of a host: empty when no session could be opened, else "ftp://" and the root's folder names in
+// listing order. `stop` ends a listing that waits on the server.
+QStringList ProbeFtpRoot(FtpConnector& ftp, const QString& address, const FtpLogin& login, const StopQuery& stop = {});
+
 // Adds every folder below the first-level FTP folder `name` to `node`, depth first in listing order, on a session
-// of its own. `stop` is asked before every folder.
+// of its own. `stop` is asked before every folder, and while a listing waits on the server.
 void WalkFtpFolders(FtpConnector& ftp, const QString& address, const QString& name, const FtpLogin& login,
                     TreeNode* node, const StopQuery& stop);
 

@@ -170,6 +170,7 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
             result.outcome = CheckOutcome::NotAccessible;
             return result;
         }
+        session->SetStop(stop); // a stalled listing ends at Stop, not at its deadline
         // A walk that lost its session must not move CheckedAt past the folders it never listed.
         if (!ListNewFtpFiles(*session, FtpFolderPath(request.folder), u"ftp://"_s + result.host, request.checkedAt,
                              &result.foundFiles, stop)) {

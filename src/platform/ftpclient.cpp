@@ -52,23 +52,40 @@ int NewSocket(int family)
     return ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 }
 
-// Waits for `events` on `fd`; false on time-out or error.
-bool WaitFor(int fd, short events, const QDeadlineTimer& deadline)
+using StopFn = std::function<bool()>;
+
+enum class Wait
+{
+    Ready,
+    TimedOut,
+    Stopped
+};
+
+// Waits for `events` on `fd` until the deadline, looking at `stop` every little while.
+Wait WaitFor(int fd, short events, const QDeadlineTimer& deadline, const StopFn& stop)
 {
     for (;;) {
+        if (stop && stop())
+            return Wait::Stopped;
         pollfd p{fd, events, 0};
         const qint64 left = deadline.remainingTime();
-        const int rc = ::poll(&p, 1, left < 0 ? -1 : int(std::min<qint64>(left, 1 << 30)));
+        qint64 slice = left < 0 ? (1 << 30) : std::min<qint64>(left, 1 << 30);
+        if (stop)
+            slice = std::min<qint64>(slice, deadlines::kStopPollMs);
+        const int rc = ::poll(&p, 1, int(slice));
         if (rc > 0)
-            return true;
-        if (rc == 0)
-            return false;
-        if (errno != EINTR)
-            return false;
+            return Wait::Ready;
+        if (rc == 0 && deadline.hasExpired())
+            return Wait::TimedOut;
+        if (rc < 0 && errno != EINTR)
+            return Wait::TimedOut;
     }
 }
 
-int ConnectTo(const sockaddr* address, socklen_t length, int timeoutMs, QString* error)
+const QString kStopped = u"stopped"_s;
+
+int ConnectTo(const sockaddr* address, socklen_t length, const QDeadlineTimer& deadline, const StopFn& stop,
+              QString* error)
 {
     Socket s(NewSocket(address->sa_family));
     if (s.get() < 0) {
@@ -81,8 +98,8 @@ int ConnectTo(const sockaddr* address, socklen_t length, int timeoutMs, QString*
         *error = SystemError(errno);
         return -1;
     }
-    if (!WaitFor(s.get(), POLLOUT, QDeadlineTimer(timeoutMs))) {
-        *error = u"connection timed out"_s;
+    if (const Wait w = WaitFor(s.get(), POLLOUT, deadline, stop); w != Wait::Ready) {
+        *error = w == Wait::Stopped ? kStopped : u"connection timed out"_s;
         return -1;
     }
     int code = 0;
@@ -95,7 +112,8 @@ int ConnectTo(const sockaddr* address, socklen_t length, int timeoutMs, QString*
 }
 
 // Reads what is there (waiting up to the deadline): >0 bytes, 0 at the end of the stream, -1 on error or time-out.
-qsizetype ReadSome(int fd, char* buffer, qsizetype size, const QDeadlineTimer& deadline, QString* error)
+qsizetype ReadSome(int fd, char* buffer, qsizetype size, const QDeadlineTimer& deadline, const StopFn& stop,
+                   QString* error)
 {
     for (;;) {
         const ssize_t n = ::recv(fd, buffer, size_t(size), 0);
@@ -107,14 +125,14 @@ qsizetype ReadSome(int fd, char* buffer, qsizetype size, const QDeadlineTimer& d
             *error = SystemError(errno);
             return -1;
         }
-        if (!WaitFor(fd, POLLIN, deadline)) {
-            *error = u"the server did not answer in time"_s;
+        if (const Wait w = WaitFor(fd, POLLIN, deadline, stop); w != Wait::Ready) {
+            *error = w == Wait::Stopped ? kStopped : u"the server did not answer in time"_s;
             return -1;
         }
     }
 }
 
-bool WriteAll(int fd, QByteArrayView bytes, const QDeadlineTimer& deadline, QString* error)
+bool WriteAll(int fd, QByteArrayView bytes, const QDeadlineTimer& deadline, const StopFn& stop, QString* error)
 {
     while (!bytes.isEmpty()) {
         const ssize_t n = ::send(fd, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL);
@@ -128,8 +146,8 @@ bool WriteAll(int fd, QByteArrayView bytes, const QDeadlineTimer& deadline, QStr
             *error = SystemError(errno);
             return false;
         }
-        if (!WaitFor(fd, POLLOUT, deadline)) {
-            *error = u"the server did not take the command in time"_s;
+        if (const Wait w = WaitFor(fd, POLLOUT, deadline, stop); w != Wait::Ready) {
+            *error = w == Wait::Stopped ? kStopped : u"the server did not take the command in time"_s;
             return false;
         }
     }
@@ -202,6 +220,12 @@ QString ReplyText(int code, const QByteArray& text)
 
 FtpClient::FtpClient(const FtpTimeouts& timeouts, bool passive) : timeouts_(timeouts), passive_(passive) {}
 
+QDeadlineTimer FtpClient::Within(int ms) const
+{
+    const QDeadlineTimer own(ms);
+    return operationEnd_.isForever() || own.deadline() < operationEnd_.deadline() ? own : operationEnd_;
+}
+
 FtpClient::~FtpClient()
 {
     if (control_ >= 0) {
@@ -245,7 +269,7 @@ std::unique_ptr<FtpClient> FtpClient::Open(const QString& host, quint16 port, co
     std::unique_ptr<FtpClient> client(new FtpClient(timeouts, login.passive));
     const QDeadlineTimer deadline(timeouts.connectMs);
     for (addrinfo* a = found; a && client->control_ < 0 && !deadline.hasExpired(); a = a->ai_next)
-        client->control_ = ConnectTo(a->ai_addr, a->ai_addrlen, int(deadline.remainingTime()), &why);
+        client->control_ = ConnectTo(a->ai_addr, a->ai_addrlen, deadline, {}, &why);
     ::freeaddrinfo(found);
     if (client->control_ < 0) {
         why = u"cannot connect to "_s + host + u": "_s + why;
@@ -313,7 +337,7 @@ bool FtpClient::Send(const QByteArray& command, QString* error)
         *error = u"a name holds a line break, which cannot be sent to an FTP server"_s;
         return false;
     }
-    if (!WriteAll(control_, QByteArray(command + "\r\n"), QDeadlineTimer(timeouts_.replyMs), error)) {
+    if (!WriteAll(control_, QByteArray(command + "\r\n"), Within(timeouts_.replyMs), stop_, error)) {
         Close();
         return false;
     }
@@ -326,7 +350,7 @@ bool FtpClient::ReadReply(Reply* reply, int timeoutMs, QString* error)
         *error = u"the connection to the server is closed"_s;
         return false;
     }
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline = Within(timeoutMs);
     QByteArray code;
     QByteArray text;
     qsizetype lines = 0;
@@ -339,7 +363,7 @@ bool FtpClient::ReadReply(Reply* reply, int timeoutMs, QString* error)
                 return false;
             }
             char buffer[4096];
-            const qsizetype n = ReadSome(control_, buffer, sizeof buffer, deadline, error);
+            const qsizetype n = ReadSome(control_, buffer, sizeof buffer, deadline, stop_, error);
             if (n <= 0) {
                 if (n == 0)
                     *error = u"the server closed the connection"_s;
@@ -430,7 +454,8 @@ int FtpClient::StartTransfer(const QByteArray& command, QString* error)
             return -1;
         }
         SetPort(&peer, quint16(port));
-        data.reset(ConnectTo(reinterpret_cast<const sockaddr*>(&peer), peerSize, timeouts_.connectMs, error));
+        data.reset(
+            ConnectTo(reinterpret_cast<const sockaddr*>(&peer), peerSize, Within(timeouts_.connectMs), stop_, error));
         if (data.get() < 0) {
             *error = u"no data connection: "_s + *error;
             return -1;
@@ -475,10 +500,10 @@ int FtpClient::StartTransfer(const QByteArray& command, QString* error)
         return -1;
     }
     if (!passive_) {
-        const QDeadlineTimer deadline(timeouts_.connectMs);
+        const QDeadlineTimer deadline = Within(timeouts_.connectMs);
         while (data.get() < 0) {
-            if (!WaitFor(listener.get(), POLLIN, deadline)) {
-                *error = u"the server did not open the data connection"_s;
+            if (const Wait w = WaitFor(listener.get(), POLLIN, deadline, stop_); w != Wait::Ready) {
+                *error = w == Wait::Stopped ? kStopped : u"the server did not open the data connection"_s;
                 Close(); // the server still owes a reply we will not wait for
                 return -1;
             }
@@ -545,7 +570,7 @@ bool FtpClient::ReadListing(const QString& path, QByteArray* listing, bool* refu
     }
     char buffer[65536];
     for (;;) {
-        const qsizetype n = ReadSome(data.get(), buffer, sizeof buffer, QDeadlineTimer(timeouts_.replyMs), error);
+        const qsizetype n = ReadSome(data.get(), buffer, sizeof buffer, Within(timeouts_.replyMs), stop_, error);
         if (n == 0)
             break;
         if (n < 0 || listing->size() + n > kMaxListing) {
@@ -573,7 +598,16 @@ bool FtpClient::ListFolder(const QString& path, QList<FtpEntry>* entries, QStrin
     entries->clear();
     QByteArray listing;
     bool refused = false;
-    if (!ReadListing(path, &listing, &refused, &why)) {
+    operationEnd_ = QDeadlineTimer(timeouts_.listingMs);
+    const bool listed = ReadListing(path, &listing, &refused, &why);
+    const bool overdue = operationEnd_.hasExpired();
+    operationEnd_ = QDeadlineTimer(QDeadlineTimer::Forever);
+    if (!listed) {
+        if (overdue && why != kStopped) {
+            why = u"the listing of "_s + path + u" took longer than "_s +
+                  QString::number(timeouts_.listingMs / 1000.0) + u" s"_s;
+            refused = false;
+        }
         // Only a refusal leaves the session in a known state; after anything else a walk that went on would
         // take the folders it can no longer list for empty ones.
         if (!refused)
@@ -622,10 +656,15 @@ bool FtpClient::Download(const QString& path, const QString& target, const FtpPr
         return false;
     }
     char buffer[65536];
+    // Moving means stallBytes in every stallMs: a slow transfer goes on, one that drips a byte now and then ends.
+    QDeadlineTimer window(timeouts_.stallMs);
+    qint64 inWindow = 0;
     for (;;) {
-        const qsizetype n = ReadSome(data.get(), buffer, sizeof buffer, QDeadlineTimer(timeouts_.replyMs), &why);
+        const qsizetype n = ReadSome(data.get(), buffer, sizeof buffer, window, stop_, &why);
         if (n == 0)
             break;
+        if (n < 0 && why != kStopped && window.hasExpired())
+            why = u"the download stopped moving"_s;
         if (n < 0 || file.write(buffer, n) != n) {
             if (n > 0)
                 why = u"cannot write "_s + target + u": "_s + file.errorString();
@@ -634,6 +673,16 @@ bool FtpClient::Download(const QString& path, const QString& target, const FtpPr
             return false;
         }
         done += n;
+        inWindow += n;
+        if (inWindow >= timeouts_.stallBytes) {
+            window = QDeadlineTimer(timeouts_.stallMs);
+            inWindow = 0;
+        } else if (window.hasExpired()) {
+            why = u"the download stopped moving"_s;
+            data.reset();
+            Close();
+            return false;
+        }
         if (progress && !progress(done, total)) {
             why = u"cancelled"_s;
             data.reset();

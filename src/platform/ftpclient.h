@@ -1,16 +1,22 @@
 #pragma once
 
 #include "discovery/ftpaccess.h"
+#include "platform/deadlines.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
+#include <functional>
 #include <memory>
 
 // Time-outs of one FTP session. Every network wait is bounded by one of them, so a server that accepts and then
-// stays silent is given up, and nothing is left open.
+// stays silent, or answers a byte at a time, is given up, and nothing is left open.
 struct FtpTimeouts
 {
-    int connectMs = 10000; // the control connection, and each data connection
-    int replyMs = 20000;   // each reply, and any pause inside a data transfer
+    int connectMs = deadlines::kConnectMs; // the control connection, and each data connection
+    int replyMs = deadlines::kReplyMs;     // each reply
+    int listingMs = deadlines::kListingMs; // a whole folder listing: entering, the data and the final reply
+    int stallMs = deadlines::kStallMs;     // a download that moves less than stallBytes in this time has stalled
+    int stallBytes = deadlines::kStallBytes;
 };
 
 // A small FTP client over plain sockets and poll(): one control connection, a data connection per listing or
@@ -29,6 +35,8 @@ public:
     bool Download(const QString& path, const QString& target, const FtpProgress& progress,
                   QString* error = nullptr) override;
 
+    void SetStop(std::function<bool()> stop) override { stop_ = std::move(stop); }
+
     bool usesMlsd() const { return mlsd_; }
     // False once the control connection was lost or left in an unknown state; every later call then fails.
     bool IsOpen() const override { return control_ >= 0; }
@@ -44,6 +52,8 @@ private:
     bool Login(const FtpLogin& login, QString* error);
     bool Send(const QByteArray& command, QString* error);
     bool ReadReply(Reply* reply, int timeoutMs, QString* error);
+    // `ms` from now, but no later than the end of the operation under way.
+    QDeadlineTimer Within(int ms) const;
     bool Command(const QByteArray& command, Reply* reply, QString* error);
     bool EncodePath(const QString& path, QByteArray* bytes, QString* error) const;
     // The listing of `path`; `refused` tells a folder the server refused from a session that failed.
@@ -54,6 +64,8 @@ private:
     void Close();
 
     FtpTimeouts timeouts_;
+    std::function<bool()> stop_;
+    QDeadlineTimer operationEnd_{QDeadlineTimer::Forever};
     bool passive_ = true;
     int control_ = -1;
     QByteArray input_; // control bytes read but not yet used

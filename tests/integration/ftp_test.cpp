@@ -292,11 +292,16 @@ public:
         SilentData,
         ListOnly,
         UnknownMlsd,
-        AbortedTransfer,     // the listing's data connection closes early and the transfer is reported aborted
-        LosesConnectionInSub // LIST only; listing "/sub/" ends the control connection without a word
+        AbortedTransfer,      // the listing's data connection closes early and the transfer is reported aborted
+        LosesConnectionInSub, // LIST only; listing "/sub/" ends the control connection without a word
+        DripListing,          // the listing comes a byte every 250 ms, complete after 10 s
+        DripDownload,         // RETR sends a byte every 100 ms, complete after 4 s
+        SlowDownload          // RETR sends 256 bytes every 100 ms, complete after 1.5 s
     };
 
-    explicit ScriptedServer(Mode mode) : mode_(mode)
+    // `raiseOnDrip` is set once the first slow byte has gone out.
+    explicit ScriptedServer(Mode mode, std::atomic<bool>* raiseOnDrip = nullptr)
+        : mode_(mode), raiseOnDrip_(raiseOnDrip)
     {
         listener_ = Listen(&port_);
         thread_ = std::thread([this] { Run(); });
@@ -340,6 +345,20 @@ private:
     }
 
     static void Say(int fd, const char* text) { (void)::send(fd, text, std::strlen(text), MSG_NOSIGNAL); }
+
+    // Sends `total` bytes in pieces of `piece`, one every `pauseMs`; false when the client went away first.
+    bool Drip(int data, qsizetype total, qsizetype piece, int pauseMs)
+    {
+        const QByteArray listing = QByteArray("type=file;modify=20260304143705; one.txt\r\n").repeated(total / 40 + 1);
+        for (qsizetype sent = 0; sent < total && !stop_; sent += piece) {
+            if (::send(data, listing.constData() + sent, size_t(piece), MSG_NOSIGNAL) != piece)
+                return false;
+            if (raiseOnDrip_)
+                *raiseOnDrip_ = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs)); // the server's own pace
+        }
+        return !stop_;
+    }
 
     static QByteArray ReadCommand(int fd)
     {
@@ -401,6 +420,13 @@ private:
                     Say(control, "426 Connection closed; transfer aborted\r\n");
                     continue;
                 }
+                if (mode_ == Mode::DripListing) {
+                    const bool whole = Drip(data, 40, 1, 250);
+                    ::close(data);
+                    if (whole)
+                        Say(control, "226 done\r\n");
+                    continue;
+                }
                 if (mode_ == Mode::SilentData) {
                     while (!stop_)
                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -412,6 +438,15 @@ private:
                           "drwxr-xr-x 2 u g 4096 Jan  2  2024 caf\xE9\r\n");
                 ::close(data);
                 Say(control, "226 done\r\n");
+            } else if (command.startsWith("SIZE ")) {
+                Say(control, mode_ == Mode::DripDownload ? "213 40\r\n" : "213 3840\r\n");
+            } else if (command.startsWith("RETR ")) {
+                const int data = Accept(dataListener);
+                Say(control, "150 here it comes\r\n");
+                const bool whole = mode_ == Mode::DripDownload ? Drip(data, 40, 1, 100) : Drip(data, 3840, 256, 100);
+                ::close(data);
+                if (whole)
+                    Say(control, "226 done\r\n");
             } else if (command.startsWith("CWD ")) {
                 const QByteArray path = command.mid(4);
                 cwd = path;
@@ -429,6 +464,7 @@ private:
     }
 
     Mode mode_;
+    std::atomic<bool>* raiseOnDrip_ = nullptr;
     int listener_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stop_{false};
@@ -557,4 +593,78 @@ TEST(FtpFaults, CheckOfAWalkThatLosesTheConnectionIsNotAccessible)
     const CheckResult result = CheckFavorite(request, CheckServices{&network, nullptr, &connector, nullptr});
     EXPECT_EQ(result.outcome, CheckOutcome::NotAccessible);
     EXPECT_TRUE(result.foundFiles.isEmpty()) << result.foundFiles.join(u", "_s).toStdString();
+}
+
+TEST(FtpFaults, ListingThatDripsEndsAtItsDeadlineAndEndsTheSession)
+{
+    // Each byte comes well inside the reply time-out: only a deadline on the listing as a whole ends it.
+    ScriptedServer server(ScriptedServer::Mode::DripListing);
+    FtpTimeouts timeouts = kShort;
+    timeouts.listingMs = 2000;
+    auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), timeouts);
+    ASSERT_TRUE(session);
+    QList<FtpEntry> entries;
+    QString error;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(session->ListFolder(u"/"_s, &entries, &error));
+    EXPECT_LT(elapsed.elapsed(), timeouts.listingMs + 1000);
+    EXPECT_EQ(error, u"the listing of / took longer than 2 s"_s);
+    EXPECT_TRUE(entries.isEmpty());
+    EXPECT_FALSE(session->IsOpen());
+}
+
+TEST(FtpFaults, StopEndsAStalledListingAndTheCheckCountsAsNotAccessible)
+{
+    // The deadlines are far away; Stop comes with the first slow byte and must end the check within 2 s.
+    std::atomic<bool> stop{false};
+    ScriptedServer server(ScriptedServer::Mode::DripListing, &stop);
+    PlatformFtpConnector connector(FtpTimeouts{30000, 30000, 60000}, server.port());
+    AnswersEcho network;
+    CheckRequest request;
+    request.favoriteId = 1;
+    request.title = u"Scripted"_s;
+    request.folder = u"ftp://127.0.0.1/"_s;
+    request.checkedAt = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    request.startedAt = QDateTime::currentDateTime();
+    request.ftpLogin = Anonymous();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const CheckResult result = CheckFavorite(request, CheckServices{&network, nullptr, &connector, &stop});
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_TRUE(stop);
+    EXPECT_EQ(result.outcome, CheckOutcome::NotAccessible);
+    EXPECT_TRUE(result.foundFiles.isEmpty());
+}
+
+TEST(FtpFaults, DownloadThatStopsMovingEndsWhileASlowOneCompletes)
+{
+    struct Case
+    {
+        ScriptedServer::Mode mode;
+        bool completes;
+    };
+    for (const Case& c :
+         {Case{ScriptedServer::Mode::SlowDownload, true}, Case{ScriptedServer::Mode::DripDownload, false}}) {
+        SCOPED_TRACE(c.completes ? "slow" : "dripping");
+        ScriptedServer server(c.mode);
+        FtpTimeouts timeouts = kShort;
+        timeouts.stallMs = 1000; // the slow one runs past this more than once
+        timeouts.stallBytes = 512;
+        auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), timeouts);
+        ASSERT_TRUE(session);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString target = dir.filePath(u"file.bin"_s);
+        QString error;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_EQ(session->Download(u"/file.bin"_s, target, {}, &error), c.completes) << error.toStdString();
+        EXPECT_EQ(QFileInfo(target).size(), c.completes ? 3840 : 0);
+        EXPECT_EQ(session->IsOpen(), c.completes);
+        if (!c.completes) {
+            EXPECT_EQ(error, u"the download stopped moving"_s);
+            EXPECT_LT(elapsed.elapsed(), timeouts.stallMs + 1000);
+        }
+    }
 }
