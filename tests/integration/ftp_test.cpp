@@ -2,6 +2,7 @@
 // servers on 127.0.0.1 for the faults a real server will not show on demand.
 
 #include "discovery/hostnetwork.h"
+#include "discovery/scan.h"
 #include "monitor/foldercheck.h"
 #include "platform/curlurl.h"
 #include "platform/ftpclient.h"
@@ -635,6 +636,31 @@ TEST(FtpFaults, StopEndsAStalledListingAndTheCheckCountsAsNotAccessible)
     EXPECT_TRUE(stop);
     EXPECT_EQ(result.outcome, CheckOutcome::NotAccessible);
     EXPECT_TRUE(result.foundFiles.isEmpty());
+}
+
+TEST(FtpFaults, StopEndsAStalledListingOfTheScan)
+{
+    // Both ways the scan lists FTP folders: the root of a host, and the walk below one of its folders.
+    const std::function<void(FtpConnector&, const StopQuery&)> steps[] = {
+        [](FtpConnector& ftp, const StopQuery& stop) {
+            EXPECT_EQ(ProbeFtpRoot(ftp, u"127.0.0.1"_s, Anonymous(), stop), QStringList{u"ftp://"_s});
+        },
+        [](FtpConnector& ftp, const StopQuery& stop) {
+            TreeNode node;
+            WalkFtpFolders(ftp, u"127.0.0.1"_s, u"sub"_s, Anonymous(), &node, stop);
+            EXPECT_TRUE(node.children.empty());
+        },
+    };
+    for (const auto& step : steps) {
+        std::atomic<bool> stop{false};
+        ScriptedServer server(ScriptedServer::Mode::DripListing, &stop);
+        PlatformFtpConnector connector(FtpTimeouts{30000, 30000, 60000}, server.port());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        step(connector, [&stop] { return stop.load(); });
+        EXPECT_LT(elapsed.elapsed(), 2000);
+        EXPECT_TRUE(stop);
+    }
 }
 
 TEST(FtpFaults, DownloadThatStopsMovingEndsWhileASlowOneCompletes)
