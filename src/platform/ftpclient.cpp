@@ -282,16 +282,22 @@ bool FtpClient::Login(const FtpLogin& login, QString* error)
     if (!Command("FEAT", &reply, error))
         return false;
     bool utf8 = false;
+    bool unique = false;
     if (reply.code == 211) {
         for (const QByteArray& line : reply.text.split('\n')) {
             const QByteArray feature = line.trimmed().toUpper();
-            if (feature.startsWith("MLST"))
+            if (feature.startsWith("MLST")) {
                 mlsd_ = true;
-            else if (feature == "UTF8")
+                unique = feature.contains("UNIQUE");
+            } else if (feature == "UTF8")
                 utf8 = true;
         }
     }
     if (utf8 && !Command("OPTS UTF8 ON", &reply, error))
+        return false;
+    // Servers may leave the "unique" fact out until asked; it lets a walk know a folder reached again through a link.
+    // A refusal only costs the ids.
+    if (mlsd_ && unique && !Command("OPTS MLST type;size;modify;unique;", &reply, error))
         return false;
     if (!Command("TYPE I", &reply, error))
         return false;
@@ -568,6 +574,13 @@ bool FtpClient::ReadListing(const QString& path, QByteArray* listing, bool* refu
 
 bool FtpClient::ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error)
 {
+    QByteArray folderId;
+    return ListFolderAndId(path, entries, &folderId, error);
+}
+
+bool FtpClient::ListFolderAndId(const QString& path, QList<FtpEntry>* entries, QByteArray* folderId, QString* error)
+{
+    folderId->clear();
     QString localError;
     QString& why = error ? *error : localError;
     entries->clear();
@@ -580,7 +593,7 @@ bool FtpClient::ListFolder(const QString& path, QList<FtpEntry>* entries, QStrin
             Close();
         return false;
     }
-    *entries = ParseFtpListing(listing, mlsd_, QDateTime::currentDateTime());
+    *entries = ParseFtpListing(listing, mlsd_, QDateTime::currentDateTime(), folderId);
     for (const FtpEntry& entry : std::as_const(*entries)) {
         if (entry.name.toUtf8() != entry.rawName)
             rawNames_.insert(entry.name, entry.rawName);

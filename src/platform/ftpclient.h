@@ -26,6 +26,8 @@ public:
     ~FtpClient() override;
 
     bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error = nullptr) override;
+    bool ListFolderAndId(const QString& path, QList<FtpEntry>* entries, QByteArray* folderId,
+                         QString* error = nullptr) override;
     bool Download(const QString& path, const QString& target, const FtpProgress& progress,
                   QString* error = nullptr) override;
 
