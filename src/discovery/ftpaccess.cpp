@@ -23,6 +23,8 @@ WalkResult Walk(FtpSession& session, const QString& path, const QByteArray& id, 
     const bool listed = session.ListFolderAndId(path, &entries, &ownId);
     if (!guard.Count(entries.size()))
         return WalkResult::Capped;
+    if (id.isEmpty() && ownId.isEmpty() && listed)
+        ownId = session.FolderId(path);
     if (id.isEmpty() && !guard.Identify(ownId))
         return WalkResult::Complete;
     if (!visit(path, entries, listed))

@@ -39,6 +39,14 @@ public:
         return ListFolder(path, entries, error);
     }
 
+    // The id (the "unique" fact) of one folder asked for on its own, for servers whose listings do not give the
+    // listed folder's; empty when unknown.
+    virtual QByteArray FolderId(const QString& path)
+    {
+        (void)path;
+        return {};
+    }
+
     // False once the session has ended: every later call fails.
     virtual bool IsOpen() const { return true; }
 

@@ -339,6 +339,12 @@ void MlsdFolderId(const QByteArray& line, QByteArray* folderId)
 
 } // namespace
 
+QByteArray MlsdUniqueFact(const QByteArray& line)
+{
+    const std::optional<MlsdFacts> facts = ReadMlsdFacts(line);
+    return facts ? facts->unique.toByteArray() : QByteArray();
+}
+
 std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line, const QDateTime& now)
 {
     const std::optional<MlsdFacts> facts = ReadMlsdFacts(line);

@@ -40,6 +40,9 @@ std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line, const QDateTime& n
 std::optional<FtpEntry> ParseListLine(const QByteArray& line, const QDateTime& now);
 
 // A whole listing reply: lines end at CR LF, or at LF where the reply holds no CR LF. Unreadable lines are skipped.
+// The "unique" fact of one MLSD/MLST fact line ("type=dir;unique=801U1; /pub"); empty when it has none.
+QByteArray MlsdUniqueFact(const QByteArray& line);
+
 // `folderId`, when given, gets the "unique" fact of the listed folder itself (its MLSD "cdir" line), else empty.
 QList<FtpEntry> ParseFtpListing(const QByteArray& data, bool mlsd, const QDateTime& now,
                                 QByteArray* folderId = nullptr);

@@ -118,6 +118,8 @@ WalkResult WalkFtpFolder(FtpSession& session, const QString& path, const QByteAr
         return WalkResult::Complete;
     if (!guard.Count(entries.size()))
         return WalkResult::Capped;
+    if (id.isEmpty() && ownId.isEmpty())
+        ownId = session.FolderId(path);
     if (id.isEmpty() && !guard.Identify(ownId))
         return WalkResult::Complete;
     // The listing is complete before a subfolder is entered: a session holds one listing at a time.

@@ -297,8 +297,11 @@ bool FtpClient::Login(const FtpLogin& login, QString* error)
         return false;
     // Servers may leave the "unique" fact out until asked; it lets a walk know a folder reached again through a link.
     // A refusal only costs the ids.
-    if (mlsd_ && unique && !Command("OPTS MLST type;size;modify;unique;", &reply, error))
-        return false;
+    if (mlsd_ && unique) {
+        if (!Command("OPTS MLST type;size;modify;unique;", &reply, error))
+            return false;
+        unique_ = reply.code >= 200 && reply.code <= 299;
+    }
     if (!Command("TYPE I", &reply, error))
         return false;
     if (reply.code != 200) {
@@ -576,6 +579,24 @@ bool FtpClient::ListFolder(const QString& path, QList<FtpEntry>* entries, QStrin
 {
     QByteArray folderId;
     return ListFolderAndId(path, entries, &folderId, error);
+}
+
+QByteArray FtpClient::FolderId(const QString& path)
+{
+    QByteArray encoded;
+    QString error;
+    Reply reply;
+    if (!mlsd_ || !unique_ || !EncodePath(path, &encoded, &error) || !Command("MLST " + encoded, &reply, &error) ||
+        reply.code != 250)
+        return {};
+    // The facts are the reply's second line, after a blank: "250-Listing /pub", " type=dir;unique=801U1; /pub".
+    const QList<QByteArray> lines = reply.text.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray id = MlsdUniqueFact(lines[i].trimmed());
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
 }
 
 bool FtpClient::ListFolderAndId(const QString& path, QList<FtpEntry>* entries, QByteArray* folderId, QString* error)

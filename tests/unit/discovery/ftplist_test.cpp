@@ -234,7 +234,9 @@ class FakeSession : public FtpSession
 {
 public:
     QMap<QString, QList<FtpEntry>> folders;
-    QMap<QString, QByteArray> ids; // a folder's own "unique" fact
+    QMap<QString, QByteArray> ids;      // a folder's own "unique" fact, as its listing gives it
+    QMap<QString, QByteArray> askedIds; // as the folder asked for on its own gives it (MLST)
+    QByteArray FolderId(const QString& path) override { return askedIds.value(path); }
     QStringList listed;
     bool ListFolderAndId(const QString& path, QList<FtpEntry>* entries, QByteArray* folderId, QString* error) override
     {
@@ -333,6 +335,15 @@ TEST(FtpWalk, FoldersReachedAgainAreWalkedOnceAndTheEntryCapCutsTheWalk)
     EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s, collect), WalkResult::Complete);
     EXPECT_EQ(files, QStringList({u"/pub/a"_s, u"/pub/in/b"_s, u"/pub/in/x/c"_s}));
     EXPECT_EQ(session.listed, QStringList({u"/pub/"_s, u"/pub/in/"_s, u"/pub/in/x/"_s}));
+
+    // A server whose listings leave out the listed folder's id is asked for the start folder's.
+    session.ids.clear();
+    session.askedIds[u"/pub/"_s] = "r";
+    session.listed.clear();
+    files.clear();
+    EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s, collect), WalkResult::Complete);
+    EXPECT_EQ(files, QStringList({u"/pub/a"_s, u"/pub/in/b"_s, u"/pub/in/x/c"_s}));
+    session.askedIds.clear();
 
     // Seven entries in all: a cap of seven lets the walk end, one less cuts it before the last folder is handed over.
     files.clear();
