@@ -86,15 +86,18 @@ WalkResult SearchShare(ShareAccess& access, const QString& sharePath, const Name
 
 void SearchHostShares(ShareAccess& access, const QString& address, const QStringList& shares, const NameMasks& masks,
                       const StopQuery& stop, const StopQuery& abort,
-                      const std::function<void(const QStringList& paths)>& onShare)
+                      const std::function<void(const QStringList& paths)>& onShare, int* cutShares)
 {
     for (const QString& share : shares) {
         if (stop())
             return;
         QStringList found;
         // A share name that cannot be one path element names no folder to search.
-        if (IsPlainEntryName(share))
-            SearchShare(access, u"\\\\"_s + address + u'\\' + share + u'\\', masks, &found, abort);
+        if (IsPlainEntryName(share) &&
+            SearchShare(access, u"\\\\"_s + address + u'\\' + share + u'\\', masks, &found, abort) ==
+                WalkResult::Capped &&
+            cutShares)
+            ++*cutShares;
         onShare(found);
     }
 }
@@ -176,10 +179,15 @@ void FileSearchSession::Run(FileSearchServices services, AddressRange range, Nam
         const QString address = HostTextAddress(host.text);
         const QStringList names = ListHostShares(shares, address);
         const std::lock_guard lock(m_searchMutex);
-        SearchHostShares(shares, address, names, masks, stop, abort, [this](const QStringList& paths) {
-            QMetaObject::invokeMethod(
-                this, [this, paths] { AddFiles(paths); }, Qt::QueuedConnection);
-        });
+        int cut = 0;
+        SearchHostShares(
+            shares, address, names, masks, stop, abort,
+            [this](const QStringList& paths) {
+                QMetaObject::invokeMethod(
+                    this, [this, paths] { AddFiles(paths); }, Qt::QueuedConnection);
+            },
+            &cut);
+        m_counters.cutWalks += cut;
     };
     NoFtp noFtp;
     RunScan(ScanServices{*services.network, shares, noFtp}, range, options, m_stop, m_counters, callbacks);

@@ -43,16 +43,18 @@ private:
 // Appends the UNC path of every file below the share path (a UNC path ending in "\") whose name matches, in walk
 // order: a folder's files in listing order, then its subfolders depth first. Entries both hidden and system are
 // passed over; a folder that is denied or not found counts as empty; any other listing failure ends the share
-// with what was found kept. `abort`, when given, is asked before every folder.
+// with what was found kept; so does a depth or entry cap (Capped). A folder reached again through a link is searched
+// once. `abort`, when given, is asked before every folder.
 WalkResult SearchShare(ShareAccess& access, const QString& sharePath, const NameMasks& masks, QStringList* found,
                        const StopQuery& abort = {});
 
 // Searches the kept shares of one host (an address text), in order, one after another. `stop` is asked before
 // each share: a share once begun is searched to its end, unless `abort` ends its walk. `onShare(paths)` gets the
-// matches of each share searched, also when there are none.
+// matches of each share searched, also when there are none. `cutShares`, when given, is raised for every share whose
+// walk a depth or entry cap cut short (its matches so far are kept).
 void SearchHostShares(ShareAccess& access, const QString& address, const QStringList& shares, const NameMasks& masks,
                       const StopQuery& stop, const StopQuery& abort,
-                      const std::function<void(const QStringList& paths)>& onShare);
+                      const std::function<void(const QStringList& paths)>& onShare, int* cutShares = nullptr);
 
 // "Files: 12".
 QString FilesStatusText(qsizetype count);

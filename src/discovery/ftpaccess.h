@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discovery/ftplist.h"
+#include "discovery/walkguard.h"
 
 #include <QList>
 #include <QString>
@@ -33,6 +34,22 @@ public:
     // Asked while a call waits on the server (every fraction of a second): true ends the call, and the session.
     virtual void SetStop(std::function<bool()> stop) { (void)stop; }
 
+    // ListFolder, and the folder's own id (its "unique" fact) where the listing gives it; empty when unknown.
+    virtual bool ListFolderAndId(const QString& path, QList<FtpEntry>* entries, QByteArray* folderId,
+                                 QString* error = nullptr)
+    {
+        folderId->clear();
+        return ListFolder(path, entries, error);
+    }
+
+    // The id (the "unique" fact) of one folder asked for on its own, for servers whose listings do not give the
+    // listed folder's; empty when unknown.
+    virtual QByteArray FolderId(const QString& path)
+    {
+        (void)path;
+        return {};
+    }
+
     // False once the session has ended: every later call fails.
     virtual bool IsOpen() const { return true; }
 
@@ -59,7 +76,8 @@ QString FtpChildPath(const QString& folder, const QString& name);
 
 // Walks a tree depth first: lists `root`, hands its path and entries to `visit`, then walks each subfolder in
 // listing order. A folder that cannot be listed is handed over with no entries and `listed` false. `visit`
-// answers false to stop the whole walk. Folders deeper than `maxDepth` below the root are not entered (a loop
-// through links on the server cannot run away). Answers false when the walk was stopped.
+// answers false to stop the whole walk (Stopped). A folder reached again through a link (same "unique" id, or
+// same path) is not walked again; a walk past the depth or entry cap ends Capped, the folder over the cap not
+// handed over.
 using FtpVisitor = std::function<bool(const QString& path, const QList<FtpEntry>& entries, bool listed)>;
-bool WalkFtpTree(FtpSession& session, const QString& root, const FtpVisitor& visit, int maxDepth = 64);
+WalkResult WalkFtpTree(FtpSession& session, const QString& root, const FtpVisitor& visit, WalkLimits limits = {});

@@ -287,16 +287,25 @@ bool IsUsableFtpName(const QByteArray& name)
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
 }
 
-std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line, const QDateTime& now)
+namespace {
+
+struct MlsdFacts
+{
+    QByteArrayView type;
+    QByteArrayView modify;
+    QByteArrayView unique;
+    qint64 size = -1;
+    QByteArrayView name;
+};
+
+std::optional<MlsdFacts> ReadMlsdFacts(const QByteArray& line)
 {
     const qsizetype blank = line.indexOf(' ');
     if (blank <= 0)
         return std::nullopt;
+    MlsdFacts read;
     const QByteArrayView facts = QByteArrayView(line).first(blank);
-    const QByteArrayView name = QByteArrayView(line).sliced(blank + 1);
-    QByteArrayView type;
-    QByteArrayView modify;
-    qint64 size = -1;
+    read.name = QByteArrayView(line).sliced(blank + 1);
     qsizetype start = 0;
     while (start < facts.size()) {
         qsizetype end = facts.indexOf(';', start);
@@ -310,12 +319,39 @@ std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line, const QDateTime& n
         const QByteArrayView key = fact.first(equals);
         const QByteArrayView value = fact.sliced(equals + 1);
         if (key.compare(QByteArrayView("type"), Qt::CaseInsensitive) == 0)
-            type = value;
+            read.type = value;
         else if (key.compare(QByteArrayView("modify"), Qt::CaseInsensitive) == 0)
-            modify = value;
+            read.modify = value;
         else if (key.compare(QByteArrayView("size"), Qt::CaseInsensitive) == 0)
-            size = ToNumber(value);
+            read.size = ToNumber(value);
+        else if (key.compare(QByteArrayView("unique"), Qt::CaseInsensitive) == 0)
+            read.unique = value;
     }
+    return read;
+}
+
+void MlsdFolderId(const QByteArray& line, QByteArray* folderId)
+{
+    const std::optional<MlsdFacts> facts = ReadMlsdFacts(line);
+    if (facts && facts->type.compare(QByteArrayView("cdir"), Qt::CaseInsensitive) == 0)
+        *folderId = facts->unique.toByteArray();
+}
+
+} // namespace
+
+QByteArray MlsdUniqueFact(const QByteArray& line)
+{
+    const std::optional<MlsdFacts> facts = ReadMlsdFacts(line);
+    return facts ? facts->unique.toByteArray() : QByteArray();
+}
+
+std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line, const QDateTime& now)
+{
+    const std::optional<MlsdFacts> facts = ReadMlsdFacts(line);
+    if (!facts)
+        return std::nullopt;
+    const QByteArrayView type = facts->type;
+    const QByteArrayView modify = facts->modify;
     bool isFolder = false;
     if (type.compare(QByteArrayView("dir"), Qt::CaseInsensitive) == 0)
         isFolder = true;
@@ -328,7 +364,10 @@ std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line, const QDateTime& n
         if (!lastWrite.isValid())
             lastWrite = now;
     }
-    return MakeEntry(name, isFolder, lastWrite, size);
+    std::optional<FtpEntry> entry = MakeEntry(facts->name, isFolder, lastWrite, facts->size);
+    if (entry)
+        entry->fileId = facts->unique.toByteArray();
+    return entry;
 }
 
 std::optional<FtpEntry> ParseListLine(const QByteArray& line, const QDateTime& now)
@@ -340,8 +379,10 @@ std::optional<FtpEntry> ParseListLine(const QByteArray& line, const QDateTime& n
     return ParseUnixLine(line, now);
 }
 
-QList<FtpEntry> ParseFtpListing(const QByteArray& data, bool mlsd, const QDateTime& now)
+QList<FtpEntry> ParseFtpListing(const QByteArray& data, bool mlsd, const QDateTime& now, QByteArray* folderId)
 {
+    if (folderId)
+        folderId->clear();
     const QByteArray separator = data.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
     QList<FtpEntry> entries;
     qsizetype start = 0;
@@ -354,6 +395,8 @@ QList<FtpEntry> ParseFtpListing(const QByteArray& data, bool mlsd, const QDateTi
         const auto entry = mlsd ? ParseMlsdLine(line, now) : ParseListLine(line, now);
         if (entry)
             entries.append(*entry);
+        else if (mlsd && folderId)
+            MlsdFolderId(line, folderId);
     }
     return entries;
 }

@@ -14,6 +14,7 @@ struct FtpEntry
     bool isFolder = false;
     QDateTime lastWrite; // local time; invalid when the listing gave none (counts as the zero time: never new)
     qint64 size = -1;    // -1 when unknown
+    QByteArray fileId;   // the MLSD "unique" fact: the same for a folder and every link to it; empty when unknown
 };
 
 // Name bytes from a server: UTF-8 where valid, else Latin-1 (one character per byte).
@@ -39,4 +40,9 @@ std::optional<FtpEntry> ParseMlsdLine(const QByteArray& line, const QDateTime& n
 std::optional<FtpEntry> ParseListLine(const QByteArray& line, const QDateTime& now);
 
 // A whole listing reply: lines end at CR LF, or at LF where the reply holds no CR LF. Unreadable lines are skipped.
-QList<FtpEntry> ParseFtpListing(const QByteArray& data, bool mlsd, const QDateTime& now);
+// The "unique" fact of one MLSD/MLST fact line ("type=dir;unique=801U1; /pub"); empty when it has none.
+QByteArray MlsdUniqueFact(const QByteArray& line);
+
+// `folderId`, when given, gets the "unique" fact of the listed folder itself (its MLSD "cdir" line), else empty.
+QList<FtpEntry> ParseFtpListing(const QByteArray& data, bool mlsd, const QDateTime& now,
+                                QByteArray* folderId = nullptr);

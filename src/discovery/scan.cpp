@@ -105,21 +105,36 @@ QStringList FtpFolderNames(const QList<FtpEntry>& entries)
     return names;
 }
 
-void WalkFtpFolder(FtpSession& session, const QString& path, TreeNode* node, const StopQuery& stop, int depth)
+WalkResult WalkFtpFolder(FtpSession& session, const QString& path, const QByteArray& id, TreeNode* node,
+                         const StopQuery& stop, WalkGuard& guard, int depth)
 {
-    if (depth >= kMaxWalkDepth)
-        return;
+    if (!guard.Enter(id, path))
+        return WalkResult::Complete;
+    if (depth >= guard.MaxDepth())
+        return WalkResult::Capped;
     QList<FtpEntry> entries;
-    if (!session.ListFolder(path, &entries))
-        return;
+    QByteArray ownId;
+    if (!session.ListFolderAndId(path, &entries, &ownId))
+        return WalkResult::Complete;
+    if (!guard.Count(entries.size()))
+        return WalkResult::Capped;
+    if (id.isEmpty() && ownId.isEmpty())
+        ownId = session.FolderId(path);
+    if (id.isEmpty() && !guard.Identify(ownId))
+        return WalkResult::Complete;
     // The listing is complete before a subfolder is entered: a session holds one listing at a time.
-    const QStringList names = FtpFolderNames(entries);
-    for (const QString& name : names) {
+    for (const FtpEntry& entry : std::as_const(entries)) {
+        if (!entry.isFolder || !IsFolderName(entry.name))
+            continue;
         if (stop())
-            return;
-        node->children.push_back(TreeNode{NodeTextFromName(name), {}});
-        WalkFtpFolder(session, FtpChildPath(path, name), &node->children.back(), stop, depth + 1);
+            return WalkResult::Stopped;
+        node->children.push_back(TreeNode{NodeTextFromName(entry.name), {}});
+        const WalkResult result = WalkFtpFolder(session, FtpChildPath(path, entry.name), entry.fileId,
+                                                &node->children.back(), stop, guard, depth + 1);
+        if (result != WalkResult::Complete)
+            return result;
     }
+    return WalkResult::Complete;
 }
 
 } // namespace
@@ -137,20 +152,26 @@ QStringList ProbeFtpRoot(FtpConnector& ftp, const QString& address, const FtpLog
     return list;
 }
 
-void WalkFtpFolders(FtpConnector& ftp, const QString& address, const QString& name, const FtpLogin& login,
-                    TreeNode* node, const StopQuery& stop)
+WalkResult WalkFtpFolders(FtpConnector& ftp, const QString& address, const QString& name, const FtpLogin& login,
+                          TreeNode* node, const StopQuery& stop, WalkLimits limits)
 {
     if (stop())
-        return;
+        return WalkResult::Stopped;
     const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(address, login);
     if (!session)
-        return;
+        return WalkResult::Complete;
     session->SetStop(stop);
-    WalkFtpFolder(*session, u"/"_s + name + u'/', node, stop, 0);
+    WalkGuard guard(limits, false);
+    return WalkFtpFolder(*session, u"/"_s + name + u'/', {}, node, stop, guard, 0);
 }
 
-TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOptions& options, const StopQuery& stop)
+TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOptions& options, const StopQuery& stop,
+                   int* cutWalks)
 {
+    auto note = [cutWalks](WalkResult result) {
+        if (cutWalks && result == WalkResult::Capped)
+            ++*cutWalks;
+    };
     const QString addressText = AddressToText(address);
     TreeNode host{HostText(addressText, ResolveHostName(services.network, address)), {}};
 
@@ -170,7 +191,7 @@ TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOpti
         TreeNode* node = sink(&host, share);
         if (IsPlainEntryName(share)) {
             const QString path = u"\\\\"_s + addressText + u'\\' + share + u'\\';
-            WalkShareFolders(services.shares, path, node, sink, stop);
+            note(WalkShareFolders(services.shares, path, node, sink, stop));
         }
     }
     if (!ftpRoot.isEmpty()) {
@@ -179,7 +200,7 @@ TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOpti
             if (stop())
                 break;
             TreeNode* node = sink(root, ftpRoot[i]);
-            WalkFtpFolders(services.ftp, addressText, ftpRoot[i], options.ftpLogin, node, stop);
+            note(WalkFtpFolders(services.ftp, addressText, ftpRoot[i], options.ftpLogin, node, stop));
         }
     }
     return host;
@@ -208,7 +229,9 @@ void SweepSubRange(const ScanServices& services, const AddressRange& part, const
             ++counters.probed;
             if (i >= alive.size() || !alive[i])
                 continue;
-            TreeNode host = ProbeHost(services, batch[i], options, stopQuery);
+            int cut = 0;
+            TreeNode host = ProbeHost(services, batch[i], options, stopQuery, &cut);
+            counters.cutWalks += cut;
             if (callbacks.host)
                 callbacks.host(std::move(host));
             const int online = ++counters.online;

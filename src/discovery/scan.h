@@ -80,14 +80,17 @@ using StopQuery = std::function<bool()>;
 QStringList ProbeFtpRoot(FtpConnector& ftp, const QString& address, const FtpLogin& login, const StopQuery& stop = {});
 
 // Adds every folder below the first-level FTP folder `name` to `node`, depth first in listing order, on a session
-// of its own. `stop` is asked before every folder, and while a listing waits on the server.
-void WalkFtpFolders(FtpConnector& ftp, const QString& address, const QString& name, const FtpLogin& login,
-                    TreeNode* node, const StopQuery& stop);
+// of its own. `stop` is asked before every folder, and while a listing waits on the server. A folder reached again
+// through a link is added but not walked again; Capped when the depth or entry cap cut the walk short.
+WalkResult WalkFtpFolders(FtpConnector& ftp, const QString& address, const QString& name, const FtpLogin& login,
+                          TreeNode* node, const StopQuery& stop, WalkLimits limits = {});
 
 // One live host as a subtree: the host text, its kept shares (ScanNetBios) with their folders, then "ftp://" with
 // its folders (ScanFtp, when a session opened). Once `stop` answers true no further share or FTP folder is added
-// and a running walk ends after its current entry.
-TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOptions& options, const StopQuery& stop);
+// and a running walk ends after its current entry. `cutWalks`, when given, is raised for every share or FTP folder
+// walk a depth or entry cap cut short.
+TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOptions& options, const StopQuery& stop,
+                   int* cutWalks = nullptr);
 
 // Adds a probed host at the end of the tree, unless the previous host node has exactly its text: a device
 // answering for several addresses is then shown once. True when added.
@@ -97,6 +100,7 @@ struct ScanCounters
 {
     std::atomic<int> online{0};
     std::atomic<int> probed{0};
+    std::atomic<int> cutWalks{0}; // folder walks a depth or entry cap cut short
 };
 
 struct ScanCallbacks

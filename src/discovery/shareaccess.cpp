@@ -22,11 +22,16 @@ QStringList ListHostShares(ShareAccess& access, const QString& address)
     return kept;
 }
 
-QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder)
+QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder, quint64* folderId, qsizetype* listedEntries)
 {
     QList<ShareEntry> entries;
-    if (access.ListFolder(folder, &entries) != ListStatus::Ok)
-        return {};
+    quint64 ownId = 0;
+    if (access.ListFolderAndId(folder, &entries, &ownId) != ListStatus::Ok)
+        entries.clear();
+    if (folderId)
+        *folderId = ownId;
+    if (listedEntries)
+        *listedEntries = entries.size();
     QList<ShareEntry> folders;
     for (ShareEntry& entry : entries) {
         if (entry.isFolder && !entry.hidden && !entry.system && IsPlainEntryName(entry.name))
@@ -42,13 +47,17 @@ struct FileWalk
     ShareAccess& access;
     const std::function<void(const QString&, const ShareEntry&)>& onFile;
     const std::function<bool()>& stop;
+    WalkGuard guard;
 
-    WalkResult Walk(const QString& folder, int depth)
+    WalkResult Walk(const QString& folder, quint64 folderId, int depth)
     {
+        if (!guard.Enter(ShareIdKey(folderId), folder))
+            return WalkResult::Complete;
         if (stop && stop())
             return WalkResult::Stopped;
         QList<ShareEntry> entries;
-        switch (access.ListFolder(folder, &entries)) {
+        quint64 ownId = 0;
+        switch (access.ListFolderAndId(folder, &entries, &ownId)) {
         case ListStatus::Ok:
             break;
         case ListStatus::AccessDenied:
@@ -57,19 +66,23 @@ struct FileWalk
         case ListStatus::Failed:
             return WalkResult::Failed;
         }
-        QStringList subfolders;
+        if (!guard.Count(entries.size()))
+            return WalkResult::Capped;
+        if (folderId == 0 && !guard.Identify(ShareIdKey(ownId)))
+            return WalkResult::Complete;
+        QList<const ShareEntry*> subfolders;
         for (const ShareEntry& entry : std::as_const(entries)) {
             if ((entry.hidden && entry.system) || !IsPlainEntryName(entry.name))
                 continue;
             if (entry.isFolder)
-                subfolders.append(entry.name);
+                subfolders.append(&entry);
             else
                 onFile(JoinUnc(folder, entry.name), entry);
         }
-        if (depth + 1 >= kMaxWalkDepth)
-            return WalkResult::Complete;
-        for (const QString& name : std::as_const(subfolders)) {
-            const WalkResult result = Walk(JoinUnc(folder, name) + u'\\', depth + 1);
+        if (!subfolders.isEmpty() && depth + 1 >= guard.MaxDepth())
+            return WalkResult::Capped;
+        for (const ShareEntry* entry : std::as_const(subfolders)) {
+            const WalkResult result = Walk(JoinUnc(folder, entry->name) + u'\\', entry->fileId, depth + 1);
             if (result != WalkResult::Complete)
                 return result;
         }
@@ -81,10 +94,10 @@ struct FileWalk
 
 WalkResult WalkShareFiles(ShareAccess& access, const QString& root,
                           const std::function<void(const QString& path, const ShareEntry& entry)>& onFile,
-                          const std::function<bool()>& stop)
+                          const std::function<bool()>& stop, WalkLimits limits)
 {
-    FileWalk walk{access, onFile, stop};
-    return walk.Walk(root, 0);
+    FileWalk walk{access, onFile, stop, WalkGuard(limits, true)};
+    return walk.Walk(root, 0, 0);
 }
 
 CopyResult CopyShareFile(ShareAccess& access, const QString& source, const QString& target,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discovery/unc.h"
+#include "discovery/walkguard.h"
 
 #include <QDateTime>
 #include <QList>
@@ -42,7 +43,14 @@ struct ShareEntry
     bool system = false;
     bool readOnly = false;
     qint64 size = 0;
+    quint64 fileId = 0; // the server's id of the file or folder (a link to a folder has the folder's); 0 unknown
 };
+
+// A file id as a walk guard keys it; empty when unknown.
+inline QByteArray ShareIdKey(quint64 fileId)
+{
+    return fileId ? QByteArray::number(fileId) : QByteArray();
+}
 
 enum class ListStatus
 {
@@ -74,6 +82,13 @@ public:
     // The entries of one folder in listing order, "." and ".." left out.
     virtual ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) = 0;
 
+    // ListFolder, and the folder's own id where the listing gives it (0 when unknown).
+    virtual ListStatus ListFolderAndId(const QString& folder, QList<ShareEntry>* entries, quint64* folderId)
+    {
+        *folderId = 0;
+        return ListFolder(folder, entries);
+    }
+
     // Whether the folder exists and can be opened.
     virtual bool FolderAccessible(const QString& folder) = 0;
 
@@ -90,46 +105,64 @@ bool KeepShare(const ShareInfo& share);
 // The kept share names of a host, in the server's order (empty when enumeration failed).
 QStringList ListHostShares(ShareAccess& access, const QString& address);
 
-// Folders deeper than this below a walk's start are not entered: a link loop on a server must end somewhere.
-inline constexpr int kMaxWalkDepth = 64;
-
 // The subfolders of a folder that the folder walk reports, in listing order: entries that are hidden or system
 // are left out, as are files and names that cannot be one entry. A folder that cannot be listed has none.
-QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder);
+// `folderId` gets the folder's own id (0 unknown), `listedEntries` the number of entries of the whole listing.
+QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder, quint64* folderId = nullptr,
+                                qsizetype* listedEntries = nullptr);
 
-// Reports every folder below `folder` (a UNC path ending in "\") to `sink(parentNode, name)`, which returns the
-// new node; depth first, each folder walked at once after it was reported. `stop()` is asked before every entry
-// and ends the walk when true.
+namespace detail {
+
 template <typename Node, typename Sink, typename Stop>
-void WalkShareFolders(ShareAccess& access, const QString& folder, const Node& parent, Sink&& sink, Stop&& stop,
-                      int depth = 0)
+WalkResult WalkShareFolders(ShareAccess& access, const QString& folder, quint64 folderId, const Node& parent,
+                            Sink& sink, Stop& stop, WalkGuard& guard, int depth)
 {
-    if (depth >= kMaxWalkDepth)
-        return;
-    const QList<ShareEntry> folders = FoldersToWalk(access, folder);
+    if (!guard.Enter(ShareIdKey(folderId), folder))
+        return WalkResult::Complete;
+    if (depth >= guard.MaxDepth())
+        return WalkResult::Capped;
+    quint64 ownId = 0;
+    qsizetype listed = 0;
+    const QList<ShareEntry> folders = FoldersToWalk(access, folder, &ownId, &listed);
+    if (!guard.Count(listed))
+        return WalkResult::Capped;
+    if (folderId == 0 && !guard.Identify(ShareIdKey(ownId)))
+        return WalkResult::Complete;
     for (const ShareEntry& entry : folders) {
         if (stop())
-            return;
+            return WalkResult::Stopped;
         const Node child = sink(parent, entry.name);
-        WalkShareFolders(access, JoinUnc(folder, entry.name) + u'\\', child, sink, stop, depth + 1);
+        const WalkResult result = WalkShareFolders(access, JoinUnc(folder, entry.name) + u'\\', entry.fileId, child,
+                                                   sink, stop, guard, depth + 1);
+        if (result != WalkResult::Complete)
+            return result;
     }
+    return WalkResult::Complete;
 }
 
-enum class WalkResult
+} // namespace detail
+
+// Reports every folder below `folder` (a UNC path ending in "\") to `sink(parentNode, name)`, which returns the
+// new node; depth first, each folder walked at once after it was reported. A folder reached again (same id, or
+// same path) is reported but not walked again. `stop()` is asked before every entry and ends the walk when true.
+// Capped when the depth or entry cap cut the walk short.
+template <typename Node, typename Sink, typename Stop>
+WalkResult WalkShareFolders(ShareAccess& access, const QString& folder, const Node& parent, Sink&& sink, Stop&& stop,
+                            WalkLimits limits = {})
 {
-    Complete,
-    Stopped,
-    Failed, // a folder's listing failed for another reason than denied access or absence; the walk ended there
-};
+    WalkGuard guard(limits, true);
+    return detail::WalkShareFolders(access, folder, 0, parent, sink, stop, guard, 0);
+}
 
 // The file search walk: in each folder its files in listing order, then its subfolders one by one, each with its
 // own files first. Entries (files and folders) that are both hidden and system are passed over; one of the two
 // alone counts for nothing. A folder whose listing is denied or finds nothing counts as empty; any other listing
 // failure ends the walk, and the files already reported stay reported. `onFile(path, entry)` gets the full UNC
-// path of every file. `stop`, when given, is asked before every folder.
+// path of every file. `stop`, when given, is asked before every folder. A folder reached again through a link
+// (same id, or same path) is not walked again; Capped when the depth or entry cap cut the walk short.
 WalkResult WalkShareFiles(ShareAccess& access, const QString& root,
                           const std::function<void(const QString& path, const ShareEntry& entry)>& onFile,
-                          const std::function<bool()>& stop = {});
+                          const std::function<bool()>& stop = {}, WalkLimits limits = {});
 
 enum class CopyResult
 {

@@ -98,15 +98,17 @@ bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QStri
 bool ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
                      QStringList* found, const std::function<bool()>& stop)
 {
-    return WalkFtpTree(session, path, [&](const QString& folder, const QList<FtpEntry>& entries, bool listed) {
-        if ((stop && stop()) || (!listed && !session.IsOpen()))
-            return false;
-        for (const FtpEntry& entry : entries) {
-            if (!entry.isFolder && IsNewFtpFile(entry.lastWrite, checkedAt))
-                found->append(prefix + folder + entry.name);
-        }
-        return true;
-    });
+    const WalkResult walked =
+        WalkFtpTree(session, path, [&](const QString& folder, const QList<FtpEntry>& entries, bool listed) {
+            if ((stop && stop()) || (!listed && !session.IsOpen()))
+                return false;
+            for (const FtpEntry& entry : entries) {
+                if (!entry.isFolder && IsNewFtpFile(entry.lastWrite, checkedAt))
+                    found->append(prefix + folder + entry.name);
+            }
+            return true;
+        });
+    return walked == WalkResult::Complete;
 }
 
 std::optional<CheckRequest> MakeCheckRequest(const Favorite& favorite, const Settings& settings, const QString& dataDir,

@@ -114,14 +114,16 @@ bool IsNewShareFile(const QDateTime& lastWrite, const QDateTime& checkedAt);
 bool IsNewFtpFile(const QDateTime& lastWrite, const QDateTime& checkedAt);
 
 // The share files below `folder` (any depth; files of a folder in listing order, then its subfolders) whose names
-// match the masks and that are new by the share time rule. Entries both hidden and system are passed over. False
-// when the walk broke off at a folder that could not be listed (the files found so far are in `found`).
+// match the masks and that are new by the share time rule. Entries both hidden and system are passed over; a folder
+// reached again through a link is walked once. False when the walk broke off at a folder that could not be listed,
+// or a depth or entry cap cut it short (the files found so far are in `found`).
 bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QString& mask, const QDateTime& checkedAt,
                          QStringList* found, const std::function<bool()>& stop = {});
 
 // Appends prefix + path + name of every file below `path` (depth first) that is new by the FTP time rule; no mask.
-// A folder the server refuses contributes nothing. False when the walk broke off (the session was lost, or
-// `stop`): the folders not listed may hold new files.
+// A folder the server refuses contributes nothing; a folder reached again through a link is walked once. False when
+// the walk broke off (the session was lost, `stop`, or a depth or entry cap): the folders not listed may hold new
+// files.
 bool ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
                      QStringList* found, const std::function<bool()>& stop = {});
 

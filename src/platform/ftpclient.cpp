@@ -306,17 +306,26 @@ bool FtpClient::Login(const FtpLogin& login, QString* error)
     if (!Command("FEAT", &reply, error))
         return false;
     bool utf8 = false;
+    bool unique = false;
     if (reply.code == 211) {
         for (const QByteArray& line : reply.text.split('\n')) {
             const QByteArray feature = line.trimmed().toUpper();
-            if (feature.startsWith("MLST"))
+            if (feature.startsWith("MLST")) {
                 mlsd_ = true;
-            else if (feature == "UTF8")
+                unique = feature.contains("UNIQUE");
+            } else if (feature == "UTF8")
                 utf8 = true;
         }
     }
     if (utf8 && !Command("OPTS UTF8 ON", &reply, error))
         return false;
+    // Servers may leave the "unique" fact out until asked; it lets a walk know a folder reached again through a link.
+    // A refusal only costs the ids.
+    if (mlsd_ && unique) {
+        if (!Command("OPTS MLST type;size;modify;unique;", &reply, error))
+            return false;
+        unique_ = reply.code >= 200 && reply.code <= 299;
+    }
     if (!Command("TYPE I", &reply, error))
         return false;
     if (reply.code != 200) {
@@ -593,6 +602,31 @@ bool FtpClient::ReadListing(const QString& path, QByteArray* listing, bool* refu
 
 bool FtpClient::ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error)
 {
+    QByteArray folderId;
+    return ListFolderAndId(path, entries, &folderId, error);
+}
+
+QByteArray FtpClient::FolderId(const QString& path)
+{
+    QByteArray encoded;
+    QString error;
+    Reply reply;
+    if (!mlsd_ || !unique_ || !EncodePath(path, &encoded, &error) || !Command("MLST " + encoded, &reply, &error) ||
+        reply.code != 250)
+        return {};
+    // The facts are the reply's second line, after a blank: "250-Listing /pub", " type=dir;unique=801U1; /pub".
+    const QList<QByteArray> lines = reply.text.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray id = MlsdUniqueFact(lines[i].trimmed());
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
+bool FtpClient::ListFolderAndId(const QString& path, QList<FtpEntry>* entries, QByteArray* folderId, QString* error)
+{
+    folderId->clear();
     QString localError;
     QString& why = error ? *error : localError;
     entries->clear();
@@ -614,7 +648,7 @@ bool FtpClient::ListFolder(const QString& path, QList<FtpEntry>* entries, QStrin
             Close();
         return false;
     }
-    *entries = ParseFtpListing(listing, mlsd_, QDateTime::currentDateTime());
+    *entries = ParseFtpListing(listing, mlsd_, QDateTime::currentDateTime(), folderId);
     for (const FtpEntry& entry : std::as_const(*entries)) {
         if (entry.name.toUtf8() != entry.rawName)
             rawNames_.insert(entry.name, entry.rawName);

@@ -32,6 +32,9 @@ public:
     ~FtpClient() override;
 
     bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error = nullptr) override;
+    bool ListFolderAndId(const QString& path, QList<FtpEntry>* entries, QByteArray* folderId,
+                         QString* error = nullptr) override;
+    QByteArray FolderId(const QString& path) override;
     bool Download(const QString& path, const QString& target, const FtpProgress& progress,
                   QString* error = nullptr) override;
 
@@ -70,6 +73,7 @@ private:
     int control_ = -1;
     QByteArray input_; // control bytes read but not yet used
     bool mlsd_ = false;
+    bool unique_ = false;                 // MLSD lists the "unique" fact
     int refusedCode_ = 0;                 // the reply that refused the last transfer command
     QHash<QString, QByteArray> rawNames_; // names that were not UTF-8, by the text they were read as
 };

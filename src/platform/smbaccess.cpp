@@ -314,7 +314,14 @@ QList<ShareInfo> SmbShareAccess::EnumerateShares(const QString& host)
 
 ListStatus SmbShareAccess::ListFolder(const QString& folder, QList<ShareEntry>* entries)
 {
+    quint64 folderId = 0;
+    return ListFolderAndId(folder, entries, &folderId);
+}
+
+ListStatus SmbShareAccess::ListFolderAndId(const QString& folder, QList<ShareEntry>* entries, quint64* folderId)
+{
     entries->clear();
+    *folderId = 0;
     const std::optional<Target> target = TargetOf(folder);
     if (!target)
         return ListStatus::NotFound;
@@ -326,9 +333,13 @@ ListStatus SmbShareAccess::ListFolder(const QString& folder, QList<ShareEntry>* 
     SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, target->url.constData());
     if (!dir)
         return StatusOf(errno);
-    // readdirplus2 without a stat buffer: name, attributes and times of an entry as the one listing gave them.
+    // readdirplus2: name, attributes and times of an entry as the one listing gave them; the stat buffer gets the
+    // server's file id (of a link's target, where the server follows links), and "." gives the folder's own.
     const auto readdirplus2 = smbc_getFunctionReaddirPlus2(ctx);
-    while (const libsmb_file_info* info = readdirplus2(ctx, dir, nullptr)) {
+    struct stat st = {};
+    while (const libsmb_file_info* info = readdirplus2(ctx, dir, &st)) {
+        if (info->name && std::strcmp(info->name, ".") == 0)
+            *folderId = quint64(st.st_ino);
         if (!info->name || std::strcmp(info->name, ".") == 0 || std::strcmp(info->name, "..") == 0)
             continue;
         ShareEntry entry;
@@ -339,6 +350,7 @@ ListStatus SmbShareAccess::ListFolder(const QString& folder, QList<ShareEntry>* 
         entry.readOnly = info->attrs & kAttrReadOnly;
         entry.lastWrite = TimeOf(info->mtime_ts);
         entry.size = qint64(info->size);
+        entry.fileId = quint64(st.st_ino);
         entries->append(std::move(entry));
     }
     smbc_getFunctionClosedir(ctx)(ctx, dir);

@@ -27,6 +27,7 @@ public:
 
     QList<ShareInfo> EnumerateShares(const QString& host) override;
     ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override;
+    ListStatus ListFolderAndId(const QString& folder, QList<ShareEntry>* entries, quint64* folderId) override;
     bool FolderAccessible(const QString& folder) override;
     bool FileExists(const QString& path) override;
     std::unique_ptr<ShareFileReader> OpenFile(const QString& path, qint64* size, QString* error) override;

@@ -142,6 +142,17 @@ TEST_P(FtpNet, UserLoginSeesItsOwnHome)
     EXPECT_TRUE(names.contains(u"private.txt"_s)) << names.join(u", "_s).toStdString();
 }
 
+TEST_P(FtpNet, ACheckOfALinkLoopEndsAndFindsEachFileOnce)
+{
+    QString error;
+    auto session = FtpClient::Open(testnet::kSrv1Address, 21, User(GetParam()), {}, &error);
+    ASSERT_TRUE(session) << error.toStdString();
+    // "/loop/sub/up/" is "/loop/" again, "/loop/sub/again/" is "/loop/sub/": each is walked once, by its "unique" fact.
+    QStringList found;
+    ASSERT_TRUE(ListNewFtpFiles(*session, u"/loop/"_s, u"ftp://srv1"_s, QDateTime::fromSecsSinceEpoch(0), &found));
+    EXPECT_EQ(found, (QStringList{u"ftp://srv1/loop/a.txt"_s, u"ftp://srv1/loop/sub/b.txt"_s}));
+}
+
 INSTANTIATE_TEST_SUITE_P(PassiveAndActive, FtpNet, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 

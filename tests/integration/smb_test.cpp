@@ -1,6 +1,7 @@
 // SMB through libsmbclient against srv1's smbd on the test network, and against a silent server on loopback.
 #include "discovery/shareaccess.h"
 #include "discovery/unc.h"
+#include "monitor/foldercheck.h"
 #include "platform/smbaccess.h"
 #include "testnet.h"
 
@@ -159,6 +160,17 @@ private:
 };
 
 } // namespace
+
+TEST(Smb, ACheckOfALinkLoopEndsAndFindsEachFileOnce)
+{
+    RequireTestNet();
+    SmbShareAccess access(Guest());
+    // "loop\sub\up" is "loop" again, "loop\sub\again" is "loop\sub": each is walked once, by the server's file id.
+    const QString root = u"\\\\"_s + testnet::kSrv1Address + u"\\Admin$\\loop\\"_s;
+    QStringList found;
+    ASSERT_TRUE(SearchNewShareFiles(access, root, u"*"_s, QDateTime::fromSecsSinceEpoch(0), &found));
+    EXPECT_EQ(found, (QStringList{root + u"a.txt"_s, root + u"sub\\b.txt"_s}));
+}
 
 TEST(Smb, SharesOfSrv1ThroughTheFilter)
 {

@@ -148,6 +148,13 @@ put "$pub" readme.txt report.DOC budget.xls report.docx abc.txt a1c.txt "Folder 
 put "$STATE/shares/Second" one.txt sub/two.txt
 put "$STATE/shares/Admin" admin.txt
 put "$STATE/shares/Private" secret.txt
+# A link loop in a share that no walk of the whole host reaches (a "$" share) and in an FTP user's home: "up" leads
+# back to "loop", "again" to "loop/sub". Samba follows links by default; the FTP server lists them as folders.
+for dir in "$STATE/shares/Admin" "$STATE/ftp/srv1/ftpuser"; do
+    put "$dir" loop/a.txt loop/sub/b.txt
+    ln -s .. "$dir/loop/sub/up"
+    ln -s ../sub "$dir/loop/sub/again"
+done
 mkdir -p "$STATE/shares/spool"
 chmod 1777 "$STATE/shares/spool"
 

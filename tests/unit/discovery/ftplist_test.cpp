@@ -234,7 +234,15 @@ class FakeSession : public FtpSession
 {
 public:
     QMap<QString, QList<FtpEntry>> folders;
+    QMap<QString, QByteArray> ids;      // a folder's own "unique" fact, as its listing gives it
+    QMap<QString, QByteArray> askedIds; // as the folder asked for on its own gives it (MLST)
+    QByteArray FolderId(const QString& path) override { return askedIds.value(path); }
     QStringList listed;
+    bool ListFolderAndId(const QString& path, QList<FtpEntry>* entries, QByteArray* folderId, QString* error) override
+    {
+        *folderId = ids.value(path);
+        return ListFolder(path, entries, error);
+    }
     bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString*) override
     {
         listed.append(path);
@@ -272,20 +280,23 @@ TEST(FtpWalk, DepthFirstInListingOrderWithStopAndDepthLimit)
     session.folders[u"/pub/a/b/"_s] = {};
     session.folders[u"/pub/c/"_s] = {};
     QStringList failed;
-    EXPECT_TRUE(WalkFtpTree(session, u"/pub/"_s, [&](const QString& path, const QList<FtpEntry>&, bool listed) {
-        if (!listed)
-            failed.append(path);
-        return true;
-    }));
+    EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s,
+                          [&](const QString& path, const QList<FtpEntry>&, bool listed) {
+                              if (!listed)
+                                  failed.append(path);
+                              return true;
+                          }),
+              WalkResult::Complete);
     EXPECT_EQ(session.listed, QStringList({u"/pub/"_s, u"/pub/a/"_s, u"/pub/a/b/"_s, u"/pub/gone/"_s, u"/pub/c/"_s}));
     EXPECT_EQ(failed, QStringList({u"/pub/gone/"_s}));
 
     session.listed.clear();
-    EXPECT_FALSE(WalkFtpTree(session, u"/pub/"_s,
-                             [](const QString& path, const QList<FtpEntry>&, bool) { return path != u"/pub/a/"_s; }));
+    EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s,
+                          [](const QString& path, const QList<FtpEntry>&, bool) { return path != u"/pub/a/"_s; }),
+              WalkResult::Stopped);
     EXPECT_EQ(session.listed, QStringList({u"/pub/"_s, u"/pub/a/"_s}));
 
-    // A server folder that contains itself (a link loop) ends at the depth limit.
+    // A server folder that contains itself (a link loop) without ids ends at the depth cap, and says so.
     session.folders.clear();
     session.listed.clear();
     QString loop = u"/l/"_s;
@@ -293,7 +304,67 @@ TEST(FtpWalk, DepthFirstInListingOrderWithStopAndDepthLimit)
         session.folders[loop] = {Folder(u"l"_s)};
         loop += u"l/"_s;
     }
-    EXPECT_TRUE(WalkFtpTree(
-        session, u"/l/"_s, [](const QString&, const QList<FtpEntry>&, bool) { return true; }, 3));
+    EXPECT_EQ(WalkFtpTree(
+                  session, u"/l/"_s, [](const QString&, const QList<FtpEntry>&, bool) { return true; },
+                  WalkLimits{.maxDepth = 3}),
+              WalkResult::Capped);
     EXPECT_EQ(session.listed.size(), 4);
+}
+
+TEST(FtpWalk, FoldersReachedAgainAreWalkedOnceAndTheEntryCapCutsTheWalk)
+{
+    FtpEntry in = Folder(u"in"_s);
+    in.fileId = "i";
+    FtpEntry back = Folder(u"back"_s);
+    back.fileId = "r";
+    FtpEntry inAgain = Folder(u"in-again"_s);
+    inAgain.fileId = "i";
+    FakeSession session;
+    session.ids[u"/pub/"_s] = "r";
+    session.folders[u"/pub/"_s] = {File(u"a"_s), in};
+    session.folders[u"/pub/in/"_s] = {File(u"b"_s), back, inAgain, Folder(u"x"_s)};
+    session.folders[u"/pub/in/x/"_s] = {File(u"c"_s)};
+    QStringList files;
+    auto collect = [&](const QString& path, const QList<FtpEntry>& entries, bool) {
+        for (const FtpEntry& entry : entries) {
+            if (!entry.isFolder)
+                files.append(path + entry.name);
+        }
+        return true;
+    };
+    EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s, collect), WalkResult::Complete);
+    EXPECT_EQ(files, QStringList({u"/pub/a"_s, u"/pub/in/b"_s, u"/pub/in/x/c"_s}));
+    EXPECT_EQ(session.listed, QStringList({u"/pub/"_s, u"/pub/in/"_s, u"/pub/in/x/"_s}));
+
+    // A server whose listings leave out the listed folder's id is asked for the start folder's.
+    session.ids.clear();
+    session.askedIds[u"/pub/"_s] = "r";
+    session.listed.clear();
+    files.clear();
+    EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s, collect), WalkResult::Complete);
+    EXPECT_EQ(files, QStringList({u"/pub/a"_s, u"/pub/in/b"_s, u"/pub/in/x/c"_s}));
+    session.askedIds.clear();
+
+    // Seven entries in all: a cap of seven lets the walk end, one less cuts it before the last folder is handed over.
+    files.clear();
+    EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s, collect, WalkLimits{.maxEntries = 7}), WalkResult::Complete);
+    EXPECT_EQ(files.size(), 3);
+    files.clear();
+    EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s, collect, WalkLimits{.maxEntries = 6}), WalkResult::Capped);
+    EXPECT_EQ(files, QStringList({u"/pub/a"_s, u"/pub/in/b"_s}));
+}
+
+TEST(FtpListing, UniqueFactsGiveTheIdsOfEntriesAndOfTheListedFolder)
+{
+    const QDateTime now(QDate(2026, 3, 4), QTime(12, 0));
+    QByteArray folderId = "stale";
+    const QList<FtpEntry> entries = ParseFtpListing("type=cdir;unique=801U1; /pub\r\ntype=pdir;unique=800U1; ..\r\n"
+                                                    "type=dir;UNIQUE=802U1; linked\r\ntype=file;size=3; plain.txt\r\n",
+                                                    true, now, &folderId);
+    EXPECT_EQ(folderId, QByteArray("801U1"));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].fileId, QByteArray("802U1"));
+    EXPECT_TRUE(entries[1].fileId.isEmpty());
+    ParseFtpListing("type=file; plain.txt\r\n", true, now, &folderId);
+    EXPECT_TRUE(folderId.isEmpty());
 }

@@ -510,6 +510,41 @@ TEST(Scan, StopDuringShareWalkEndsAfterCurrentEntry)
     EXPECT_EQ(lan.network.reversed, QList<quint32>{Ip("10.0.0.2")});
 }
 
+TEST(Scan, LinksBackAreNotWalkedAgainAndCappedWalksAreCounted)
+{
+    Lan lan;
+    ScanOptions options;
+    options.scanNetBios = true;
+    options.scanFtp = true;
+    // "/pub/a/again/" is "/pub/a/" again (same id): added, not walked.
+    FtpEntry a = FtpFolder(u"a"_s);
+    a.fileId = "A";
+    FtpEntry again = FtpFolder(u"again"_s);
+    again.fileId = "A";
+    auto& tree = lan.ftp.servers[u"10.0.0.2"_s];
+    tree[u"/pub/"_s] = {a, FtpFolder(u"c"_s)};
+    tree[u"/pub/a/"_s] = {FtpFolder(u"b"_s), again};
+    tree[u"/pub/a/again/"_s] = {FtpFolder(u"b"_s), again};
+    int cut = 0;
+    const TreeNode host = ProbeHost(
+        lan.services, Ip("10.0.0.2"), options, [] { return false; }, &cut);
+    const QStringList shape = Shape({host});
+    const qsizetype ftpAt = shape.indexOf(u"  ftp://"_s);
+    ASSERT_GE(ftpAt, 0);
+    EXPECT_EQ(shape.mid(ftpAt), (QStringList{u"  ftp://"_s, u"    pub"_s, u"      a"_s, u"        b"_s,
+                                             u"        again"_s, u"      c"_s, u"    incoming"_s}));
+    EXPECT_EQ(cut, 0);
+
+    // Folders without ids that hold a folder without end: the share walks (Public, CDROM, Music) end at the depth cap,
+    // each counted once.
+    Lan endless;
+    endless.shares.endless = true;
+    options.scanFtp = false;
+    ProbeHost(
+        endless.services, Ip("10.0.0.2"), options, [] { return false; }, &cut);
+    EXPECT_EQ(cut, 3);
+}
+
 TEST(Scan, StopDuringFtpWalkEndsAfterCurrentEntry)
 {
     Lan lan;

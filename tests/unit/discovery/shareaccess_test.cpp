@@ -24,7 +24,8 @@ public:
     QHash<QString, QByteArray> files;
     qint64 failReadAfter = -1; // bytes after which a read fails; -1 never
     QStringList listed;
-    bool loop = false; // every folder holds the folder "loop"
+    bool loop = false;           // every folder holds the folder "loop"
+    QHash<QString, quint64> ids; // a folder's own id, as its "." entry gives it
 
     QList<ShareInfo> EnumerateShares(const QString&) override { return shares; }
 
@@ -40,6 +41,11 @@ public:
             return ListStatus::NotFound;
         *entries = it->entries;
         return it->status;
+    }
+    ListStatus ListFolderAndId(const QString& folder, QList<ShareEntry>* entries, quint64* folderId) override
+    {
+        *folderId = ids.value(folder);
+        return ListFolder(folder, entries);
     }
     bool FolderAccessible(const QString& folder) override { return folders.contains(folder); }
     bool FileExists(const QString& path) override { return files.contains(path); }
@@ -86,14 +92,20 @@ public:
         e.isFolder = true;
         return e;
     }
+    static ShareEntry Link(const QString& name, quint64 fileId)
+    {
+        ShareEntry e = Dir(name);
+        e.fileId = fileId;
+        return e;
+    }
 };
 
 QStringList WalkFiles(FakeShareAccess& access, const QString& root, WalkResult* result = nullptr,
-                      const std::function<bool()>& stop = {})
+                      const std::function<bool()>& stop = {}, WalkLimits limits = {})
 {
     QStringList found;
     const WalkResult r = WalkShareFiles(
-        access, root, [&](const QString& path, const ShareEntry&) { found.append(path); }, stop);
+        access, root, [&](const QString& path, const ShareEntry&) { found.append(path); }, stop, limits);
     if (result)
         *result = r;
     return found;
@@ -206,11 +218,77 @@ TEST(FileWalk, StopAndLinkLoopsEndTheWalk)
     EXPECT_TRUE(found.contains(u"\\\\h\\s\\sub\\b.txt"_s));
     EXPECT_FALSE(found.contains(u"\\\\h\\s\\sub\\deeper\\c.txt"_s));
 
+    // A loop without ids ends at the depth cap, and says so.
     FakeShareAccess looping;
     looping.loop = true;
     EXPECT_EQ(WalkFiles(looping, u"\\\\h\\s\\"_s, &result), QStringList());
-    EXPECT_EQ(result, WalkResult::Complete);
+    EXPECT_EQ(result, WalkResult::Capped);
     EXPECT_EQ(looping.listed.size(), kMaxWalkDepth);
+}
+
+// \\h\s\ (id 1): a.txt, sub\ (id 2: b.txt, up = the share folder, Again = sub), and "SUB" reached by path.
+FakeShareAccess LinkedShare()
+{
+    using F = FakeShareAccess;
+    F access;
+    access.ids[u"\\\\h\\s\\"_s] = 1;
+    access.folders[u"\\\\h\\s\\"_s] = {ListStatus::Ok, {F::File(u"a.txt"_s), F::Link(u"sub"_s, 2)}};
+    access.folders[u"\\\\h\\s\\sub\\"_s] = {
+        ListStatus::Ok, {F::File(u"b.txt"_s), F::Link(u"up"_s, 1), F::Link(u"Again"_s, 2), F::Dir(u"noid"_s)}};
+    // Without an id a folder is known by its path, in any case.
+    access.folders[u"\\\\h\\s\\sub\\noid\\"_s] = {ListStatus::Ok, {F::File(u"c.txt"_s)}};
+    return access;
+}
+
+TEST(FileWalk, FoldersReachedAgainThroughLinksAreWalkedOnce)
+{
+    FakeShareAccess access = LinkedShare();
+    WalkResult result;
+    EXPECT_EQ(WalkFiles(access, u"\\\\h\\s\\"_s, &result),
+              QStringList({u"\\\\h\\s\\a.txt"_s, u"\\\\h\\s\\sub\\b.txt"_s, u"\\\\h\\s\\sub\\noid\\c.txt"_s}));
+    EXPECT_EQ(result, WalkResult::Complete);
+    EXPECT_EQ(access.listed, QStringList({u"\\\\h\\s\\"_s, u"\\\\h\\s\\sub\\"_s, u"\\\\h\\s\\sub\\noid\\"_s}));
+
+    // The same folder named twice in other case (no ids) is one folder on a share.
+    access.folders[u"\\\\h\\s\\sub\\"_s].entries.append(FakeShareAccess::Dir(u"NOID"_s));
+    access.listed.clear();
+    EXPECT_EQ(WalkFiles(access, u"\\\\h\\s\\"_s, &result).size(), 3);
+    EXPECT_EQ(access.listed.size(), 3);
+}
+
+TEST(FileWalk, TheEntryCapCutsTheWalk)
+{
+    FakeShareAccess access = SampleShare();
+    WalkResult result;
+    const QStringList all = WalkFiles(access, u"\\\\h\\s\\"_s, &result);
+    ASSERT_EQ(result, WalkResult::Complete);
+    // The share lists 14 entries in all: a cap of 14 lets the walk end; one less cuts it at the last folder.
+    EXPECT_EQ(WalkFiles(access, u"\\\\h\\s\\"_s, &result, {}, WalkLimits{.maxEntries = 14}), all);
+    EXPECT_EQ(result, WalkResult::Complete);
+    const QStringList cut = WalkFiles(access, u"\\\\h\\s\\"_s, &result, {}, WalkLimits{.maxEntries = 13});
+    EXPECT_EQ(result, WalkResult::Capped);
+    EXPECT_EQ(cut, all.first(all.size() - 1));
+    EXPECT_EQ(all.last(), u"\\\\h\\s\\SystemOnly\\s.txt"_s);
+}
+
+TEST(FolderWalk, LinksBackAreReportedButNotWalkedAndCapsSaySo)
+{
+    FakeShareAccess access = LinkedShare();
+    QStringList reported;
+    auto sink = [&](const QString& parent, const QString& name) -> QString {
+        reported.append(parent + name);
+        return parent + name + u'/';
+    };
+    EXPECT_EQ(WalkShareFolders(access, u"\\\\h\\s\\"_s, QString(), sink, [] { return false; }), WalkResult::Complete);
+    EXPECT_EQ(reported, QStringList({u"sub"_s, u"sub/up"_s, u"sub/Again"_s, u"sub/noid"_s}));
+    EXPECT_EQ(access.listed.size(), 3);
+
+    FakeShareAccess looping;
+    looping.loop = true;
+    EXPECT_EQ(WalkShareFolders(looping, u"\\\\h\\s\\"_s, QString(), sink, [] { return false; }), WalkResult::Capped);
+    EXPECT_EQ(WalkShareFolders(
+                  access, u"\\\\h\\s\\"_s, QString(), sink, [] { return false; }, WalkLimits{.maxEntries = 2}),
+              WalkResult::Capped);
 }
 
 TEST(FolderWalk, ReportsVisibleFoldersDepthFirstUnderTheirParents)

@@ -357,6 +357,60 @@ TEST_F(CheckTest, FtpWalkThatLosesItsSessionIsNotAccessibleButARefusedFolderIsNo
     EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services).outcome, CheckOutcome::NotAccessible);
 }
 
+TEST_F(CheckTest, FoldersLinkedBackToAnAncestorAreWalkedOnce)
+{
+    // Samba follows links: "up" is the share folder again, "again" is "sub" again, each under its id.
+    const QString root = u"\\\\10.0.0.1\\Public\\"_s;
+    ShareEntry up = Dir(u"up"_s);
+    up.fileId = 1;
+    ShareEntry sub = Dir(u"sub"_s);
+    sub.fileId = 2;
+    ShareEntry again = Dir(u"again"_s);
+    again.fileId = 2;
+    shares.ids[root] = 1;
+    shares.folders[root].entries = {File(u"new.doc"_s, At(10, 30, 0)), sub};
+    shares.folders[root + u"sub\\"_s].entries = {File(u"deep.doc"_s, At(10, 30, 0)), up, again};
+    const CheckResult share = CheckFavorite(Request(root), services);
+    EXPECT_EQ(share.outcome, CheckOutcome::Changed);
+    EXPECT_EQ(share.foundFiles, (QStringList{root + u"new.doc"_s, root + u"sub\\deep.doc"_s}));
+    EXPECT_EQ(shares.listed, (QStringList{root, root + u"sub\\"_s}));
+
+    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
+    FtpEntry in = FtpDir(u"in"_s);
+    in.fileId = "i";
+    FtpEntry back = FtpDir(u"back"_s);
+    back.fileId = "r";
+    FtpEntry inAgain = FtpDir(u"in-again"_s);
+    inAgain.fileId = "i";
+    server.ids[u"/pub/"_s] = "r";
+    server.folders[u"/pub/"_s] = {FtpFile(u"a.txt"_s, At(10, 30, 0)), in};
+    server.folders[u"/pub/in/"_s] = {FtpFile(u"b.txt"_s, At(10, 30, 0)), back, inAgain};
+    const CheckResult overFtp = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
+    EXPECT_EQ(overFtp.outcome, CheckOutcome::Changed);
+    EXPECT_EQ(overFtp.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/a.txt"_s, u"ftp://10.0.0.1/pub/in/b.txt"_s}));
+    EXPECT_EQ(server.listed, (QStringList{u"/pub/"_s, u"/pub/in/"_s}));
+}
+
+TEST_F(CheckTest, AWalkCutByTheDepthCapIsNotAccessible)
+{
+    // A loop the server gives no ids for runs into the depth cap: the folders below were never seen.
+    QString share = u"\\\\10.0.0.1\\Public\\"_s;
+    QString ftpPath = u"/pub/"_s;
+    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
+    for (int depth = 0; depth <= kMaxWalkDepth; ++depth) {
+        shares.folders[share].entries = {File(u"new.doc"_s, At(10, 30, 0)), Dir(u"l"_s)};
+        server.folders[ftpPath] = {FtpFile(u"new.doc"_s, At(10, 30, 0)), FtpDir(u"l"_s)};
+        share += u"l\\"_s;
+        ftpPath += u"l/"_s;
+    }
+    for (const QString& folder : {u"\\\\10.0.0.1\\Public\\"_s, u"ftp://10.0.0.1/pub/"_s}) {
+        const CheckResult r = CheckFavorite(Request(folder), services);
+        EXPECT_EQ(r.outcome, CheckOutcome::NotAccessible) << folder.toStdString();
+        EXPECT_TRUE(r.foundFiles.isEmpty()) << folder.toStdString();
+        EXPECT_TRUE(r.newFiles.isEmpty()) << folder.toStdString();
+    }
+}
+
 TEST_F(CheckTest, FtpEntriesWithImpossibleDatesAreKeptAndTheirFoldersEntered)
 {
     // The listing's clock: the entries get the time at which their folder was listed.

@@ -82,6 +82,7 @@ public:
         QList<ShareEntry> entries;
     };
     QHash<QString, Folder> folders; // by UNC path ending in "\"
+    QHash<QString, quint64> ids;    // a folder's own id, as its "." entry gives it
     QStringList listed;
     mutable QMutex mutex;
 
@@ -95,6 +96,11 @@ public:
             return ListStatus::NotFound;
         *entries = it->entries;
         return it->status;
+    }
+    ListStatus ListFolderAndId(const QString& folder, QList<ShareEntry>* entries, quint64* folderId) override
+    {
+        *folderId = ids.value(folder);
+        return ListFolder(folder, entries);
     }
     bool FolderAccessible(const QString& folder) override
     {
@@ -127,6 +133,7 @@ struct FtpServer
 {
     QHash<QString, QList<FtpEntry>> folders;
     QSet<QString> losesConnection;
+    QHash<QString, QByteArray> ids; // a folder's own "unique" fact
     QStringList listed;
     int sessions = 0;
 };
@@ -158,6 +165,15 @@ public:
                 return false;
             *entries = *it;
             return true;
+        }
+        bool ListFolderAndId(const QString& path, QList<FtpEntry>* entries, QByteArray* folderId,
+                             QString* error) override
+        {
+            {
+                QMutexLocker lock(&owner_->mutex);
+                *folderId = owner_->servers[host_].ids.value(path);
+            }
+            return ListFolder(path, entries, error);
         }
         bool Download(const QString&, const QString&, const FtpProgress&, QString*) override { return false; }
         bool IsOpen() const override { return open_; }
