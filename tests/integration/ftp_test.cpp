@@ -497,17 +497,30 @@ TEST(FtpFaults, ServerThatAcceptsAndStaysSilentIsGivenUp)
     EXPECT_EQ(OpenDescriptors(), before); // both sides closed: ours by the client, the server's by its thread
 }
 
-TEST(FtpFaults, ConnectionClosedMidListingFailsTheListing)
+// A listing that did not complete may have left out entries: it fails, a half listing is no listing, and the
+// session ends, so a walk cannot go on as if the folder were empty.
+TEST(FtpFaults, ListingBrokenOffFailsAndEndsTheSession)
 {
-    ScriptedServer server(ScriptedServer::Mode::CloseMidListing);
-    auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), kShort);
-    ASSERT_TRUE(session);
-    QList<FtpEntry> entries;
-    QString error;
-    EXPECT_FALSE(session->ListFolder(u"/"_s, &entries, &error));
-    EXPECT_TRUE(entries.isEmpty()); // a half listing is no listing
-    EXPECT_FALSE(session->IsOpen());
-    EXPECT_FALSE(session->ListFolder(u"/"_s, &entries));
+    struct Case
+    {
+        const char* what;
+        ScriptedServer::Mode mode;
+        QString errorStart; // empty: any error
+    };
+    const Case cases[] = {{"connection closed mid-listing", ScriptedServer::Mode::CloseMidListing, QString()},
+                          {"transfer aborted by the server", ScriptedServer::Mode::AbortedTransfer, u"426"_s}};
+    for (const Case& c : cases) {
+        ScriptedServer server(c.mode);
+        auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), kShort);
+        ASSERT_TRUE(session) << c.what;
+        QList<FtpEntry> entries;
+        QString error;
+        EXPECT_FALSE(session->ListFolder(u"/"_s, &entries, &error)) << c.what;
+        EXPECT_TRUE(error.startsWith(c.errorStart)) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(entries.isEmpty()) << c.what;
+        EXPECT_FALSE(session->IsOpen()) << c.what;
+        EXPECT_FALSE(session->ListFolder(u"/"_s, &entries)) << c.what;
+    }
 }
 
 TEST(FtpFaults, SilentDataConnectionIsGivenUp)
@@ -557,21 +570,6 @@ TEST(FtpFaults, ServerThatOffersMlstButRefusesMlsdIsListedWithList)
     ASSERT_TRUE(session->ListFolder(u"/"_s, &entries, &error)) << error.toStdString();
     EXPECT_FALSE(session->usesMlsd());
     EXPECT_EQ(entries.size(), 3);
-}
-
-TEST(FtpFaults, ListingAbortedByTheServerEndsTheSession)
-{
-    // A listing that did not complete may have left out entries: the session ends, so a walk cannot go on as if
-    // the folder were empty.
-    ScriptedServer server(ScriptedServer::Mode::AbortedTransfer);
-    auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), kShort);
-    ASSERT_TRUE(session);
-    QList<FtpEntry> entries;
-    QString error;
-    EXPECT_FALSE(session->ListFolder(u"/"_s, &entries, &error));
-    EXPECT_TRUE(error.startsWith(u"426"_s)) << error.toStdString();
-    EXPECT_TRUE(entries.isEmpty());
-    EXPECT_FALSE(session->IsOpen());
 }
 
 namespace {
