@@ -176,6 +176,7 @@ void FileSearchSession::Run(FileSearchServices services, AddressRange range, Nam
     callbacks.host = [&](TreeNode host) {
         if (!searchShares || stop())
             return;
+        const StopScope scope(abort);
         const QString address = HostTextAddress(host.text);
         const QStringList names = ListHostShares(shares, address);
         const std::lock_guard lock(m_searchMutex);
@@ -197,6 +198,8 @@ void FileSearchSession::Run(FileSearchServices services, AddressRange range, Nam
 void FileSearchSession::Stop()
 {
     m_stop = true;
+    // A share being searched ends too: a huge or stalled one must not hold Stop.
+    m_abort = true;
 }
 
 bool FileSearchSession::Clear(QString* error)

@@ -168,6 +168,7 @@ WalkResult WalkFtpFolders(FtpConnector& ftp, const QString& address, const QStri
 TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOptions& options, const StopQuery& stop,
                    int* cutWalks)
 {
+    const StopScope scope(stop);
     auto note = [cutWalks](WalkResult result) {
         if (cutWalks && result == WalkResult::Capped)
             ++*cutWalks;

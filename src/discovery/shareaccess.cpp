@@ -96,6 +96,7 @@ WalkResult WalkShareFiles(ShareAccess& access, const QString& root,
                           const std::function<void(const QString& path, const ShareEntry& entry)>& onFile,
                           const std::function<bool()>& stop, WalkLimits limits)
 {
+    const StopScope scope(stop);
     FileWalk walk{access, onFile, stop, WalkGuard(limits, true)};
     return walk.Walk(root, 0, 0);
 }

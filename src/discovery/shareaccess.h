@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/stopscope.h"
 #include "discovery/unc.h"
 #include "discovery/walkguard.h"
 
@@ -151,6 +152,7 @@ WalkResult WalkShareFolders(ShareAccess& access, const QString& folder, const No
                             WalkLimits limits = {})
 {
     WalkGuard guard(limits, true);
+    const StopScope scope([&stop] { return bool(stop()); });
     return detail::WalkShareFolders(access, folder, 0, parent, sink, stop, guard, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "app/texts.h"
 #include "discovery/filesearch.h"
 #include "discovery/reachability.h"
+#include "discovery/stopscope.h"
 #include "favorites/groups.h"
 #include "favorites/newfilename.h"
 
@@ -161,6 +162,8 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
     result.ftp = IsFtpFolder(request.folder);
     result.host = HostOfAddress(request.folder);
     const std::function<bool()> stop = [&] { return services.stop && services.stop->load(); };
+    // A share listing waiting on its server in a worker process ends at Stop too.
+    const StopScope scope(stop);
 
     if (!ServerResponds(*services.network, result.host)) {
         result.outcome = CheckOutcome::HostDown;

@@ -1,5 +1,7 @@
 #include "platform/ftpclient.h"
 
+#include "discovery/stopscope.h"
+
 #include <QDeadlineTimer>
 #include <QSaveFile>
 #include <arpa/inet.h>
@@ -61,17 +63,16 @@ enum class Wait
     Stopped
 };
 
-// Waits for `events` on `fd` until the deadline, looking at `stop` every little while.
+// Waits for `events` on `fd` until the deadline, looking every little while at `stop` and at the stop of the
+// thread's operation (which also reaches a connect and a login, made before a session's stop is set).
 Wait WaitFor(int fd, short events, const QDeadlineTimer& deadline, const StopFn& stop)
 {
     for (;;) {
-        if (stop && stop())
+        if ((stop && stop()) || StopScope::Requested())
             return Wait::Stopped;
         pollfd p{fd, events, 0};
         const qint64 left = deadline.remainingTime();
-        qint64 slice = left < 0 ? (1 << 30) : std::min<qint64>(left, 1 << 30);
-        if (stop)
-            slice = std::min<qint64>(slice, deadlines::kStopPollMs);
+        const qint64 slice = std::min<qint64>(left < 0 ? deadlines::kStopPollMs : left, deadlines::kStopPollMs);
         const int rc = ::poll(&p, 1, int(slice));
         if (rc > 0)
             return Wait::Ready;

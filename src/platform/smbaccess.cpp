@@ -1,135 +1,105 @@
 #include "platform/smbaccess.h"
 
+#include "discovery/stopscope.h"
 #include "discovery/unc.h"
+#include "platform/smbwire.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QMutexLocker>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <libsmbclient.h>
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
-#include <pthread.h>
+#include <set>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 using namespace Qt::StringLiterals;
+using smbwire::Op;
+using smbwire::Reply;
+using smbwire::Request;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// DOS attribute bits of libsmb_file_info::attrs.
-constexpr uint16_t kAttrReadOnly = 0x01;
-constexpr uint16_t kAttrHidden = 0x02;
-constexpr uint16_t kAttrSystem = 0x04;
-constexpr uint16_t kAttrDirectory = 0x10;
-
 // A host that took a TCP connection this recently is not tested again before the next call.
 constexpr auto kReachableFor = std::chrono::seconds(10);
 
-// libsmbclient keeps global state even with one context per thread: its talloc stack frames are shared unless
-// smbc_thread_posix() set up thread-local ones before the library's first use, and Debian's libsmbclient 4.17
-// exports no smbc_thread_posix(). So every call into the library, context set-up and freeing included, holds this
-// lock. Waits on the network stay bounded by the time-out, and hosts that take no connection never get here
-// (TcpAnswers below runs without the lock).
-std::mutex g_library;
-
-// One libsmbclient context with the options it was made with. Shared by the thread that made it and by the
-// file readers opened through it, so a reader never outlives its context.
-struct Context
+// The worker program: beside this program (the build folder, or bin/ of an installation), else in libexec.
+QByteArray WorkerProgram()
 {
-    SMBCCTX* ctx = nullptr;
-    SmbOptions options;
+    const QString self = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
+    const QString dir = QFileInfo(self).absolutePath();
+    const QString beside = dir + u"/ostrilo-smb"_s;
+    if (QFileInfo(beside).isExecutable())
+        return beside.toLocal8Bit();
+    return (dir + u"/../libexec/ostrilo/ostrilo-smb"_s).toLocal8Bit();
+}
 
-    ~Context()
-    {
-        if (ctx) {
-            std::lock_guard lock(g_library);
-            smbc_free_context(ctx, 1);
-        }
-    }
+struct WorkerProcess
+{
+    pid_t pid = -1;
+    int fd = -1;
+    bool fresh = false; // started for this call
 };
 
-void CopyField(char* out, int size, const QByteArray& value)
+// Whether the worker's end of the channel is closed: it crashed or was killed while idle.
+bool HungUp(const WorkerProcess& worker)
 {
-    if (!out || size <= 0)
-        return;
-    const int n = std::min(int(value.size()), size - 1);
-    std::memcpy(out, value.constData(), size_t(n));
-    out[n] = '\0';
+    pollfd wait{worker.fd, POLLRDHUP, 0};
+    return ::poll(&wait, 1, 0) > 0 && (wait.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
 }
 
-// The login comes from our options only: an empty user means an anonymous session, never $USER or a ticket.
-void Authenticate(SMBCCTX* ctx, const char* /*server*/, const char* /*share*/, char* workgroup, int workgroupSize,
-                  char* user, int userSize, char* password, int passwordSize)
+ListStatus StatusOf(int error)
 {
-    const auto* context = static_cast<const Context*>(smbc_getOptionUserData(ctx));
-    const SmbLogin& login = context->options.login;
-    if (!login.workgroup.isEmpty())
-        CopyField(workgroup, workgroupSize, login.workgroup.toUtf8());
-    CopyField(user, userSize, login.user.toUtf8());
-    CopyField(password, passwordSize, login.user.isEmpty() ? QByteArray() : login.password.toUtf8());
-}
-
-// Every wait is bounded, however the time-out was set.
-int TimeoutOf(const SmbOptions& options)
-{
-    return std::clamp(options.timeoutMs, 500, 60000);
-}
-
-std::shared_ptr<Context> MakeContext(const SmbOptions& options)
-{
-    // A write to a socket the server closed must fail with EPIPE on this thread, not end the program.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-
-    auto context = std::make_shared<Context>();
-    context->options = options;
-    std::lock_guard lock(g_library);
-    SMBCCTX* ctx = smbc_new_context();
-    if (!ctx)
-        return nullptr;
-    smbc_setDebug(ctx, 0);
-    smbc_setOptionDebugToStderr(ctx, true);
-    smbc_setTimeout(ctx, TimeoutOf(options));
-    smbc_setPort(ctx, options.port);
-    smbc_setOptionUseKerberos(ctx, false);
-    smbc_setOptionFallbackAfterKerberos(ctx, true);
-    smbc_setOptionUseCCache(ctx, false);
-    // A host that does not know our user still gets its guest shares listed.
-    smbc_setOptionNoAutoAnonymousLogin(ctx, false);
-    smbc_setUser(ctx, options.login.user.toUtf8().constData());
-    if (!options.login.workgroup.isEmpty())
-        smbc_setWorkgroup(ctx, options.login.workgroup.toUtf8().constData());
-    smbc_setOptionUserData(ctx, context.get());
-    smbc_setFunctionAuthDataWithContext(ctx, Authenticate);
-    if (!smbc_init_context(ctx)) {
-        smbc_free_context(ctx, 0);
-        return nullptr;
+    switch (error) {
+    case 0:
+        return ListStatus::Ok;
+    case EACCES:
+    case EPERM:
+        return ListStatus::AccessDenied;
+    case ENOENT:
+    case ENOTDIR:
+        return ListStatus::NotFound;
+    default:
+        return ListStatus::Failed;
     }
-    context->ctx = ctx;
-    return context;
 }
 
-struct ThreadState
+struct Target
 {
-    std::shared_ptr<Context> context;
-    QHash<QString, Clock::time_point> reachable;
+    QString host;
+    QString url;
 };
 
-thread_local ThreadState t_state;
+std::optional<Target> TargetOf(const QString& unc)
+{
+    const std::optional<UncParts> parts = SplitUnc(unc);
+    const std::optional<QString> url = UncToSmbUrl(unc);
+    if (!parts || !url)
+        return std::nullopt;
+    return Target{parts->host, *url};
+}
+
+bool Stopped()
+{
+    return StopScope::Requested();
+}
 
 // Whether a TCP connection to the SMB port opens within the time-out. libsmbclient gives an unanswered connect
-// 20 s whatever its own time-out says, so a dead address is found here first.
+// 20 s whatever its own time-out says, so a dead address is found here first, without taking a worker.
 bool TcpAnswers(const QString& host, quint16 port, int timeoutMs)
 {
     addrinfo hints{};
@@ -152,113 +122,341 @@ bool TcpAnswers(const QString& host, quint16 port, int timeoutMs)
         if (fd < 0)
             return false;
         bool open = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
-        if (!open && errno == EINPROGRESS) {
+        while (!open && errno == EINPROGRESS && !Stopped()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                break;
             pollfd wait{fd, POLLOUT, 0};
+            const int ready = ::poll(&wait, 1, int(std::min<qint64>(left.count(), deadlines::kStopPollMs)));
+            if (ready == 0)
+                continue;
             int error = 0;
             socklen_t size = sizeof error;
-            open = left.count() > 0 && ::poll(&wait, 1, int(left.count())) == 1 &&
-                   getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+            open = ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+            break;
         }
         ::close(fd);
         if (open)
             return true;
-        if (Clock::now() >= deadline)
+        if (Clock::now() >= deadline || Stopped())
             return false;
     }
     return false;
 }
 
-// The context of this thread for `options`, after a check that `host` takes connections. Null when the host
-// does not answer or no context can be made; errno says why.
-Context* Prepare(const SmbOptions& options, const QString& host)
-{
-    ThreadState& state = t_state;
-    if (!state.context || !(state.context->options == options)) {
-        state.context.reset();
-        state.reachable.clear();
-        state.context = MakeContext(options);
-        if (!state.context) {
-            errno = ENOMEM;
-            return nullptr;
-        }
-    }
-    const QString key = host.toLower();
-    const auto now = Clock::now();
-    const auto known = state.reachable.constFind(key);
-    if (known == state.reachable.cend() || now - *known > kReachableFor) {
-        if (!TcpAnswers(host, options.port, TimeoutOf(options))) {
-            state.reachable.remove(key);
-            errno = ETIMEDOUT;
-            return nullptr;
-        }
-        state.reachable.insert(key, now);
-    }
-    return state.context.get();
-}
+} // namespace
 
-ListStatus StatusOf(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return ListStatus::AccessDenied;
-    case ENOENT:
-    case ENOTDIR:
-        return ListStatus::NotFound;
-    default:
-        return ListStatus::Failed;
-    }
-}
-
-QDateTime TimeOf(const timespec& time)
-{
-    if (time.tv_sec == 0 && time.tv_nsec == 0)
-        return {};
-    // UTC is an instant like any other for comparisons, and far cheaper to make than a local time.
-    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000, Qt::UTC);
-}
-
-class SmbFileReader final : public ShareFileReader
+// The worker processes of one SmbShareAccess: idle ones wait for the next call, busy ones are held by a call.
+class SmbWorkerPool
 {
 public:
-    SmbFileReader(std::shared_ptr<Context> context, SMBCFILE* file) : context_(std::move(context)), file_(file) {}
-    ~SmbFileReader() override
+    explicit SmbWorkerPool(int maxWorkers) : max_(std::max(maxWorkers, 1))
     {
-        std::lock_guard lock(g_library);
-        smbc_getFunctionClose(context_->ctx)(context_->ctx, file_);
+        std::lock_guard lock(AllMutex());
+        All().insert(this);
+    }
+
+    ~SmbWorkerPool()
+    {
+        {
+            std::lock_guard lock(AllMutex());
+            All().erase(this);
+        }
+        std::lock_guard lock(mutex_);
+        for (WorkerProcess& worker : idle_)
+            EndLocked(worker);
+        idle_.clear();
+    }
+
+    // A worker for one call; waits while all are busy. Empty when stopped, or when no worker can be started.
+    std::optional<WorkerProcess> Acquire()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            while (!idle_.empty()) {
+                WorkerProcess worker = idle_.back();
+                idle_.pop_back();
+                if (!HungUp(worker)) {
+                    ++busy_;
+                    worker.fresh = false;
+                    return worker;
+                }
+                EndLocked(worker);
+            }
+            if (busy_ < max_) {
+                std::optional<WorkerProcess> worker = SpawnLocked();
+                if (worker)
+                    ++busy_;
+                return worker;
+            }
+            if (Stopped())
+                return std::nullopt;
+            freed_.wait_for(lock, std::chrono::milliseconds(deadlines::kStopPollMs));
+        }
+    }
+
+    // Gives a worker back after a call: a healthy one waits for the next, any other is killed.
+    void Release(WorkerProcess worker, bool healthy)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            --busy_;
+            if (healthy && !HungUp(worker))
+                idle_.push_back(worker);
+            else
+                EndLocked(worker);
+        }
+        freed_.notify_one();
+    }
+
+    QList<pid_t> Ids() const
+    {
+        std::lock_guard lock(mutex_);
+        return QList<pid_t>(running_.begin(), running_.end());
+    }
+
+    void KillAll()
+    {
+        std::lock_guard lock(mutex_);
+        for (pid_t pid : running_)
+            ::kill(pid, SIGKILL);
+    }
+
+    static void KillEveryPool()
+    {
+        std::lock_guard lock(AllMutex());
+        for (SmbWorkerPool* pool : All())
+            pool->KillAll();
+    }
+
+private:
+    std::optional<WorkerProcess> SpawnLocked()
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return std::nullopt;
+        static const QByteArray program = WorkerProgram();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        // The calling thread may block signals (SIGPIPE, for one); the worker starts with none blocked.
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+        pid_t pid = -1;
+        const int failed = posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        ::close(ends[1]);
+        if (failed) {
+            ::close(ends[0]);
+            static std::once_flag told;
+            std::call_once(told, [&] {
+                std::fprintf(stderr, "ostrilo: the SMB worker %s cannot be started: %s\n", program.constData(),
+                             std::strerror(failed));
+            });
+            return std::nullopt;
+        }
+        running_.insert(pid);
+        return WorkerProcess{pid, ends[0], true};
+    }
+
+    // Kills and reaps under the lock, so that KillAll never signals an id the system gave to another process.
+    void EndLocked(WorkerProcess& worker)
+    {
+        ::kill(worker.pid, SIGKILL);
+        ::close(worker.fd);
+        while (::waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        running_.erase(worker.pid);
+    }
+
+    static std::mutex& AllMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    static std::set<SmbWorkerPool*>& All()
+    {
+        static std::set<SmbWorkerPool*> pools;
+        return pools;
+    }
+
+    const int max_;
+    mutable std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<WorkerProcess> idle_;
+    std::set<pid_t> running_;
+    int busy_ = 0;
+};
+
+namespace {
+
+constexpr int kStopped = ECANCELED;
+
+// Sends one request to a worker and hands every reply frame to `onReply` up to the final one. 0, the final
+// frame's status, or ETIMEDOUT, ECANCELED (stopped) or EIO (the worker broke); then the worker must not be reused.
+// `answered` tells whether any frame came.
+int Exchange(const WorkerProcess& worker, const Request& request, int deadlineMs,
+             const std::function<void(Reply&)>& onReply, bool* healthy, bool* answered = nullptr)
+{
+    *healthy = false;
+    if (answered)
+        *answered = false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(deadlineMs, 1));
+    if (!smbwire::WriteFrame(worker.fd, smbwire::Encode(request)))
+        return EIO;
+    QByteArray frame;
+    for (;;) {
+        switch (smbwire::ReadFrameUntil(worker.fd, &frame, deadline, Stopped)) {
+        case smbwire::Wait::Ready:
+            break;
+        case smbwire::Wait::Stopped:
+            return kStopped;
+        case smbwire::Wait::TimedOut:
+            return ETIMEDOUT;
+        case smbwire::Wait::Broken:
+            return EIO;
+        }
+        if (answered)
+            *answered = true;
+        Reply reply;
+        if (!smbwire::Decode(frame, &reply))
+            return EIO;
+        const bool final = reply.final;
+        const int status = reply.status;
+        if (onReply)
+            onReply(reply);
+        if (final) {
+            *healthy = true;
+            return status;
+        }
+    }
+}
+
+// One call on a worker of the pool, which is released (or killed) at the end. A worker that died while it
+// waited idle (crashed, or killed from outside) is found out at the first write or read; the call then goes to
+// another, so such a death never fails a call.
+int Call(SmbWorkerPool& pool, const Request& request, int deadlineMs, const std::function<void(Reply&)>& onReply)
+{
+    for (int attempt = 0; attempt <= kMaxSmbWorkers; ++attempt) {
+        if (Stopped())
+            return kStopped;
+        std::optional<WorkerProcess> worker = pool.Acquire();
+        if (!worker)
+            return Stopped() ? kStopped : EAGAIN;
+        bool healthy = false;
+        bool answered = false;
+        const int status = Exchange(*worker, request, deadlineMs, onReply, &healthy, &answered);
+        pool.Release(*worker, healthy);
+        if (status == EIO && !answered && !worker->fresh)
+            continue;
+        return status;
+    }
+    return EIO;
+}
+
+Request RequestOf(Op op, const SmbOptions& options, const QString& url)
+{
+    Request request;
+    request.op = op;
+    request.login = options.login;
+    request.timeoutMs = options.timeoutMs;
+    request.port = options.port;
+    request.url = url;
+    return request;
+}
+
+// A file held open in one worker, which is the reader's alone until it is destroyed.
+class PooledFileReader final : public ShareFileReader
+{
+public:
+    PooledFileReader(std::shared_ptr<SmbWorkerPool> pool, WorkerProcess worker, SmbOptions options)
+        : pool_(std::move(pool)), worker_(worker), options_(std::move(options))
+    {
+    }
+
+    ~PooledFileReader() override
+    {
+        if (healthy_)
+            Exchange(worker_, RequestOf(Op::CloseFile, options_, {}), options_.replyMs, {}, &healthy_);
+        pool_->Release(worker_, healthy_);
     }
 
     qint64 Read(char* buffer, qint64 size) override
     {
-        std::lock_guard lock(g_library);
-        const ssize_t n = smbc_getFunctionRead(context_->ctx)(context_->ctx, file_, buffer, size_t(size));
-        return n < 0 ? -1 : qint64(n);
+        if (!healthy_)
+            return -1;
+        Request request = RequestOf(Op::ReadFile, options_, {});
+        request.length = size;
+        qint64 got = -1;
+        const int status = Exchange(
+            worker_, request, options_.stallMs,
+            [&](Reply& reply) {
+                got = std::min<qint64>(reply.data.size(), size);
+                std::memcpy(buffer, reply.data.constData(), size_t(got));
+            },
+            &healthy_);
+        return healthy_ && status == 0 ? got : -1;
     }
 
 private:
-    std::shared_ptr<Context> context_;
-    SMBCFILE* file_;
+    std::shared_ptr<SmbWorkerPool> pool_;
+    WorkerProcess worker_;
+    SmbOptions options_;
+    bool healthy_ = true;
 };
 
-struct Target
+// Hosts that took a connection lately, shared by all calls.
+class ReachableHosts
 {
-    QString host;
-    QByteArray url;
+public:
+    bool Check(const QString& host, const SmbOptions& options)
+    {
+        const QString key = host.toLower() + u':' + QString::number(options.port);
+        const auto now = Clock::now();
+        {
+            std::lock_guard lock(mutex_);
+            const auto known = seen_.constFind(key);
+            if (known != seen_.cend() && now - *known <= kReachableFor)
+                return true;
+        }
+        if (!TcpAnswers(host, options.port, std::clamp(options.timeoutMs, 500, 60000)))
+            return false;
+        std::lock_guard lock(mutex_);
+        seen_.insert(key, now);
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    QHash<QString, Clock::time_point> seen_;
 };
 
-std::optional<Target> TargetOf(const QString& unc)
+ReachableHosts& Reachable()
 {
-    const std::optional<UncParts> parts = SplitUnc(unc);
-    const std::optional<QString> url = UncToSmbUrl(unc);
-    if (!parts || !url)
-        return std::nullopt;
-    return Target{parts->host, url->toUtf8()};
+    static ReachableHosts hosts;
+    return hosts;
 }
 
 } // namespace
 
-SmbShareAccess::SmbShareAccess(SmbOptions options) : options_(std::move(options)) {}
+SmbShareAccess::SmbShareAccess(SmbOptions options, int maxWorkers)
+    : options_(std::move(options)), pool_(std::make_shared<SmbWorkerPool>(maxWorkers))
+{
+}
+
+SmbShareAccess::~SmbShareAccess() = default;
 
 void SmbShareAccess::SetOptions(const SmbOptions& options)
 {
@@ -272,43 +470,31 @@ SmbOptions SmbShareAccess::Options() const
     return options_;
 }
 
+QList<pid_t> SmbShareAccess::WorkerIds() const
+{
+    return pool_->Ids();
+}
+
+void SmbShareAccess::KillAllWorkers()
+{
+    SmbWorkerPool::KillEveryPool();
+}
+
 QList<ShareInfo> SmbShareAccess::EnumerateShares(const QString& host)
 {
     const std::optional<Target> target = TargetOf(u"\\\\"_s + host + u'\\');
     if (!target || host.contains(u'\\') || host.contains(u'/'))
         return {};
-    Context* context = Prepare(Options(), target->host);
-    if (!context)
-        return {};
-    SMBCCTX* ctx = context->ctx;
-    std::lock_guard lock(g_library);
-    SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, target->url.constData());
-    if (!dir)
+    const SmbOptions options = Options();
+    if (!Reachable().Check(target->host, options))
         return {};
     QList<ShareInfo> shares;
-    const auto readdir = smbc_getFunctionReaddir(ctx);
-    while (const smbc_dirent* entry = readdir(ctx, dir)) {
-        quint32 type;
-        switch (entry->smbc_type) {
-        case SMBC_FILE_SHARE:
-            type = kShareDisk;
-            break;
-        case SMBC_PRINTER_SHARE:
-            type = kSharePrintQueue;
-            break;
-        case SMBC_COMMS_SHARE:
-            type = kShareDevice;
-            break;
-        case SMBC_IPC_SHARE:
-            type = kShareIpc;
-            break;
-        default:
-            continue; // workgroups and servers: the name was not a host's
-        }
-        // `name` is declared char[1]: read as an array, its declared size would cut the name to one letter.
-        shares.append({NameFromServer(QString::fromUtf8(static_cast<const char*>(entry->name))), type});
-    }
-    smbc_getFunctionClosedir(ctx)(ctx, dir);
+    const int status = Call(*pool_, RequestOf(Op::EnumerateShares, options, target->url), options.listingMs,
+                            [&](Reply& reply) { shares += reply.shares; });
+    if (status != 0)
+        return {};
+    for (ShareInfo& share : shares)
+        share.name = NameFromServer(share.name);
     return shares;
 }
 
@@ -325,35 +511,23 @@ ListStatus SmbShareAccess::ListFolderAndId(const QString& folder, QList<ShareEnt
     const std::optional<Target> target = TargetOf(folder);
     if (!target)
         return ListStatus::NotFound;
-    Context* context = Prepare(Options(), target->host);
-    if (!context)
+    const SmbOptions options = Options();
+    if (!Reachable().Check(target->host, options))
         return ListStatus::Failed;
-    SMBCCTX* ctx = context->ctx;
-    std::lock_guard lock(g_library);
-    SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, target->url.constData());
-    if (!dir)
-        return StatusOf(errno);
-    // readdirplus2: name, attributes and times of an entry as the one listing gave them; the stat buffer gets the
-    // server's file id (of a link's target, where the server follows links), and "." gives the folder's own.
-    const auto readdirplus2 = smbc_getFunctionReaddirPlus2(ctx);
-    struct stat st = {};
-    while (const libsmb_file_info* info = readdirplus2(ctx, dir, &st)) {
-        if (info->name && std::strcmp(info->name, ".") == 0)
-            *folderId = quint64(st.st_ino);
-        if (!info->name || std::strcmp(info->name, ".") == 0 || std::strcmp(info->name, "..") == 0)
-            continue;
-        ShareEntry entry;
-        entry.name = NameFromServer(QString::fromUtf8(info->name));
-        entry.isFolder = info->attrs & kAttrDirectory;
-        entry.hidden = info->attrs & kAttrHidden;
-        entry.system = info->attrs & kAttrSystem;
-        entry.readOnly = info->attrs & kAttrReadOnly;
-        entry.lastWrite = TimeOf(info->mtime_ts);
-        entry.size = qint64(info->size);
-        entry.fileId = quint64(st.st_ino);
-        entries->append(std::move(entry));
+    quint64 id = 0;
+    const int status =
+        Call(*pool_, RequestOf(Op::ListFolder, options, target->url), options.listingMs, [&](Reply& reply) {
+            for (ShareEntry& entry : reply.entries) {
+                entry.name = NameFromServer(std::move(entry.name));
+                entries->append(std::move(entry));
+            }
+            id = reply.folderId;
+        });
+    if (status != 0) {
+        entries->clear();
+        return StatusOf(status);
     }
-    smbc_getFunctionClosedir(ctx)(ctx, dir);
+    *folderId = id;
     return ListStatus::Ok;
 }
 
@@ -362,16 +536,9 @@ bool SmbShareAccess::FolderAccessible(const QString& folder)
     const std::optional<Target> target = TargetOf(folder);
     if (!target)
         return false;
-    Context* context = Prepare(Options(), target->host);
-    if (!context)
-        return false;
-    SMBCCTX* ctx = context->ctx;
-    std::lock_guard lock(g_library);
-    SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, target->url.constData());
-    if (!dir)
-        return false;
-    smbc_getFunctionClosedir(ctx)(ctx, dir);
-    return true;
+    const SmbOptions options = Options();
+    return Reachable().Check(target->host, options) &&
+           Call(*pool_, RequestOf(Op::FolderAccessible, options, target->url), options.replyMs, {}) == 0;
 }
 
 bool SmbShareAccess::FileExists(const QString& path)
@@ -379,14 +546,9 @@ bool SmbShareAccess::FileExists(const QString& path)
     const std::optional<Target> target = TargetOf(path);
     if (!target)
         return false;
-    Context* context = Prepare(Options(), target->host);
-    if (!context)
-        return false;
-    struct stat st
-    {
-    };
-    std::lock_guard lock(g_library);
-    return smbc_getFunctionStat(context->ctx)(context->ctx, target->url.constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+    const SmbOptions options = Options();
+    return Reachable().Check(target->host, options) &&
+           Call(*pool_, RequestOf(Op::FileExists, options, target->url), options.replyMs, {}) == 0;
 }
 
 std::unique_ptr<ShareFileReader> SmbShareAccess::OpenFile(const QString& path, qint64* size, QString* error)
@@ -399,25 +561,28 @@ std::unique_ptr<ShareFileReader> SmbShareAccess::OpenFile(const QString& path, q
     const std::optional<Target> target = TargetOf(path);
     if (!target)
         return fail(ENOENT);
-    Context* context = Prepare(Options(), target->host);
-    if (!context)
-        return fail(errno);
-    SMBCCTX* ctx = context->ctx;
-    struct stat st
-    {
-    };
-    {
-        std::lock_guard lock(g_library);
-        SMBCFILE* file = smbc_getFunctionOpen(ctx)(ctx, target->url.constData(), O_RDONLY, 0);
-        if (!file)
-            return fail(errno);
-        const int failure = smbc_getFunctionFstat(ctx)(ctx, file, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-        if (!failure) {
+    const SmbOptions options = Options();
+    if (!Reachable().Check(target->host, options))
+        return fail(ETIMEDOUT);
+    for (int attempt = 0; attempt <= kMaxSmbWorkers && !Stopped(); ++attempt) {
+        std::optional<WorkerProcess> worker = pool_->Acquire();
+        if (!worker)
+            break;
+        bool healthy = false;
+        bool answered = false;
+        qint64 fileSize = 0;
+        const int status = Exchange(
+            *worker, RequestOf(Op::OpenFile, options, target->url), options.replyMs,
+            [&](Reply& reply) { fileSize = reply.size; }, &healthy, &answered);
+        if (status == 0 && healthy) {
             if (size)
-                *size = qint64(st.st_size);
-            return std::make_unique<SmbFileReader>(t_state.context, file);
+                *size = fileSize;
+            return std::make_unique<PooledFileReader>(pool_, *worker, options);
         }
-        smbc_getFunctionClose(ctx)(ctx, file);
-        return fail(failure);
+        pool_->Release(*worker, healthy);
+        if (status == EIO && !answered && !worker->fresh)
+            continue;
+        return fail(status ? status : EIO);
     }
+    return fail(Stopped() ? kStopped : EAGAIN);
 }

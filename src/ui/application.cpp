@@ -3,6 +3,8 @@
 #include "app/datadir.h"
 #include "app/instance.h"
 #include "monitor/programstate.h"
+#include "platform/deadlines.h"
+#include "platform/smbaccess.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/properties.h"
@@ -12,6 +14,12 @@
 #include <QApplication>
 #include <QStyleFactory>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +30,56 @@ void SetApplicationIdentity()
     QApplication::setApplicationVersion(u"2.2"_s);
     QApplication::setDesktopFileName(u"ostrilo"_s);
 }
+
+namespace {
+
+// Bounds the end of the program, whatever its threads wait for: once armed they get a grace to stop by
+// themselves (they were told to), then the SMB workers are killed, which ends every wait on them, and at last the
+// process ends without waiting further. Data files are written to a temporary file and renamed, so an end here
+// leaves none torn; the instance lock of a process that is gone is taken over by the next start.
+class ExitDeadline
+{
+public:
+    ExitDeadline() = default;
+    ExitDeadline(const ExitDeadline&) = delete;
+    ExitDeadline& operator=(const ExitDeadline&) = delete;
+
+    ~ExitDeadline()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void Arm(int code)
+    {
+        thread_ = std::thread([this, code] {
+            std::unique_lock lock(mutex_);
+            const auto start = std::chrono::steady_clock::now();
+            if (ended_.wait_until(lock, start + std::chrono::milliseconds(deadlines::kExitGraceMs),
+                                  [this] { return done_; }))
+                return;
+            SmbShareAccess::KillAllWorkers();
+            if (ended_.wait_until(lock, start + std::chrono::milliseconds(deadlines::kExitMs),
+                                  [this] { return done_; }))
+                return;
+            std::fflush(nullptr);
+            _exit(code);
+        });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+} // namespace
 
 int RunApplication(int argc, char** argv)
 {
@@ -40,6 +98,8 @@ int RunApplication(int argc, char** argv)
     ChooseFallbackIconTheme();
     QApplication::setWindowIcon(ProgramIcon());
 
+    // Before everything that may wait at its end, so that it is destroyed after them.
+    ExitDeadline exitDeadline;
     SessionEnd sessionEnd;
     ProgramState state(SettleDataDir());
     const QStringList errors = state.Load(QDateTime::currentDateTime());
@@ -58,5 +118,7 @@ int RunApplication(int argc, char** argv)
             Seams::Critical(&form, error);
     });
 
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    exitDeadline.Arm(code);
+    return code;
 }

@@ -258,7 +258,7 @@ private Q_SLOTS:
     }
 
     // Test network: the real shares, one listing held until Stop has been pressed.
-    void stopEndsTheSearchAfterTheShareBeingSearched()
+    void stopEndsTheSearchWithinTheShareBeingSearched()
     {
         if (!TestNetUp())
             QSKIP("needs the test network (tests/run-all.sh)");
@@ -286,12 +286,12 @@ private Q_SLOTS:
         heldShares->gate.Open();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 30000);
 
-        // Public was searched to its end; Second was not begun.
+        // Public's walk ended at its next folder (a huge or stalled share must not hold Stop), what it had found
+        // stays; Second was not begun.
         const QStringList shown = Shown();
-        QVERIFY2(shown.contains(kPublic + u"Folder With Spaces\\nested\\deep\\file.txt"_s),
+        QVERIFY2(!shown.contains(kPublic + u"Folder With Spaces\\nested\\deep\\file.txt"_s),
                  qPrintable(shown.join(u'\n')));
-        for (const QString& name : {u"readme.txt"_s, u"abc.txt"_s, u"a1c.txt"_s, u"HiddenDir\\inside.txt"_s,
-                                    u"Caf\u00e9\\\u00e9t\u00e9.txt"_s})
+        for (const QString& name : {u"readme.txt"_s, u"abc.txt"_s, u"a1c.txt"_s})
             QVERIFY2(shown.contains(kPublic + name), qPrintable(name));
         for (const QString& path : shown)
             QVERIFY2(path.startsWith(kPublic), qPrintable(path));

@@ -433,7 +433,8 @@ TEST_F(FileSearchSessionTest, SecondStartRefusedWhileRunning)
     EXPECT_EQ(files.size(), 3);
 }
 
-TEST_F(FileSearchSessionTest, StopFinishesTheShareBeingSearchedAndSavesWhatWasFound)
+// Stop ends the share being searched at its next folder too: a huge or stalled share must not hold it.
+TEST_F(FileSearchSessionTest, StopEndsTheShareBeingSearchedAndSavesWhatWasFound)
 {
     shares->shares[u"10.0.0.2"_s].append({u"Second"_s, kShareDisk});
     shares->folders.insert(u"\\\\10.0.0.2\\Second\\"_s, {{File(u"never.doc"_s)}});
@@ -447,10 +448,11 @@ TEST_F(FileSearchSessionTest, StopFinishesTheShareBeingSearchedAndSavesWhatWasFo
     };
     ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.30"_s, u"*.doc;*.xls"_s, ScanOptions()));
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
-    const QStringList expected = {u"\\\\10.0.0.2\\Public\\report.DOC"_s, u"\\\\10.0.0.2\\Public\\sub\\budget.xls"_s};
+    const QStringList expected = {u"\\\\10.0.0.2\\Public\\report.DOC"_s};
     EXPECT_EQ(files, expected);
     EXPECT_TRUE(saved);
     EXPECT_EQ(FileBytes(), expected.join(u"\r\n"_s).toLatin1() + "\r\n");
+    EXPECT_FALSE(shares->Listed().contains(u"\\\\10.0.0.2\\Public\\sub\\"_s));
     EXPECT_FALSE(shares->Listed().contains(u"\\\\10.0.0.2\\Second\\"_s));
 }
 
