@@ -226,6 +226,7 @@ def serve(address, port, mode, interval):
     class Server(socketserver.ThreadingTCPServer):
         allow_reuse_address = True
         daemon_threads = True
+        request_queue_size = 64  # a scan connects from many threads at once
 
     server = Server((address, port), Handler)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
