@@ -33,7 +33,7 @@ bench_testnet() {
     flock -w 1800 9 || { echo "$bench_name: the test network stayed busy" >&2; exit 1; }
     # A network made by hand with up.sh: wait (bounded) until its owner removes it.
     for _ in $(seq 1 120); do
-        ip netns list | grep -Eqw 'ostrilo-(client|srv1|srv2|router)' || break
+        ip netns list | grep -Eqw 'ostrilo-(client|srv1|srv2|bad|router)' || break
         sleep 5
     done
     bench_work=$(mktemp -d "${TMPDIR:-/tmp}/ostrilo-bench.XXXXXX")

@@ -59,7 +59,7 @@ if [ "$(id -u)" -eq 0 ]; then
     # Someone may be using the network made by hand with up.sh: wait (bounded) until it is removed. A network left
     # by a run that was killed outright (its owner is gone) is removed here.
     waited=0
-    while grep -Eqw 'ostrilo-(client|srv1|srv2|router)' <<<"$(ip netns list)"; do
+    while grep -Eqw 'ostrilo-(client|srv1|srv2|bad|router)' <<<"$(ip netns list)"; do
         old=$(cat /run/ostrilo-testnet.state 2>/dev/null || true)
         owner=$(cat "$old/../run-all.pid" 2>/dev/null || true)
         if [ -n "$owner" ] && ! kill -0 "$owner" 2>/dev/null; then

@@ -113,7 +113,11 @@ namespace {
 class NoFtp final : public FtpConnector
 {
 public:
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*) override { return nullptr; }
+    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
+                                           const std::function<bool()>&) override
+    {
+        return nullptr;
+    }
 };
 
 } // namespace

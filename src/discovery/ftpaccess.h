@@ -66,9 +66,11 @@ class FtpConnector
 public:
     virtual ~FtpConnector() = default;
     // A session on port 21 of `server` (an address text or a host name), or none when the connection or the
-    // login is refused or the server does not answer in time. Nothing is left open when there is none.
+    // login is refused or the server does not answer in time. Nothing is left open when there is none. `stop` is
+    // asked while the connection and the login wait on the server: true ends them, with no session.
     virtual std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login,
-                                                   QString* error = nullptr) = 0;
+                                                   QString* error = nullptr,
+                                                   const std::function<bool()>& stop = {}) = 0;
 };
 
 // The path of a subfolder: `folder` ends with "/".

@@ -141,7 +141,7 @@ WalkResult WalkFtpFolder(FtpSession& session, const QString& path, const QByteAr
 
 QStringList ProbeFtpRoot(FtpConnector& ftp, const QString& address, const FtpLogin& login, const StopQuery& stop)
 {
-    const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(address, login);
+    const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(address, login, nullptr, stop);
     if (!session)
         return {};
     session->SetStop(stop);
@@ -157,7 +157,7 @@ WalkResult WalkFtpFolders(FtpConnector& ftp, const QString& address, const QStri
 {
     if (stop())
         return WalkResult::Stopped;
-    const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(address, login);
+    const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(address, login, nullptr, stop);
     if (!session)
         return WalkResult::Complete;
     session->SetStop(stop);

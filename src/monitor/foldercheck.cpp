@@ -170,7 +170,8 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
         return result;
     }
     if (result.ftp) {
-        const std::unique_ptr<FtpSession> session = services.ftp->ConnectFtp(result.host, request.ftpLogin);
+        const std::unique_ptr<FtpSession> session =
+            services.ftp->ConnectFtp(result.host, request.ftpLogin, nullptr, stop);
         if (!session) {
             result.outcome = CheckOutcome::NotAccessible;
             return result;

@@ -249,7 +249,8 @@ void FtpClient::Close()
 }
 
 std::unique_ptr<FtpClient> FtpClient::Open(const QString& host, quint16 port, const FtpLogin& login,
-                                           const FtpTimeouts& timeouts, QString* error)
+                                           const FtpTimeouts& timeouts, QString* error,
+                                           const std::function<bool()>& stop)
 {
     QString localError;
     QString& why = error ? *error : localError;
@@ -268,9 +269,11 @@ std::unique_ptr<FtpClient> FtpClient::Open(const QString& host, quint16 port, co
         return nullptr;
     }
     std::unique_ptr<FtpClient> client(new FtpClient(timeouts, login.passive));
+    // A server that accepts and then drips its greeting or its replies holds the login until Stop, too.
+    client->stop_ = stop;
     const QDeadlineTimer deadline(timeouts.connectMs);
     for (addrinfo* a = found; a && client->control_ < 0 && !deadline.hasExpired(); a = a->ai_next)
-        client->control_ = ConnectTo(a->ai_addr, a->ai_addrlen, deadline, {}, &why);
+        client->control_ = ConnectTo(a->ai_addr, a->ai_addrlen, deadline, stop, &why);
     ::freeaddrinfo(found);
     if (client->control_ < 0) {
         why = u"cannot connect to "_s + host + u": "_s + why;
@@ -736,7 +739,7 @@ bool FtpClient::Download(const QString& path, const QString& target, const FtpPr
 }
 
 std::unique_ptr<FtpSession> PlatformFtpConnector::ConnectFtp(const QString& server, const FtpLogin& login,
-                                                             QString* error)
+                                                             QString* error, const std::function<bool()>& stop)
 {
-    return FtpClient::Open(server, port_, login, timeouts_, error);
+    return FtpClient::Open(server, port_, login, timeouts_, error, stop);
 }

@@ -26,9 +26,11 @@ struct FtpTimeouts
 class FtpClient final : public FtpSession
 {
 public:
-    // Connects, logs in and reads the server's features. None when any of that fails; `error` says why.
+    // Connects, logs in and reads the server's features. None when any of that fails or `stop` answers true while
+    // it waits on the server; `error` says why.
     static std::unique_ptr<FtpClient> Open(const QString& host, quint16 port, const FtpLogin& login,
-                                           const FtpTimeouts& timeouts = {}, QString* error = nullptr);
+                                           const FtpTimeouts& timeouts = {}, QString* error = nullptr,
+                                           const std::function<bool()>& stop = {});
     ~FtpClient() override;
 
     bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error = nullptr) override;
@@ -83,8 +85,8 @@ class PlatformFtpConnector : public FtpConnector
 {
 public:
     explicit PlatformFtpConnector(FtpTimeouts timeouts = {}, quint16 port = 21) : timeouts_(timeouts), port_(port) {}
-    std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login,
-                                           QString* error = nullptr) override;
+    std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login, QString* error = nullptr,
+                                           const std::function<bool()>& stop = {}) override;
 
 private:
     FtpTimeouts timeouts_;

@@ -95,7 +95,11 @@ public:
 class NoFtp : public FtpConnector
 {
 public:
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*) override { return nullptr; }
+    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
+                                           const std::function<bool()>&) override
+    {
+        return nullptr;
+    }
 };
 
 // A node of the shown tree by its path of texts; null when there is none.

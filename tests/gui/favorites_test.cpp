@@ -70,7 +70,11 @@ public:
 class NoFtp : public FtpConnector
 {
 public:
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*) override { return nullptr; }
+    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
+                                           const std::function<bool()>&) override
+    {
+        return nullptr;
+    }
 };
 
 class NoMail : public Mailer

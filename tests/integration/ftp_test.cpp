@@ -672,6 +672,33 @@ TEST(FtpFaults, StopEndsAStalledListingOfTheScan)
     }
 }
 
+TEST(FtpFaults, StopEndsALoginThatWaitsOnTheServer)
+{
+    // The server accepts and never greets; the deadlines are far away. Stop comes once the login has asked for it a
+    // few times, that is once it waits on the server, and must end it within 2 s, in both ways the scan connects.
+    const std::function<void(FtpConnector&, const StopQuery&)> steps[] = {
+        [](FtpConnector& ftp, const StopQuery& stop) {
+            EXPECT_TRUE(ProbeFtpRoot(ftp, u"127.0.0.1"_s, Anonymous(), stop).isEmpty());
+        },
+        [](FtpConnector& ftp, const StopQuery& stop) {
+            TreeNode node;
+            WalkFtpFolders(ftp, u"127.0.0.1"_s, u"sub"_s, Anonymous(), &node, stop);
+            EXPECT_TRUE(node.children.empty());
+        },
+    };
+    for (const auto& step : steps) {
+        ScriptedServer server(ScriptedServer::Mode::Silent);
+        PlatformFtpConnector connector(FtpTimeouts{30000, 30000, 60000}, server.port());
+        // WalkFtpFolders asks once before it connects.
+        std::atomic<int> asked{0};
+        QElapsedTimer elapsed;
+        elapsed.start();
+        step(connector, [&asked] { return ++asked > 5; });
+        EXPECT_LT(elapsed.elapsed(), 2000);
+        EXPECT_GT(asked, 5);
+    }
+}
+
 TEST(FtpFaults, DownloadThatStopsMovingEndsWhileASlowOneCompletes)
 {
     struct Case

@@ -8,7 +8,15 @@
 //   198.18.0.2    srv1: smbd + nmbd (TESTSRV1, workgroup TESTNET), FTP 21, SMTP 25 (AUTH in clear), 587 (STARTTLS),
 //                 465 (TLS from the start) and 2587 (STARTTLS with another certificate)
 //   198.18.0.3    srv2: FTP 21 only (SMB port refused, no NetBIOS)
+//   198.18.0.201  the bad host, stalling: SMB 445 and 139 accept and never answer; FTP 21 answers at once, then the
+//                 data of every listing (any folder can be entered) comes a byte every 2 s without end; FTP 2121
+//                 sends its greeting a byte every 2 s without end. Answers echoes.
+//   198.18.0.202  the bad host, endless: SMB share "Drip" (guests) whose folder "drip" lists its files over and over
+//                 without end, each reply in time; FTP 21 (anonymous) invents folders: every folder, at any depth,
+//                 holds the folders sub1, sub2 and sub3 and the file file.txt, each with its own "unique" fact;
+//                 each listing comes after 20 ms.
 //   anything else in 198.18.0.0/16 (the router 198.18.0.254 included): sends succeed, nothing ever answers.
+// No test sweeps past 198.18.0.200, so that sweeps find only the client, srv1 and srv2.
 
 #include <QDir>
 #include <QString>
@@ -42,6 +50,18 @@ inline const QString kSmbPassword = u"Secret-Pa55"_s;
 // Every share of srv1 in the order the server enumerates them; Admin$ ends in "$", Printer is a printer share,
 // Private refuses guests. All are read-only to guests; the SMB user may also write to Public.
 inline const QStringList kSmbShares = {u"Public"_s, u"Second"_s, u"Admin$"_s, u"Private"_s, u"Printer"_s};
+
+// The bad host (see above).
+inline const QString kStallAddress = u"198.18.0.201"_s;
+inline const QString kEndlessAddress = u"198.18.0.202"_s;
+inline constexpr int kDripFtpPort = 21;           // on kStallAddress: every listing's data drips
+inline constexpr int kDripGreetingFtpPort = 2121; // on kStallAddress: the greeting drips
+inline constexpr int kDripIntervalMs = 2000;      // one byte every this long
+inline const QString kDripShare = u"Drip"_s;      // on kEndlessAddress
+inline const QString kDripFolder = u"drip"_s;     // in kDripShare: entry-01.txt to entry-20.txt and ".drip", endlessly
+inline constexpr int kDripFolderFiles = 20;
+inline const QStringList kInventedFolders = {u"sub1"_s, u"sub2"_s, u"sub3"_s}; // FTP on kEndlessAddress
+inline const QString kInventedFile = u"file.txt"_s;
 
 inline const QString kFtpUser = u"ftpuser"_s;
 inline const QString kFtpPassword = u"ftp-Pa55"_s;

@@ -4,13 +4,20 @@ NS_CLIENT=ostrilo-client
 NS_SRV1=ostrilo-srv1
 NS_SRV2=ostrilo-srv2
 NS_ROUTER=ostrilo-router
-NAMESPACES=("$NS_CLIENT" "$NS_SRV1" "$NS_SRV2" "$NS_ROUTER")
+NS_BAD=ostrilo-bad
+NAMESPACES=("$NS_CLIENT" "$NS_SRV1" "$NS_SRV2" "$NS_BAD" "$NS_ROUTER")
+# The pattern that finds any of them in `ip netns list`.
+NAMESPACE_PATTERN="ostrilo-(client|srv1|srv2|bad|router)"
 
 NET_PREFIX=198.18.0
 IP_CLIENT=198.18.0.1
 IP_SRV1=198.18.0.2
 IP_SRV2=198.18.0.3
 IP_ROUTER=198.18.0.254
+# The bad servers' host: two addresses beyond every test's sweep (they stop at 198.18.0.200); the benchmarks' sweeps of
+# the whole /24 find them on both sides alike.
+IP_STALL=198.18.0.201   # SMB that accepts and stays silent; FTP that drips
+IP_ENDLESS=198.18.0.202 # SMB share whose folder listing never ends; FTP that invents folders
 
 # The Debian interpreter: the server modules (pyftpdlib, aiosmtpd) are Debian packages, not in a pyenv.
 PY=/usr/bin/python3

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Removes the test network made by up.sh: stops its servers, deletes the four namespaces (their veths go with them)
+# Removes the test network made by up.sh: stops its servers, deletes its namespaces (their veths go with them)
 # and the /etc/netns entries. Safe to run again and on a half-made network. STATE_DIR itself is left to the caller.
 #
 # Usage: down.sh [STATE_DIR]     (default: the state folder of the network that is up)
@@ -35,7 +35,7 @@ ours() {
     done
     for d in /proc/[0-9]*; do
         cmdline_of "${d#/proc/}" || continue
-        case $cmd in *"$STATE/samba/smb.conf"*) echo "${d#/proc/}" ;; esac
+        case $cmd in *"$STATE/samba/smb.conf"* | *"$STATE/bad/samba/smb.conf"*) echo "${d#/proc/}" ;; esac
     done
 }
 # Anything still running inside one of our own namespaces is ours too.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the test network: namespaces ostrilo-client (198.18.0.1), ostrilo-srv1 (.2: smbd, nmbd, FTP, SMTP),
-# ostrilo-srv2 (.3: FTP) and ostrilo-router (.254), joined by a bridge in the router, which silently drops every
-# other address of 198.18.0.0/16. Nothing is linked to the machine's own network namespace.
+# ostrilo-srv2 (.3: FTP), ostrilo-bad (.201 and .202: the bad servers, see below) and ostrilo-router (.254), joined by a
+# bridge in the router, which silently drops every other address of 198.18.0.0/16. Nothing is linked to the machine's
+# own network namespace.
 #
 # Usage: up.sh STATE_DIR     (STATE_DIR holds every config, share, log and pid file; remove with down.sh STATE_DIR)
 # Exit codes: 0 up and every server answering; 77 namespaces cannot be made here (tests must skip);
@@ -24,7 +25,7 @@ taken() {
         "its owner removes it with tests/testnet/down.sh"
     exit 3
 }
-grep -Eqw "ostrilo-(client|srv1|srv2|router)" <<<"$(ip netns list)" && taken
+grep -Eqw "$NAMESPACE_PATTERN" <<<"$(ip netns list)" && taken
 # Making the router's namespace claims the network: it fails when another start got there first.
 if ! ip netns add "$NS_ROUTER" 2>/dev/null; then
     grep -qw "$NS_ROUTER" <<<"$(ip netns list)" && taken
@@ -34,7 +35,7 @@ fi
 echo "$STATE" >/run/ostrilo-testnet.state
 
 missing=""
-for tool in nft smbd nmbd smbpasswd smbclient openssl; do
+for tool in nft smbd nmbd smbpasswd smbclient openssl cc; do
     command -v "$tool" >/dev/null || missing+=" $tool"
 done
 "$PY" -c 'import pyftpdlib, aiosmtpd' 2>/dev/null || missing+=" python3-pyftpdlib/python3-aiosmtpd"
@@ -59,17 +60,19 @@ started=$EPOCHREALTIME
 # --- namespaces and links -------------------------------------------------------------------------------------------
 # Batched: each ip or sysctl call costs a process start, which is slow on a loaded machine.
 nsx() { ip netns exec "$@"; }
-printf 'netns add %s\n' "$NS_CLIENT" "$NS_SRV1" "$NS_SRV2" | ip -batch -
+printf 'netns add %s\n' "$NS_CLIENT" "$NS_SRV1" "$NS_SRV2" "$NS_BAD" | ip -batch -
 # No IPv6 on the test links (the client keeps ::1 on loopback); the router forwards nothing.
 nsx "$NS_ROUTER" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 net.ipv4.ip_forward=0
 nsx "$NS_SRV1" sysctl -qw net.ipv6.conf.default.disable_ipv6=1
 nsx "$NS_SRV2" sysctl -qw net.ipv6.conf.default.disable_ipv6=1
+nsx "$NS_BAD" sysctl -qw net.ipv6.conf.default.disable_ipv6=1
 # ping_group_range as desktops have it; a new namespace starts with "1 0", which forbids ping sockets.
 nsx "$NS_CLIENT" sysctl -qw net.ipv6.conf.default.disable_ipv6=1 net.ipv4.ping_group_range="0 2147483647"
 
 # A fixed bridge MAC: the client's static neighbour entries below point at it. Both ends of every veth are made
 # inside namespaces: no interface ever appears in the machine's own namespace.
 ROUTER_MAC=02:00:c6:12:00:fe
+BAD_MAC=02:00:c6:12:00:c9
 ip -n "$NS_ROUTER" -batch - <<EOF
 link set lo up
 link add br0 address $ROUTER_MAC type bridge stp_state 0 forward_delay 0
@@ -77,9 +80,11 @@ addr add $IP_ROUTER/24 brd $NET_PREFIX.255 dev br0
 link add p-client type veth peer name eth0 netns $NS_CLIENT
 link add p-srv1 type veth peer name eth0 netns $NS_SRV1
 link add p-srv2 type veth peer name eth0 netns $NS_SRV2
+link add p-bad type veth peer name eth0 netns $NS_BAD
 link set p-client master br0 up
 link set p-srv1 master br0 up
 link set p-srv2 master br0 up
+link set p-bad master br0 up
 link set br0 up
 EOF
 host_links() { # address
@@ -88,23 +93,30 @@ host_links() { # address
 host_links "$IP_SRV1" | ip -n "$NS_SRV1" -batch -
 host_links "$IP_SRV2" | ip -n "$NS_SRV2" -batch -
 {
+    echo "link set eth0 address $BAD_MAC"
+    host_links "$IP_STALL"
+    echo "addr add $IP_ENDLESS/24 brd $NET_PREFIX.255 dev eth0"
+} | ip -n "$NS_BAD" -batch -
+{
     host_links "$IP_CLIENT"
     # The rest of 198.18.0.0/16 goes to the router; nothing else has a route at all.
     echo "route add 198.18.0.0/16 via $IP_ROUTER"
     # Unused on-link addresses resolve to the router too, so a send to them succeeds and meets the router's drop
     # (an unanswered ARP would turn into "host unreachable" on the client instead of silence).
     for ((i = 4; i <= 253; i++)); do
-        echo "neigh replace $NET_PREFIX.$i lladdr $ROUTER_MAC dev eth0 nud permanent"
+        mac=$ROUTER_MAC
+        [[ $NET_PREFIX.$i == "$IP_STALL" || $NET_PREFIX.$i == "$IP_ENDLESS" ]] && mac=$BAD_MAC
+        echo "neigh replace $NET_PREFIX.$i lladdr $mac dev eth0 nud permanent"
     done
 } | ip -n "$NS_CLIENT" -batch -
 
-# The router answers nothing: traffic for any address but the three hosts (and the broadcast) is dropped before
+# The router answers nothing: traffic for any address but the hosts (and the broadcast) is dropped before
 # routing, and the router sends no ICMP error of its own.
 nsx "$NS_ROUTER" nft -f - <<EOF
 table inet ostrilo_testnet {
     chain prerouting {
         type filter hook prerouting priority raw; policy accept;
-        ip daddr 198.18.0.0/16 ip daddr != { $IP_CLIENT, $IP_SRV1, $IP_SRV2, $NET_PREFIX.255 } drop
+        ip daddr 198.18.0.0/16 ip daddr != { $IP_CLIENT, $IP_SRV1, $IP_SRV2, $IP_STALL, $IP_ENDLESS, $NET_PREFIX.255 } drop
         meta nfproto ipv6 drop
     }
     chain output {
@@ -126,7 +138,7 @@ cat >/etc/netns/"$NS_CLIENT"/hosts <<EOF
 198.18.0.3 srv2.testnet srv2
 EOF
 # The servers get no DNS either, so nothing they look up can wait on a resolver.
-for ns in "$NS_SRV1" "$NS_SRV2"; do
+for ns in "$NS_SRV1" "$NS_SRV2" "$NS_BAD"; do
     mkdir -p /etc/netns/"$ns"
     cp /etc/netns/"$NS_CLIENT"/resolv.conf /etc/netns/"$ns"/resolv.conf
 done
@@ -273,10 +285,73 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 
 start smtp "$NS_SRV1" "$PY" "$TESTNET_DIR/smtpserver.py" "$IP_SRV1" "$STATE/mail" "$STATE/smtp/cert.pem" \
     "$STATE/smtp/key.pem" "$STATE/smtp/cert2.pem" "$STATE/smtp/key2.pem" "$STATE/log/smtp.log"
 
+# --- the bad host: servers that stall, drip or never end ------------------------------------------------------------
+# 198.18.0.201: SMB (445, 139) accepts and never answers; FTP 21 answers, then drips every listing's data a byte every
+# 2 s without end; FTP 2121 drips its greeting the same way. 198.18.0.202: an smbd of its own whose share "Drip" holds
+# the folder "drip", whose listing never ends (dripdir.c, preloaded into this smbd only, reads a folder holding ".drip"
+# again from its start at its end); FTP 21 invents folders at any depth.
+BAD=$STATE/bad
+put "$BAD/shares/Drip" readme.txt drip/.drip
+for ((i = 1; i <= 20; i++)); do printf 'entry %d\n' $i >"$(printf '%s/entry-%02d.txt' "$BAD/shares/Drip/drip" $i)"; done
+mkdir -p "$BAD/ftp-root"
+cc -shared -fPIC -O2 -Wall -o "$BAD/dripdir.so" "$TESTNET_DIR/dripdir.c" -ldl >"$STATE/log/dripdir.cc.out" 2>&1
+BADSMB=$BAD/samba
+mkdir -p "$BADSMB"/{private,lock,state,cache,pid,ncalrpc,log,binddns}
+chmod 0700 "$BADSMB/private"
+install -m 0600 /dev/null "$BADSMB/private/smbpasswd"
+BADCONF=$BADSMB/smb.conf
+cat >"$BADCONF" <<EOF
+# Ostrilo test network, the bad host's smbd: guests only, one share whose folder "drip" never ends.
+[global]
+    workgroup = TESTNET
+    netbios name = TESTBAD
+    server role = standalone server
+    interfaces = $IP_ENDLESS/24
+    bind interfaces only = yes
+    smb ports = 445
+    disable netbios = yes
+    dns proxy = no
+    security = user
+    passdb backend = smbpasswd:$BADSMB/private/smbpasswd
+    map to guest = bad user
+    guest account = nobody
+    restrict anonymous = 0
+    load printers = no
+    printing = bsd
+    printcap name = /dev/null
+    disable spoolss = yes
+    usershare path =
+    # Replies of at most 64 KiB (about 500 entries), so each reply of the endless listing comes within a second.
+    smb2 max trans = 65536
+    store dos attributes = no
+    ea support = no
+    lock directory = $BADSMB/lock
+    state directory = $BADSMB/state
+    cache directory = $BADSMB/cache
+    pid directory = $BADSMB/pid
+    private dir = $BADSMB/private
+    ncalrpc dir = $BADSMB/ncalrpc
+    binddns dir = $BADSMB/binddns
+    log file = $BADSMB/log/log.%m
+    max log size = 1000
+    log level = 1
+    unix charset = UTF-8
+
+[Drip]
+    path = $BAD/shares/Drip
+    guest ok = yes
+    read only = yes
+EOF
+start stall "$NS_BAD" "$PY" "$TESTNET_DIR/stallserver.py" "$IP_STALL" 445,139 "$STATE/log/stall.log"
+start dripftp "$NS_BAD" "$PY" "$TESTNET_DIR/dripftp.py" "$IP_STALL" 21 2121 2 "$STATE/log/dripftp.log"
+start inventftp "$NS_BAD" "$PY" "$TESTNET_DIR/inventftp.py" "$IP_ENDLESS" 21 "$BAD/ftp-root" "$STATE/log/inventftp.log"
+start smbd-bad "$NS_BAD" env LD_PRELOAD="$BAD/dripdir.so" smbd --foreground --no-process-group --configfile="$BADCONF"
+
 # --- wait until everything answers, then set the DOS attributes through SMB -----------------------------------------
 if ! nsx "$NS_CLIENT" "$PY" "$TESTNET_DIR/probe.py" 45 tcp:$IP_SRV1:445 tcp:$IP_SRV1:139 tcp:$IP_SRV1:21 \
     tcp:$IP_SRV2:21 tcp:$IP_SRV1:25 tcp:$IP_SRV1:587 tcp:$IP_SRV1:465 tcp:$IP_SRV1:2587 nbns:$IP_SRV1:TESTSRV1 \
-    nbns:${IP_SRV1%.*}.255:TESTSRV1; then
+    nbns:${IP_SRV1%.*}.255:TESTSRV1 tcp:$IP_STALL:445 tcp:$IP_STALL:139 tcp:$IP_STALL:21 tcp:$IP_STALL:2121 \
+    tcp:$IP_ENDLESS:445 tcp:$IP_ENDLESS:21; then
     log "servers did not come up within 45 s"
     false
 fi
@@ -302,6 +377,9 @@ done
 for s in 'Public +Disk' 'Second +Disk' 'Admin\$ +Disk' 'Private +Disk' 'Printer +Printer'; do
     grep -Eq "^\s+$s" <<<"$shares" || { log "share list lacks $s"; echo "$shares" >&2; false; }
 done
+# The bad smbd serves its share (testnet_test looks at the endless folder itself).
+drip=$(nsx "$NS_CLIENT" timeout 20 smbclient --configfile=/dev/null "//$IP_ENDLESS/Drip" -N -c ls 2>&1 || true)
+grep -Eq '^  drip +D ' <<<"$drip" || { log "the share Drip of $IP_ENDLESS lacks its folder"; echo "$drip" >&2; false; }
 
 log "up in $(LC_ALL=C awk "BEGIN { printf \"%.1f\", $EPOCHREALTIME - $started }") s; state $STATE"
 complete=1

@@ -162,7 +162,8 @@ public:
         QMap<QString, QList<FtpEntry>> tree_;
     };
 
-    std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login, QString*) override
+    std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login, QString*,
+                                           const std::function<bool()>&) override
     {
         if (!servers.contains(server))
             return nullptr;

@@ -184,7 +184,8 @@ public:
         bool open_ = true;
     };
 
-    std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login, QString*) override
+    std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login, QString*,
+                                           const std::function<bool()>&) override
     {
         QMutexLocker lock(&mutex);
         lastLogin = login;
