@@ -1,7 +1,9 @@
 #include "platform/smbaccess.h"
 
+#include "discovery/addresses.h"
 #include "discovery/stopscope.h"
 #include "discovery/unc.h"
+#include "platform/hostnames.h"
 #include "platform/smbwire.h"
 
 #include <QFileInfo>
@@ -78,24 +80,70 @@ ListStatus StatusOf(int error)
     }
 }
 
-struct Target
-{
-    QString host;
-    QString url;
-};
-
-std::optional<Target> TargetOf(const QString& unc)
-{
-    const std::optional<UncParts> parts = SplitUnc(unc);
-    const std::optional<QString> url = UncToSmbUrl(unc);
-    if (!parts || !url)
-        return std::nullopt;
-    return Target{parts->host, *url};
-}
-
 bool Stopped()
 {
     return StopScope::Requested();
+}
+
+// Names resolved lately, shared by all calls: a NetBIOS query is a broadcast of its own.
+class ResolvedNames
+{
+public:
+    // The address of a host name: the system's resolver (hosts file, DNS), else a NetBIOS name query.
+    std::optional<quint32> Resolve(const QString& name)
+    {
+        const QString key = name.toLower();
+        const auto now = Clock::now();
+        {
+            std::lock_guard lock(mutex_);
+            const auto known = known_.constFind(key);
+            if (known != known_.cend() && now - known->second <= kFor)
+                return known->first;
+        }
+        const std::optional<quint32> address = Stopped() ? std::nullopt : LookupHostAddress(name);
+        if (address) {
+            std::lock_guard lock(mutex_);
+            known_.insert(key, {*address, now});
+        }
+        return address;
+    }
+
+private:
+    static constexpr auto kFor = std::chrono::seconds(60);
+    std::mutex mutex_;
+    QHash<QString, std::pair<quint32, Clock::time_point>> known_;
+};
+
+ResolvedNames& Names()
+{
+    static ResolvedNames names;
+    return names;
+}
+
+struct Target
+{
+    QString host; // the address the name resolved to, as text
+    QString url;  // with that address as its host
+};
+
+// The target of a UNC path. A host name is resolved here, so that the address is checked for a connection before
+// a worker is taken and libsmbclient never spends its own 20 s on a name; none when the name does not resolve.
+std::optional<Target> TargetOf(const QString& unc)
+{
+    const std::optional<UncParts> parts = SplitUnc(unc);
+    if (!parts)
+        return std::nullopt;
+    QString address = parts->host;
+    if (!AddressFromText(address)) {
+        const std::optional<quint32> number = Names().Resolve(parts->host);
+        if (!number)
+            return std::nullopt;
+        address = AddressToText(*number);
+    }
+    const std::optional<QString> url = UncToSmbUrl(u"\\\\"_s + address + unc.mid(2 + parts->host.size()));
+    if (!url)
+        return std::nullopt;
+    return Target{address, *url};
 }
 
 // Whether a TCP connection to the SMB port opens within the time-out. libsmbclient gives an unanswered connect
@@ -107,7 +155,7 @@ bool TcpAnswers(const QString& host, quint16 port, int timeoutMs)
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
-        return true; // a NetBIOS name: libsmbclient looks it up itself
+        return false;
     sockaddr_storage address{};
     std::memcpy(&address, found->ai_addr, found->ai_addrlen);
     const socklen_t length = found->ai_addrlen;
@@ -366,9 +414,10 @@ int Call(SmbWorkerPool& pool, const Request& request, int deadlineMs, const std:
     return EIO;
 }
 
-Request RequestOf(Op op, const SmbOptions& options, const QString& url)
+Request RequestOf(Op op, const SmbOptions& options, const QString& url, const QString& host = {})
 {
     Request request;
+    request.host = host;
     request.op = op;
     request.login = options.login;
     request.timeoutMs = options.timeoutMs;
@@ -381,15 +430,15 @@ Request RequestOf(Op op, const SmbOptions& options, const QString& url)
 class PooledFileReader final : public ShareFileReader
 {
 public:
-    PooledFileReader(std::shared_ptr<SmbWorkerPool> pool, WorkerProcess worker, SmbOptions options)
-        : pool_(std::move(pool)), worker_(worker), options_(std::move(options))
+    PooledFileReader(std::shared_ptr<SmbWorkerPool> pool, WorkerProcess worker, SmbOptions options, QString host)
+        : pool_(std::move(pool)), worker_(worker), options_(std::move(options)), host_(std::move(host))
     {
     }
 
     ~PooledFileReader() override
     {
         if (healthy_)
-            Exchange(worker_, RequestOf(Op::CloseFile, options_, {}), options_.replyMs, {}, &healthy_);
+            Exchange(worker_, RequestOf(Op::CloseFile, options_, {}, host_), options_.replyMs, {}, &healthy_);
         pool_->Release(worker_, healthy_);
     }
 
@@ -397,7 +446,7 @@ public:
     {
         if (!healthy_)
             return -1;
-        Request request = RequestOf(Op::ReadFile, options_, {});
+        Request request = RequestOf(Op::ReadFile, options_, {}, host_);
         request.length = size;
         qint64 got = -1;
         const int status = Exchange(
@@ -414,6 +463,7 @@ private:
     std::shared_ptr<SmbWorkerPool> pool_;
     WorkerProcess worker_;
     SmbOptions options_;
+    QString host_;
     bool healthy_ = true;
 };
 
@@ -489,8 +539,8 @@ QList<ShareInfo> SmbShareAccess::EnumerateShares(const QString& host)
     if (!Reachable().Check(target->host, options))
         return {};
     QList<ShareInfo> shares;
-    const int status = Call(*pool_, RequestOf(Op::EnumerateShares, options, target->url), options.listingMs,
-                            [&](Reply& reply) { shares += reply.shares; });
+    const int status = Call(*pool_, RequestOf(Op::EnumerateShares, options, target->url, target->host),
+                            options.listingMs, [&](Reply& reply) { shares += reply.shares; });
     if (status != 0)
         return {};
     for (ShareInfo& share : shares)
@@ -515,14 +565,14 @@ ListStatus SmbShareAccess::ListFolderAndId(const QString& folder, QList<ShareEnt
     if (!Reachable().Check(target->host, options))
         return ListStatus::Failed;
     quint64 id = 0;
-    const int status =
-        Call(*pool_, RequestOf(Op::ListFolder, options, target->url), options.listingMs, [&](Reply& reply) {
-            for (ShareEntry& entry : reply.entries) {
-                entry.name = NameFromServer(std::move(entry.name));
-                entries->append(std::move(entry));
-            }
-            id = reply.folderId;
-        });
+    const int status = Call(*pool_, RequestOf(Op::ListFolder, options, target->url, target->host), options.listingMs,
+                            [&](Reply& reply) {
+                                for (ShareEntry& entry : reply.entries) {
+                                    entry.name = NameFromServer(std::move(entry.name));
+                                    entries->append(std::move(entry));
+                                }
+                                id = reply.folderId;
+                            });
     if (status != 0) {
         entries->clear();
         return StatusOf(status);
@@ -538,7 +588,7 @@ bool SmbShareAccess::FolderAccessible(const QString& folder)
         return false;
     const SmbOptions options = Options();
     return Reachable().Check(target->host, options) &&
-           Call(*pool_, RequestOf(Op::FolderAccessible, options, target->url), options.replyMs, {}) == 0;
+           Call(*pool_, RequestOf(Op::FolderAccessible, options, target->url, target->host), options.replyMs, {}) == 0;
 }
 
 bool SmbShareAccess::FileExists(const QString& path)
@@ -548,7 +598,7 @@ bool SmbShareAccess::FileExists(const QString& path)
         return false;
     const SmbOptions options = Options();
     return Reachable().Check(target->host, options) &&
-           Call(*pool_, RequestOf(Op::FileExists, options, target->url), options.replyMs, {}) == 0;
+           Call(*pool_, RequestOf(Op::FileExists, options, target->url, target->host), options.replyMs, {}) == 0;
 }
 
 std::unique_ptr<ShareFileReader> SmbShareAccess::OpenFile(const QString& path, qint64* size, QString* error)
@@ -572,12 +622,12 @@ std::unique_ptr<ShareFileReader> SmbShareAccess::OpenFile(const QString& path, q
         bool answered = false;
         qint64 fileSize = 0;
         const int status = Exchange(
-            *worker, RequestOf(Op::OpenFile, options, target->url), options.replyMs,
+            *worker, RequestOf(Op::OpenFile, options, target->url, target->host), options.replyMs,
             [&](Reply& reply) { fileSize = reply.size; }, &healthy, &answered);
         if (status == 0 && healthy) {
             if (size)
                 *size = fileSize;
-            return std::make_unique<PooledFileReader>(pool_, *worker, options);
+            return std::make_unique<PooledFileReader>(pool_, *worker, options, target->host);
         }
         pool_->Release(*worker, healthy);
         if (status == EIO && !answered && !worker->fresh)

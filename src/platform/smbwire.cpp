@@ -14,7 +14,7 @@ namespace smbwire {
 
 namespace {
 
-constexpr quint8 kVersion = 1;
+constexpr quint8 kVersion = 2;
 
 QDataStream& operator<<(QDataStream& out, const ShareEntry& entry)
 {
@@ -75,7 +75,7 @@ QByteArray Encode(const Request& request)
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
     out << kVersion << quint8(request.op) << request.login.user << request.login.password << request.login.workgroup
-        << qint32(request.timeoutMs) << request.port << request.url << request.length;
+        << qint32(request.timeoutMs) << request.port << request.url << request.host << request.length;
     return bytes;
 }
 
@@ -87,7 +87,7 @@ bool Decode(const QByteArray& frame, Request* request)
     quint8 version = 0, op = 0;
     qint32 timeout = 0;
     in >> version >> op >> request->login.user >> request->login.password >> request->login.workgroup >> timeout >>
-        request->port >> request->url >> request->length;
+        request->port >> request->url >> request->host >> request->length;
     request->op = Op(op);
     request->timeoutMs = timeout;
     return in.status() == QDataStream::Ok && version == kVersion && op >= quint8(Op::EnumerateShares) &&

@@ -31,6 +31,7 @@ struct Request
     int timeoutMs = 5000;
     quint16 port = 0;
     QString url;       // smb://... of the target
+    QString host;      // the host the login is for (the URL's): any other server (a referral's) gets none
     qint64 length = 0; // ReadFile: bytes wanted
 };
 

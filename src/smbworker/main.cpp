@@ -52,12 +52,15 @@ void CopyField(char* out, int size, const QByteArray& value)
 }
 
 Settings g_settings;
+QString g_loginHost; // the host of the request being served
 
-// The login comes from the request only: an empty user means an anonymous session, never $USER or a ticket.
-void Authenticate(const char*, const char*, char* workgroup, int workgroupSize, char* user, int userSize,
+// The login comes from the request only: an empty user means an anonymous session, never $USER or a ticket. It is
+// handed to the host the request names only; a server that a DFS referral leads to gets an anonymous session.
+void Authenticate(const char* server, const char*, char* workgroup, int workgroupSize, char* user, int userSize,
                   char* password, int passwordSize)
 {
-    const SmbLogin& login = g_settings.login;
+    const bool named = server && QString::fromUtf8(server).compare(g_loginHost, Qt::CaseInsensitive) == 0;
+    const SmbLogin login = named ? g_settings.login : SmbLogin();
     if (!login.workgroup.isEmpty())
         CopyField(workgroup, workgroupSize, login.workgroup.toUtf8());
     CopyField(user, userSize, login.user.toUtf8());
@@ -131,6 +134,7 @@ struct Worker
     bool Handle(const Request& request)
     {
         SMBCCTX* ctx = ContextFor(request);
+        g_loginHost = request.host;
         if (!ctx)
             return Fail(ENOMEM);
         const QByteArray url = request.url.toUtf8();

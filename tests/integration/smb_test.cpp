@@ -661,3 +661,25 @@ TEST(SmbWorkers, TheLoginIsNeitherOnTheCommandLineNorInTheEnvironment)
         EXPECT_FALSE(seen.contains(testnet::kSmbPassword.toUtf8())) << what;
     }
 }
+
+// Names are resolved by the program (hosts file, DNS, then NetBIOS) and libsmbclient is handed the address: a name
+// known only to NetBIOS reaches its host, one that nobody knows fails at once instead of after libsmbclient's own
+// lookups.
+TEST(SmbWorkers, NamesAreResolvedBeforeAWorkerIsAsked)
+{
+    RequireTestNet();
+    SmbShareAccess access(WithLogin());
+    for (const QString& name : {testnet::kSrv1HostName, testnet::kSrv1NetbiosName}) {
+        QList<ShareEntry> entries;
+        EXPECT_EQ(access.ListFolder(u"\\\\"_s + name + u"\\Private\\"_s, &entries), ListStatus::Ok)
+            << name.toStdString();
+    }
+    SmbShareAccess fresh(Guest());
+    QElapsedTimer clock;
+    clock.start();
+    QList<ShareEntry> entries;
+    EXPECT_EQ(fresh.ListFolder(u"\\\\NOSUCHHOST\\Public\\"_s, &entries), ListStatus::NotFound);
+    EXPECT_TRUE(fresh.EnumerateShares(u"NOSUCHHOST"_s).isEmpty());
+    EXPECT_LT(clock.elapsed(), 2 * 1000 + 1000);
+    EXPECT_TRUE(fresh.WorkerIds().isEmpty());
+}
