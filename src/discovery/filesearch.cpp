@@ -149,6 +149,7 @@ bool FileSearchSession::Start(const FileSearchServices& services, const QString&
     Join();
     m_stop = false;
     m_abort = false;
+    m_counters.cutWalks = 0;
     m_running = true;
     m_files->clear();
     Q_EMIT ListCleared();

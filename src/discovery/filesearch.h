@@ -90,6 +90,8 @@ public:
     // No further address is probed and no further share searched; the share being searched is finished.
     void Stop();
     bool Running() const { return m_running; }
+    // Shares whose walk a depth or entry cap cut short in the last run.
+    int CutWalks() const { return m_counters.cutWalks; }
 
     // Empties the list and writes the empty file; also during a run, whose later finds are then appended.
     bool Clear(QString* error = nullptr);

@@ -88,6 +88,14 @@ QString OnlineStatusText(int online, int probed)
     return u"Online "_s + QString::number(online) + u" of "_s + QString::number(probed);
 }
 
+QString CutWalksText(int cut)
+{
+    if (cut <= 0)
+        return {};
+    return u"; "_s + QString::number(cut) + (cut == 1 ? u" folder walk"_s : u" folder walks"_s) +
+           u" cut short (too deep or too large)"_s;
+}
+
 namespace {
 
 bool IsFolderName(const QString& name)
@@ -295,6 +303,7 @@ bool ScanSession::Start(const QString& rangeText, const ScanOptions& options)
     ++m_generation;
     m_counters.online = 0;
     m_counters.probed = 0;
+    m_counters.cutWalks = 0;
     m_tree->clear();
     Q_EMIT TreeCleared();
 

@@ -73,6 +73,10 @@ QString NodeFavoriteTitle(const QStringList& path);
 // "Online 3 of 57".
 QString OnlineStatusText(int online, int probed);
 
+// What a finished run adds to its progress text when the depth or entry cap of a walk cut folder walks short (a
+// link loop, a tree that never ends): "; 2 folder walks cut short (too deep or too large)"; empty for none.
+QString CutWalksText(int cut);
+
 using StopQuery = std::function<bool()>;
 
 // The FTP root of a host: empty when no session could be opened, else "ftp://" and the root's folder names in
@@ -145,6 +149,7 @@ public:
 
     int OnlineCount() const { return m_counters.online; }
     int ProbedCount() const { return m_counters.probed; }
+    int CutWalks() const { return m_counters.cutWalks; }
 
 Q_SIGNALS:
     void TreeCleared();

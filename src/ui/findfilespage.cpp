@@ -168,7 +168,7 @@ void TForm1::FileSearchFinished(bool saved, const QString& error)
 {
     dxBarButton56->setEnabled(false);
     // From here a search ends as a scan does: "Finished", the lamp, the Scan buttons, Exit, the sound.
-    ScanFinished(saved, error);
+    ScanFinished(saved, error, FileSearch()->CutWalks());
 }
 
 // Also during a search: the files it finds afterwards are listed after the empty start.

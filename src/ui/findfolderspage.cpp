@@ -165,7 +165,7 @@ ScanSession* TForm1::DiscoverySession()
         // The last host's line may predate other threads' last echoes: the run's totals close it.
         if (StatusProgressText().startsWith(u"Online "_s))
             SetStatusTexts(StatusStateText(), OnlineStatusText(session->OnlineCount(), session->ProbedCount()));
-        ScanFinished(saved, error);
+        ScanFinished(saved, error, session->CutWalks());
     });
     return session;
 }
@@ -222,10 +222,10 @@ void TForm1::ScanHostAdded(int root)
     AddNode(nullptr, TreeView1, tree[size_t(root)], 0, icons);
 }
 
-void TForm1::ScanFinished(bool saved, const QString& error)
+void TForm1::ScanFinished(bool saved, const QString& error, int cutWalks)
 {
     Q_UNUSED(saved);
-    SetStatusTexts(u"Finished"_s, StatusProgressText());
+    SetStatusTexts(u"Finished"_s, StatusProgressText() + CutWalksText(cutWalks));
     Indicator()->Stop();
     SetScanButtons(false);
     if (!error.isEmpty())

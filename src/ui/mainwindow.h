@@ -307,7 +307,7 @@ private:
     void UpdateRangeEditors();
     void ShowScanStatus(const QString& text);
     void ScanHostAdded(int root);
-    void ScanFinished(bool saved, const QString& error);
+    void ScanFinished(bool saved, const QString& error, int cutWalks = 0);
     void SetScanButtons(bool running);
     // The file search.
     FileSearchSession* FileSearch();

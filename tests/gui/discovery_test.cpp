@@ -58,6 +58,7 @@ class FakeShares : public ShareAccess
 public:
     QString holdAt;
     Gate gate;
+    bool endless = false; // every folder below Second\sub lists one more: a tree without end
 
     QList<ShareInfo> EnumerateShares(const QString& host) override
     {
@@ -83,6 +84,8 @@ public:
             *entries = {folderEntry(u"incoming"_s)};
         else if (folder == root + u"Second\\"_s)
             *entries = {folderEntry(u"sub"_s)};
+        else if (endless && folder.startsWith(root + u"Second\\sub\\"_s))
+            *entries = {folderEntry(u"deeper"_s)};
         else
             entries->clear();
         return ListStatus::Ok;
@@ -376,6 +379,24 @@ private Q_SLOTS:
         QCOMPARE(Tree()->topLevelItemCount(), 0);
         QCOMPARE(TreeFile(), before);
         QCOMPARE(Panel(3), QString());
+    }
+
+    // A walk that the depth cap cuts short is named when the scan has finished.
+    void aWalkCutShortIsNamedInTheFinalStatus()
+    {
+        StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        shares->endless = true;
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        QCOMPARE(Panel(3), u"Online 2 of 10; 1 folder walk cut short (too deep or too large)"_s);
+        // The tree keeps what the walk found, down to the cap.
+        QStringList path = {kSrv1 + u" - srv1"_s, u"Second"_s, u"sub"_s};
+        for (int depth = 0; depth < kMaxWalkDepth - 3; ++depth)
+            path.append(u"deeper"_s);
+        QVERIFY(FindNode(f.Find<QTreeWidget>(u"TreeView1"_s), path));
+        for (int more = 0; more < 5; ++more)
+            path.append(u"deeper"_s);
+        QVERIFY(!FindNode(f.Find<QTreeWidget>(u"TreeView1"_s), path));
     }
 
     void whileRunningTheScanButtonsAreOffAndExitIsRefused()

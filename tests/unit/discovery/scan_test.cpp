@@ -261,6 +261,9 @@ TEST(Scan, HostAndNodeTexts)
     EXPECT_EQ(HostTextAddress(u"192.168.0.10 - FILESRV"_s), u"192.168.0.10"_s);
     EXPECT_EQ(HostTextAddress(u"192.168.0.10"_s), u"192.168.0.10"_s);
     EXPECT_EQ(OnlineStatusText(3, 57), u"Online 3 of 57"_s);
+    EXPECT_EQ(CutWalksText(0), QString());
+    EXPECT_EQ(CutWalksText(1), u"; 1 folder walk cut short (too deep or too large)"_s);
+    EXPECT_EQ(CutWalksText(3), u"; 3 folder walks cut short (too deep or too large)"_s);
 
     struct Case
     {
