@@ -248,7 +248,7 @@ void FtpClient::Close()
 }
 
 std::unique_ptr<FtpClient> FtpClient::Open(const QString& host, quint16 port, const FtpLogin& login,
-                                           const FtpTimeouts& timeouts, QString* error)
+                                           const FtpTimeouts& timeouts, QString* error, std::function<bool()> stop)
 {
     QString localError;
     QString& why = error ? *error : localError;
@@ -267,9 +267,11 @@ std::unique_ptr<FtpClient> FtpClient::Open(const QString& host, quint16 port, co
         return nullptr;
     }
     std::unique_ptr<FtpClient> client(new FtpClient(timeouts, login.passive));
+    client->stop_ = std::move(stop);
     const QDeadlineTimer deadline(timeouts.connectMs);
-    for (addrinfo* a = found; a && client->control_ < 0 && !deadline.hasExpired(); a = a->ai_next)
-        client->control_ = ConnectTo(a->ai_addr, a->ai_addrlen, deadline, {}, &why);
+    const auto stopped = [&] { return client->stop_ && client->stop_(); };
+    for (addrinfo* a = found; a && client->control_ < 0 && !deadline.hasExpired() && !stopped(); a = a->ai_next)
+        client->control_ = ConnectTo(a->ai_addr, a->ai_addrlen, deadline, client->stop_, &why);
     ::freeaddrinfo(found);
     if (client->control_ < 0) {
         why = u"cannot connect to "_s + host + u": "_s + why;
@@ -600,6 +602,12 @@ bool FtpClient::ReadListing(const QString& path, QByteArray* listing, bool* refu
     return true;
 }
 
+void FtpClient::LearnRawName(const QString& name, const QByteArray& raw)
+{
+    if (name.toUtf8() != raw)
+        rawNames_.insert(name, raw);
+}
+
 bool FtpClient::ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error)
 {
     QByteArray folderId;
@@ -738,4 +746,10 @@ std::unique_ptr<FtpSession> PlatformFtpConnector::ConnectFtp(const QString& serv
                                                              QString* error)
 {
     return FtpClient::Open(server, port_, login, timeouts_, error);
+}
+
+std::unique_ptr<FtpSession> PlatformFtpConnector::ConnectFtpUntil(const QString& server, const FtpLogin& login,
+                                                                  const std::function<bool()>& stop, QString* error)
+{
+    return FtpClient::Open(server, port_, login, timeouts_, error, stop);
 }
