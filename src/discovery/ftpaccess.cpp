@@ -2,6 +2,7 @@
 
 #include "discovery/prefetch.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -59,12 +60,28 @@ struct FtpTreeLister::Parallel
             return true;
         };
         callbacks.list = [this](int n, const FtpFolderRequest& folder, FtpFolderListing* listing) {
-            FtpSession& session = n == 0 ? this->own : *extra[size_t(n)];
-            ListOn(session, folder, listing);
+            // A session lost at an earlier folder is replaced before this one is listed; without one, another
+            // session lists it.
+            if (!Usable(n) && !Replace(n))
+                return false;
+            QElapsedTimer took;
+            took.start();
+            ListOn(Session(n), folder, listing);
+            if (!listing->lost) {
+                hasListed[size_t(n)] = 1;
+                return true;
+            }
             // A session the server took but would not list on is one more than it allows.
-            const bool refused = n > 0 && listing->lost && !hasListed[size_t(n)];
-            hasListed[size_t(n)] = 1;
-            return !refused;
+            if (n > 0 && !hasListed[size_t(n)])
+                return false;
+            // A session the server dropped at once (a server fault that several sessions make likelier, as
+            // pyftpdlib's race for passive ports) is replaced and the folder listed again; one that ran into its
+            // deadline or Stop is not. Still lost, the listing says so, and the walk fails when it gets there.
+            if (took.elapsed() < kRelistWithinMs && Replace(n)) {
+                *listing = FtpFolderListing();
+                ListOn(Session(n), folder, listing);
+            }
+            return true;
         };
         callbacks.children = [this](const FtpFolderRequest& folder, const FtpFolderListing& listing) {
             std::vector<Prefetcher::Child> children;
@@ -98,7 +115,30 @@ struct FtpTreeLister::Parallel
         own.SetStop(more.stop);
     }
 
+    FtpSession& Session(int n) { return n > 0 ? *extra[size_t(n)] : ownReplacement ? *ownReplacement : own; }
+    bool Usable(int n) { return (n == 0 || extra[size_t(n)]) && Session(n).IsOpen(); }
+
+    // A fresh session for lister n in place of its lost one, a few times a walk.
+    bool Replace(int n)
+    {
+        if (stop() || relists.fetch_sub(1) <= 0)
+            return false;
+        std::unique_ptr<FtpSession>& slot = n == 0 ? ownReplacement : extra[size_t(n)];
+        slot.reset(); // the server counts it off before the new one logs in
+        slot = more.connector->ConnectFtpUntil(more.server, more.login, stop);
+        if (!slot)
+            return false;
+        slot->SetStop(stop);
+        return true;
+    }
+
+    // A listing that lost its session sooner than this may be tried again on a fresh session: well below the
+    // deadline of a listing, so one that a stalling server ran into it is not waited for twice.
+    static constexpr int kRelistWithinMs = 10000;
+
     FtpSession& own;
+    std::unique_ptr<FtpSession> ownReplacement; // lister 0's session once the walk's own was replaced
+    std::atomic<int> relists{kMaxFtpWalkSessions};
     FtpWalkSessions more;
     std::function<bool()> stop;
     std::atomic<bool> ending{false};

@@ -46,9 +46,9 @@ public:
         // Readies lister n (n >= 1) on its own thread before its first listing; false when it cannot be had (the
         // server refused one more session): then no further lister is started.
         std::function<bool(int lister)> open;
-        // Lists a folder on lister n, on that lister's thread. False from a lister n >= 1: it can list no more and
-        // ends, and the folder goes to lister 0 or to a lister that has listed before. Lister 0 never ends: a false
-        // from it counts as true, its listing as it filled it in.
+        // Lists a folder on lister n, on that lister's thread. False: lister n could not list it and can list no
+        // more; it ends, and the folder goes to another lister (no further one is started). Once no lister is left,
+        // Take answers none.
         std::function<bool(int lister, const Folder& folder, Listing* listing)> list;
         // The subfolders a listing shows, in the order the walk enters them. Called one at a time.
         std::function<std::vector<Child>(const Folder& folder, const Listing& listing)> children;
@@ -83,11 +83,12 @@ public:
             thread.join();
     }
 
-    // The listing of `folder`, `depth` below the start, waiting until it is listed. None once closed.
+    // The listing of `folder`, `depth` below the start, waiting until it is listed. None once closed, or once no
+    // lister is left.
     std::optional<Listing> Take(const Folder& folder, int depth)
     {
         std::unique_lock lock(mutex_);
-        if (closing_)
+        if (closing_ || exhausted_)
             return std::nullopt;
         const QString key = callbacks_.key(folder);
         Iterator node;
@@ -103,8 +104,8 @@ public:
         node->awaited = true;
         if (node->state == State::Queued)
             MoreWork(0);
-        listed_.wait(lock, [&] { return closing_ || node->state == State::Listed; });
-        if (closing_)
+        listed_.wait(lock, [&] { return closing_ || exhausted_ || node->state == State::Listed; });
+        if (node->state != State::Listed)
             return std::nullopt;
         std::optional<Listing> listing = std::move(node->listing);
         Erase(node);
@@ -147,8 +148,7 @@ private:
         int depth = 0;
         bool ahead = true;
         bool awaited = false;
-        bool dropped = false;    // passed by the walk while a lister had it: its listing is thrown away
-        bool handedOver = false; // a lister that could not list it gave it to another
+        bool dropped = false; // passed by the walk while a lister had it: its listing is thrown away
         State state = State::Queued;
         std::optional<Listing> listing;
     };
@@ -160,11 +160,11 @@ private:
                (node.awaited || (node.ahead && node.depth <= options_.maxDepth && ahead_ < options_.window));
     }
 
-    // The first folder in walk order that lister n may list now; end() when none.
-    Iterator NextWork(int lister)
+    // The first folder in walk order that a lister may list now; end() when none.
+    Iterator NextWork()
     {
         for (Iterator it = order_.begin(); it != order_.end(); ++it) {
-            if (Eligible(*it) && (!it->handedOver || proven_[size_t(lister)]))
+            if (Eligible(*it))
                 return it;
             // Past the awaited folder only while the window has room.
             if (ahead_ >= options_.window)
@@ -186,11 +186,11 @@ private:
         return count;
     }
 
-    // Wakes idle listers for new work, and starts one more when more folders wait than listers are idle (or about
-    // to be: `self` is 1 for a lister that looks for work next).
+    // Wakes idle listers for new work, and starts one more when more folders wait than listers are idle or about to
+    // be (starting, or, with `self` 1, the lister that looks for work next).
     void MoreWork(int self)
     {
-        const int idle = idle_ + self;
+        const int idle = idle_ + starting_ + self;
         const int waiting = CountWork(idle + 1);
         if (waiting == 0)
             return;
@@ -203,11 +203,24 @@ private:
     void StartLister()
     {
         const int index = int(threads_.size());
-        proven_.push_back(index == 0);
+        ++live_;
+        ++starting_;
         try {
             threads_.emplace_back([this, index] { RunLister(index); });
         } catch (const std::system_error&) {
+            --starting_;
             refused_ = true;
+            Ended();
+        }
+    }
+
+    // A lister has ended: once none is left and none can be started, nothing more is listed.
+    void Ended()
+    {
+        --live_;
+        if (live_ == 0 && (refused_ || int(threads_.size()) >= options_.listers)) {
+            exhausted_ = true;
+            listed_.notify_all();
         }
     }
 
@@ -247,8 +260,10 @@ private:
     {
         const bool opened = index == 0 || !callbacks_.open || callbacks_.open(index);
         std::unique_lock lock(mutex_);
+        --starting_;
         if (!opened) {
             refused_ = true;
+            Ended();
             lock.unlock();
             if (callbacks_.close)
                 callbacks_.close(index);
@@ -257,7 +272,7 @@ private:
         for (;;) {
             if (closing_)
                 break;
-            Iterator node = NextWork(index);
+            Iterator node = NextWork();
             if (node == order_.end()) {
                 ++idle_;
                 work_.wait(lock);
@@ -272,18 +287,14 @@ private:
             Listing listing{};
             const bool canGoOn = callbacks_.list(index, folder, &listing);
             lock.lock();
-            const bool retire = !canGoOn && index > 0;
-            if (!retire)
-                proven_[size_t(index)] = true;
-            if (retire)
-                refused_ = true; // the server will not have more: no further lister is started
+            if (!canGoOn)
+                refused_ = true; // no further lister is started
             if (node->dropped) {
                 --ahead_;
                 dropped_.erase(node);
-            } else if (retire) {
+            } else if (!canGoOn) {
                 // Another lister takes the folder over; this one is done.
                 node->state = State::Queued;
-                node->handedOver = true;
                 --ahead_;
             } else {
                 node->state = State::Listed;
@@ -297,12 +308,13 @@ private:
                 if (node->awaited)
                     listed_.notify_all();
             }
-            if (retire) {
+            if (!canGoOn) {
                 MoreWork(0);
                 break;
             }
             MoreWork(1);
         }
+        Ended();
         work_.notify_all();
         lock.unlock();
         if (index > 0 && callbacks_.close)
@@ -318,9 +330,11 @@ private:
     std::list<Node> dropped_;        // passed folders a lister still has
     QMultiHash<QString, Iterator> byKey_;
     std::vector<std::thread> threads_;
-    std::vector<bool> proven_; // lister n has listed a folder (lister 0 counts as such from the start)
-    int ahead_ = 0;            // nodes being listed or listed, not yet taken or dropped
-    int idle_ = 0;             // listers waiting for work
+    int ahead_ = 0;    // nodes being listed or listed, not yet taken or dropped
+    int idle_ = 0;     // listers waiting for work
+    int starting_ = 0; // listers started that have not yet looked for work (opening, say)
+    int live_ = 0;     // listers started and not ended
     bool refused_ = false;
+    bool exhausted_ = false; // no lister is left
     std::atomic<bool> closing_{false};
 };

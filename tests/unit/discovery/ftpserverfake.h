@@ -19,6 +19,7 @@ struct FakeFtpServer
     std::condition_variable changed;
     QHash<QString, QList<FtpEntry>> folders; // by full path; a path missing is refused
     QSet<QString> losesConnection;           // listing one of these ends the session
+    QSet<QString> losesConnectionOnce;       // the first listing of one of these ends the session
     QSet<QString> stalls;                    // listing one of these waits until the session is stopped
     QSet<QString> holdUntilOthers;           // the first session lists these once another has listed a folder
     int maxSessions = kMaxFtpWalkSessions;   // more are refused at login ...
@@ -81,8 +82,7 @@ public:
     ~FakeFtpSession() override
     {
         std::lock_guard lock(server_.mutex);
-        --server_.live;
-        server_.changed.notify_all();
+        Lose();
     }
 
     bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error) override
@@ -104,8 +104,8 @@ public:
             return false;
         server_.listedBy[number_].append(path);
         if ((server_.refusesAtFirstListing && number_ > server_.maxSessions && !listedBefore_) ||
-            server_.losesConnection.contains(path)) {
-            open_ = false;
+            server_.losesConnection.contains(path) || server_.losesConnectionOnce.remove(path)) {
+            Lose();
             return false;
         }
         listedBefore_ = true;
@@ -116,7 +116,7 @@ public:
             while (!(stop_ && stop_()))
                 server_.changed.wait_for(lock, std::chrono::milliseconds(20));
             --server_.stalled;
-            open_ = false;
+            Lose();
             return false;
         }
         // The bytes on the wire: a name the server sent in Latin-1 reaches it only as those bytes.
@@ -160,6 +160,16 @@ public:
     bool Download(const QString&, const QString&, const FtpProgress&, QString*) override { return false; }
 
 private:
+    // The connection ends: the server counts the session off.
+    void Lose()
+    {
+        if (open_) {
+            open_ = false;
+            --server_.live;
+            server_.changed.notify_all();
+        }
+    }
+
     FakeFtpServer& server_;
     int number_;
     bool open_ = true;

@@ -59,6 +59,7 @@ TEST(FtpWalkSessionsTest, SeveralSessionsHandOverWhatOneSessionDoes)
         WalkLimits limits;
         QString stopAt;
         QString losesConnection;
+        QString losesConnectionOnce; // the walk lists it again on a fresh session: as if nothing happened
     };
     const Case cases[] = {
         {"four", 4, 4, false, {}, {}, {}},
@@ -70,6 +71,8 @@ TEST(FtpWalkSessionsTest, SeveralSessionsHandOverWhatOneSessionDoes)
         {"entry cap", 4, 4, false, {.maxDepth = kMaxWalkDepth, .maxEntries = 50}, {}, {}},
         {"stop", 4, 4, false, {}, u"/pub/d1/"_s, {}},
         {"session lost", 4, 4, false, {}, {}, u"/pub/d1/f\u00E92/"_s},
+        {"session dropped once", 4, 4, false, {}, {}, {}, u"/pub/d1/f\u00E92/"_s},
+        {"first folder dropped once", 4, 4, false, {}, {}, {}, u"/pub/"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +91,8 @@ TEST(FtpWalkSessionsTest, SeveralSessionsHandOverWhatOneSessionDoes)
         FakeFtpServer server;
         MakeTree(server);
         server.losesConnection = alone.losesConnection;
+        if (!c.losesConnectionOnce.isEmpty())
+            server.losesConnectionOnce = {c.losesConnectionOnce};
         server.maxSessions = c.serverTakes;
         server.refusesAtFirstListing = c.refusesAtFirstListing;
         FakeFtpConnector ftp(server, c.walkSessions);
@@ -95,8 +100,10 @@ TEST(FtpWalkSessionsTest, SeveralSessionsHandOverWhatOneSessionDoes)
         const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(u"srv"_s, login);
         EXPECT_TRUE(SameLines(Walked(*session, {&ftp, u"srv"_s, login, {}}, c.limits, c.stopAt), expected));
 
+        const bool ownOpen = session->IsOpen();
         std::lock_guard lock(server.mutex);
-        EXPECT_EQ(server.live, 1); // the extra sessions are closed at the end of the walk
+        EXPECT_TRUE(server.losesConnectionOnce.isEmpty()); // the fault did happen
+        EXPECT_EQ(server.live, ownOpen ? 1 : 0);           // the extra sessions are closed at the end of the walk
         EXPECT_LE(server.mostLive, std::min(c.walkSessions, kMaxFtpWalkSessions));
         for (const QString& user : std::as_const(ftp.logins))
             EXPECT_EQ(user, login.user);
@@ -167,7 +174,8 @@ TEST(FtpWalkSessionsTest, StopEndsAWalkWhoseSessionsAllWait)
     stopper.join();
     EXPECT_EQ(result, WalkResult::Stopped);
     EXPECT_LT(sinceStop.elapsed(), 2000);
+    EXPECT_FALSE(session->IsOpen()); // stopped in a listing
     std::lock_guard lock(server.mutex);
-    EXPECT_EQ(server.live, 1);
+    EXPECT_EQ(server.live, 0); // the extra sessions are closed too
     EXPECT_EQ(server.stalled, 0);
 }

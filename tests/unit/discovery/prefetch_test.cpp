@@ -431,3 +431,19 @@ TEST(FolderPrefetcher, CloseEndsAWaitingTake)
         changed.notify_all();
     }
 }
+
+// Listers that all give up: Take answers none instead of waiting for ever.
+TEST(FolderPrefetcher, NoListerLeftEndsTake)
+{
+    Prefetcher::Callbacks callbacks;
+    callbacks.key = [](const Request& r) { return r.path; };
+    std::atomic<int> tried{0};
+    callbacks.list = [&](int, const Request&, Listing*) {
+        ++tried;
+        return false;
+    };
+    callbacks.children = [](const Request&, const Listing&) { return std::vector<Prefetcher::Child>{}; };
+    Prefetcher prefetcher(callbacks, {});
+    EXPECT_FALSE(prefetcher.Take(Request{u"/"_s, -1}, 0).has_value());
+    EXPECT_EQ(tried, 1);
+}
