@@ -2,7 +2,8 @@
 # The folder check of one favorite on a tree of 20,000 files in 200 folders (echo, recursive listing with the time
 # and mask rules, merge, new-file list and group file written): on srv1's share against `smbclient 'recurse; ls'`
 # and on srv1's FTP server against `lftp find`, measured in the same run, median of 5 runs each. Prints the ratios
-# (goal: at most 1.3).
+# (goal: at most 0.8), and the peak memory (max RSS) of the check of an FTP favorite on a tree of 100,000 files in
+# 1,000 folders (goal: at most 80 MB).
 #
 # Usage: check.bench.sh BUILD     Makes the test network and removes it again, or uses the one it runs in when
 #                                 OSTRILO_TESTNET=1 (inside the client namespace, OSTRILO_TESTNET_STATE set).
@@ -77,5 +78,23 @@ echo "check: 200 folders, 20000 files; median of $runs runs"
 echo "check: share: ours ${ms_ours} ms [${ts_ours[*]}], smbclient ${ms_peer} ms [${ts_peer[*]}]"
 echo "check: FTP:   ours ${mf_ours} ms [${tf_ours[*]}], lftp ${mf_peer} ms [${tf_peer[*]}]"
 awk -v a="$ms_ours" -v b="$ms_peer" -v c="$mf_ours" -v d="$mf_peer" 'BEGIN {
-    printf "check: ratio share ours/smbclient %.2f, FTP ours/lftp %.2f (goal <= 1.3)\n", a / (b > 0 ? b : 1), c / (d > 0 ? d : 1)
+    printf "check: ratio share ours/smbclient %.2f, FTP ours/lftp %.2f (goal <= 0.8)\n", a / (b > 0 ? b : 1), c / (d > 0 ? d : 1)
 }'
+
+# Peak memory: one check of an FTP favorite on 100,000 files in 1,000 folders, all of them new.
+big=ostrilo-check-big-$$
+big_tree=$state/ftp/srv1/anon/$big
+bench_remove+=("$big_tree")
+mkdir -p "$big_tree"
+(
+    cd "$big_tree"
+    for d in $(seq -w 0 999); do
+        mkdir "folder$d"
+        (cd "folder$d" && touch $(printf "file${d}%02d.txt " $(seq 0 99)))
+    done
+)
+chmod -R a+rX "$big_tree"
+out=$("${in_client[@]}" timeout 600 "$bench" --memory "ftp://198.18.0.2/$big/")
+case $out in "files 100000"*) ;; *) echo "check: our check of the 100,000-file tree gave: $out" >&2; exit 1 ;; esac
+kib=$(echo "$out" | awk '/^peak memory/ {print $3}')
+awk -v k="$kib" 'BEGIN { printf "check: peak memory of an FTP check of 100000 files: %.1f MB (goal <= 80 MB)\n", k / 1024 }'

@@ -1,6 +1,7 @@
 // One folder check of a favorite, as a scheduled run does it: the echo, the recursive listing with the time and
 // mask rules, then the merge and the writes (new-file list and group file) in a fresh data folder. Every file is
-// new (CheckedAt lies far in the past). Prints "files N". bench/check.bench.sh times it against peer listings.
+// new (CheckedAt lies far in the past). Prints "files N", and with --memory also "peak memory N KiB" (the most the
+// process ever held in memory, its max RSS). bench/check.bench.sh times it against peer listings.
 #include "app/textlist.h"
 #include "app/texts.h"
 #include "favorites/groups.h"
@@ -11,13 +12,16 @@
 
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s '\\\\host\\share\\folder\\' | ftp://host/folder/\n", argv[0]);
+    const bool memory = argc == 3 && std::strcmp(argv[1], "--memory") == 0;
+    if (argc != 2 && !memory) {
+        std::fprintf(stderr, "usage: %s [--memory] '\\\\host\\share\\folder\\' | ftp://host/folder/\n", argv[0]);
         return 2;
     }
     QTemporaryDir dir;
@@ -27,7 +31,7 @@ int main(int argc, char** argv)
     FavoriteGroups groups(data);
     if (!groups.LoadGroups() || !groups.CreateGroupViews())
         return 1;
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[argc - 1]);
     TMyListView* view = groups.GroupViewAt(0);
     view->Append(
         Favorite::Make(u"Bench"_s, folder, u"Documents"_s, u"Every day"_s, u"0"_s, u"*.txt"_s, u"2000-01-01"_s));
@@ -50,5 +54,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("files %lld\n", static_cast<long long>(applied.newFiles.size()));
+    if (memory) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("peak memory %ld KiB\n", usage.ru_maxrss);
+    }
     return result.outcome == CheckOutcome::Changed ? 0 : 1;
 }
