@@ -1,7 +1,8 @@
 // One folder check of a favorite, as a scheduled run does it: the echo, the recursive listing with the time and
 // mask rules, then the merge and the writes (new-file list and group file) in a fresh data folder. Every file is
 // new (CheckedAt lies far in the past). Prints "files N", and with --memory also "peak memory N KiB" (the most the
-// process ever held in memory, its max RSS). bench/check.bench.sh times it against peer listings.
+// process ever held in memory, its max RSS). --sessions N lists an FTP tree on at most N sessions (default 4).
+// bench/check.bench.sh times it against peer listings.
 #include "app/textlist.h"
 #include "app/texts.h"
 #include "favorites/groups.h"
@@ -12,6 +13,7 @@
 
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -19,9 +21,18 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
-    const bool memory = argc == 3 && std::strcmp(argv[1], "--memory") == 0;
-    if (argc != 2 && !memory) {
-        std::fprintf(stderr, "usage: %s [--memory] '\\\\host\\share\\folder\\' | ftp://host/folder/\n", argv[0]);
+    bool memory = false;
+    int sessions = kMaxFtpWalkSessions;
+    int first = 1;
+    for (; first < argc - 1 && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "--memory") == 0)
+            memory = true;
+        else if (std::strcmp(argv[first], "--sessions") == 0 && first + 1 < argc - 1)
+            sessions = std::atoi(argv[++first]);
+    }
+    if (first != argc - 1) {
+        std::fprintf(stderr, "usage: %s [--memory] [--sessions N] '\\\\host\\share\\folder\\' | ftp://host/folder/\n",
+                     argv[0]);
         return 2;
     }
     QTemporaryDir dir;
@@ -38,7 +49,7 @@ int main(int argc, char** argv)
 
     SystemHostNetwork network;
     SmbShareAccess shares;
-    PlatformFtpConnector ftp;
+    PlatformFtpConnector ftp({}, 21, sessions);
     CheckRequest request;
     request.favoriteId = view->Item(0).Id;
     request.title = u"Bench"_s;
