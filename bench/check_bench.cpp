@@ -1,6 +1,8 @@
 // One folder check of a favorite, as a scheduled run does it: the echo, the recursive listing with the time and
 // mask rules, then the merge and the writes (new-file list and group file) in a fresh data folder. Every file is
-// new (CheckedAt lies far in the past). Prints "files N". bench/check.bench.sh times it against peer listings.
+// new (CheckedAt lies far in the past). Prints "files N", and with --memory also "peak memory N KiB" (the most the
+// process ever held in memory, its max RSS). --sessions N lists an FTP tree on at most N sessions (default 4).
+// bench/check.bench.sh times it against peer listings.
 #include "app/textlist.h"
 #include "app/texts.h"
 #include "favorites/groups.h"
@@ -11,13 +13,26 @@
 
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s '\\\\host\\share\\folder\\' | ftp://host/folder/\n", argv[0]);
+    bool memory = false;
+    int sessions = kMaxFtpWalkSessions;
+    int first = 1;
+    for (; first < argc - 1 && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "--memory") == 0)
+            memory = true;
+        else if (std::strcmp(argv[first], "--sessions") == 0 && first + 1 < argc - 1)
+            sessions = std::atoi(argv[++first]);
+    }
+    if (first != argc - 1) {
+        std::fprintf(stderr, "usage: %s [--memory] [--sessions N] '\\\\host\\share\\folder\\' | ftp://host/folder/\n",
+                     argv[0]);
         return 2;
     }
     QTemporaryDir dir;
@@ -27,14 +42,14 @@ int main(int argc, char** argv)
     FavoriteGroups groups(data);
     if (!groups.LoadGroups() || !groups.CreateGroupViews())
         return 1;
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[argc - 1]);
     TMyListView* view = groups.GroupViewAt(0);
     view->Append(
         Favorite::Make(u"Bench"_s, folder, u"Documents"_s, u"Every day"_s, u"0"_s, u"*.txt"_s, u"2000-01-01"_s));
 
     SystemHostNetwork network;
     SmbShareAccess shares;
-    PlatformFtpConnector ftp;
+    PlatformFtpConnector ftp({}, 21, sessions);
     CheckRequest request;
     request.favoriteId = view->Item(0).Id;
     request.title = u"Bench"_s;
@@ -50,5 +65,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("files %lld\n", static_cast<long long>(applied.newFiles.size()));
+    if (memory) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("peak memory %ld KiB\n", usage.ru_maxrss);
+    }
     return result.outcome == CheckOutcome::Changed ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The recursive walk of an FTP tree of 20,000 files in 200 folders on srv1 (198.18.0.2): our FTP client against
-# `lftp -c 'open ...; find'` in the same run, and libcurl's easy interface for comparison. Prints the median wall
-# times and the ratios (goal: ours at most 1.2 times lftp).
+# The recursive walk of an FTP tree of 20,000 files in 200 folders on srv1 (198.18.0.2): our walk (folders listed
+# ahead on up to four sessions) against `lftp -c 'open ...; find'` in the same run, and for comparison our walk on one
+# session and libcurl's easy interface. Prints the median wall times and the ratios (goal: ours at most 0.4 times
+# lftp).
 #
 # Usage: ftpwalk.bench.sh BUILD     Makes the test network and removes it again, or uses the one it runs in when
 #                                   OSTRILO_TESTNET=1 (inside the client namespace, OSTRILO_TESTNET_STATE set).
@@ -53,16 +54,20 @@ median() { tr ' ' '\n' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 # One warm-up each (the server's directory cache, the client's page cache), then alternating runs.
 ours >/dev/null
 peer
-t_ours=() t_lftp=() t_curl=()
+t_ours=() t_lftp=() t_one=() t_curl=()
 for _ in $(seq 1 "$runs"); do
     t_ours+=("$(timed ours)")
     t_lftp+=("$(timed peer)")
+    t_one+=("$(timed ours --sessions 1)")
     t_curl+=("$(timed ours --curl)")
 done
 m_ours=$(echo "${t_ours[*]}" | median)
 m_lftp=$(echo "${t_lftp[*]}" | median)
+m_one=$(echo "${t_one[*]}" | median)
 m_curl=$(echo "${t_curl[*]}" | median)
-echo "ftpwalk: 200 folders, 20000 files; median of $runs runs: ours ${m_ours} ms, lftp ${m_lftp} ms, libcurl ${m_curl} ms"
-echo "ftpwalk: runs ours [${t_ours[*]}] lftp [${t_lftp[*]}] libcurl [${t_curl[*]}]"
-awk -v a="$m_ours" -v b="$m_lftp" -v c="$m_curl" \
-    'BEGIN { printf "ftpwalk: ratio ours/lftp %.2f (goal <= 1.20); libcurl/lftp %.2f\n", a / b, c / b }'
+echo "ftpwalk: 200 folders, 20000 files; median of $runs runs: ours ${m_ours} ms, lftp ${m_lftp} ms," \
+    "ours on one session ${m_one} ms, libcurl ${m_curl} ms"
+echo "ftpwalk: runs ours [${t_ours[*]}] lftp [${t_lftp[*]}] one session [${t_one[*]}] libcurl [${t_curl[*]}]"
+awk -v a="$m_ours" -v b="$m_lftp" -v o="$m_one" -v c="$m_curl" 'BEGIN {
+    printf "ftpwalk: ratio ours/lftp %.2f (goal <= 0.40); one session/lftp %.2f, libcurl/lftp %.2f\n", a / b, o / b, c / b
+}'

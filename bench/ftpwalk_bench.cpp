@@ -1,6 +1,7 @@
-// Walks an FTP tree and prints how long it took: with our own client (the program's way), or with libcurl's
-// easy interface over one reused connection (the way it was measured against).
-//   ftpwalk_bench [--curl] [--active] HOST PORT ROOT [USER PASSWORD]
+// Walks an FTP tree and prints how long it took: with our own client (the program's way: folders listed ahead on up
+// to four sessions, or on one with --sessions 1), or with libcurl's easy interface over one reused connection (the
+// way it was measured against).
+//   ftpwalk_bench [--curl] [--active] [--sessions N] HOST PORT ROOT [USER PASSWORD]
 // Prints "folders N files N ms N".
 
 #include "platform/ftpclient.h"
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QUrl>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
 
@@ -47,6 +49,7 @@ bool CurlWalk(CURL* curl, const QString& base, const QString& path, qint64* fold
 int main(int argc, char** argv)
 {
     bool curl = false;
+    int sessions = kMaxFtpWalkSessions;
     FtpLogin login;
     int first = 1;
     for (; first < argc && argv[first][0] == '-'; ++first) {
@@ -54,9 +57,12 @@ int main(int argc, char** argv)
             curl = true;
         else if (std::strcmp(argv[first], "--active") == 0)
             login.passive = false;
+        else if (std::strcmp(argv[first], "--sessions") == 0 && first + 1 < argc)
+            sessions = std::atoi(argv[++first]);
     }
     if (argc - first != 3 && argc - first != 5) {
-        std::fprintf(stderr, "usage: ftpwalk_bench [--curl] [--active] HOST PORT ROOT [USER PASSWORD]\n");
+        std::fprintf(stderr,
+                     "usage: ftpwalk_bench [--curl] [--active] [--sessions N] HOST PORT ROOT [USER PASSWORD]\n");
         return 2;
     }
     const QString host = QString::fromLocal8Bit(argv[first]);
@@ -85,19 +91,23 @@ int main(int argc, char** argv)
         }
     } else {
         QString error;
-        auto session = FtpClient::Open(host, port, login, {}, &error);
+        PlatformFtpConnector connector({}, port, sessions);
+        auto session = connector.ConnectFtp(host, login, &error);
         if (!session) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
         bool failed = false;
-        WalkFtpTree(*session, root, [&](const QString&, const QList<FtpEntry>& entries, bool listed) {
-            failed = failed || !listed;
-            ++folders;
-            for (const FtpEntry& entry : entries)
-                files += entry.isFolder ? 0 : 1;
-            return true;
-        });
+        WalkFtpTree(
+            *session, root,
+            [&](const QString&, const QList<FtpEntry>& entries, bool listed) {
+                failed = failed || !listed;
+                ++folders;
+                for (const FtpEntry& entry : entries)
+                    files += entry.isFolder ? 0 : 1;
+                return true;
+            },
+            {}, FtpWalkSessions{&connector, host, login, {}});
         if (failed) {
             std::fprintf(stderr, "a folder could not be listed\n");
             return 1;

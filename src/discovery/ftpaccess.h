@@ -53,6 +53,14 @@ public:
     // False once the session has ended: every later call fails.
     virtual bool IsOpen() const { return true; }
 
+    // The bytes the server sent for a name that is not UTF-8, as another session of the same server listed it: a
+    // path holding the name then reaches the server as the server named it.
+    virtual void LearnRawName(const QString& name, const QByteArray& raw)
+    {
+        (void)name;
+        (void)raw;
+    }
+
     // Downloads a file into `target`: written beside it and renamed when complete, so a failed or cancelled
     // download leaves nothing under the target name (and an older file there untouched). A transfer broken off
     // midway (cancelled, or the server gone silent) ends the session: later calls fail.
@@ -71,15 +79,69 @@ public:
     virtual std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login,
                                                    QString* error = nullptr,
                                                    const std::function<bool()>& stop = {}) = 0;
+
+    // How many sessions to one server a walk may list through at once, its own included (at most
+    // kMaxFtpWalkSessions); 1: a walk lists on its own session only.
+    virtual int WalkSessions() const { return 1; }
+};
+
+// A walk lists through at most this many sessions to its server at once.
+inline constexpr int kMaxFtpWalkSessions = 4;
+
+// Where a walk gets more sessions to the server of its own: through `connector`, with the login its own session was
+// opened with. Without a connector, or where it allows one session, the walk lists on its own session only.
+struct FtpWalkSessions
+{
+    FtpConnector* connector = nullptr;
+    QString server;
+    FtpLogin login;
+    // Ends a listing or the opening of a session that waits on the server (set on each session while it lists).
+    std::function<bool()> stop;
+};
+
+// One folder's listing as a walk takes it.
+struct FtpFolderListing
+{
+    bool listed = false;
+    bool lost = false; // the session was lost at this listing or right after: no later folder can be listed
+    QList<FtpEntry> entries;
+    QByteArray id; // the folder's own id (its "unique" fact), where the server gives it
+};
+
+// The listings one depth-first walk of an FTP tree takes, in its own order. On the walk's own session one after the
+// other; or, where more sessions may be had, listed ahead of the walk on up to kMaxFtpWalkSessions sessions at once
+// (the extra ones opened as folders wait, and closed at the end). An extra session the server refuses, at login or
+// at its first listing, is done without: the walk goes on with the sessions it has. Either way the walk gets the
+// same listings: once a session is lost, every later folder counts as not listed, as on a single session.
+class FtpTreeLister
+{
+public:
+    // `deepest`: the depth below the start the walk lists at most; nothing deeper is listed ahead.
+    FtpTreeLister(FtpSession& session, const FtpWalkSessions& more, int deepest);
+    ~FtpTreeLister();
+    FtpTreeLister(const FtpTreeLister&) = delete;
+    FtpTreeLister& operator=(const FtpTreeLister&) = delete;
+
+    // The listing of the folder `path`, reached through an entry with id `id` (empty: unknown, or the start),
+    // `depth` below the start.
+    FtpFolderListing Take(const QString& path, const QByteArray& id, int depth);
+
+private:
+    struct Parallel;
+    FtpSession& session_;
+    std::unique_ptr<Parallel> parallel_;
+    bool lost_ = false;
 };
 
 // The path of a subfolder: `folder` ends with "/".
 QString FtpChildPath(const QString& folder, const QString& name);
 
 // Walks a tree depth first: lists `root`, hands its path and entries to `visit`, then walks each subfolder in
-// listing order. A folder that cannot be listed is handed over with no entries and `listed` false. `visit`
-// answers false to stop the whole walk (Stopped). A folder reached again through a link (same "unique" id, or
-// same path) is not walked again; a walk past the depth or entry cap ends Capped, the folder over the cap not
-// handed over.
+// listing order. A folder that cannot be listed is handed over with no entries and `listed` false; where its
+// session was lost the walk then ends (Failed). `visit` answers false to stop the whole walk (Stopped). A folder
+// reached again through a link (same "unique" id, or same path) is not walked again; a walk past the depth or entry
+// cap ends Capped, the folder over the cap not handed over. With `more`, folders are listed ahead on several
+// sessions (FtpTreeLister); the walk and what it hands over stay the same.
 using FtpVisitor = std::function<bool(const QString& path, const QList<FtpEntry>& entries, bool listed)>;
-WalkResult WalkFtpTree(FtpSession& session, const QString& root, const FtpVisitor& visit, WalkLimits limits = {});
+WalkResult WalkFtpTree(FtpSession& session, const QString& root, const FtpVisitor& visit, WalkLimits limits = {},
+                       const FtpWalkSessions& more = {});

@@ -113,31 +113,27 @@ QStringList FtpFolderNames(const QList<FtpEntry>& entries)
     return names;
 }
 
-WalkResult WalkFtpFolder(FtpSession& session, const QString& path, const QByteArray& id, TreeNode* node,
+WalkResult WalkFtpFolder(FtpTreeLister& lister, const QString& path, const QByteArray& id, TreeNode* node,
                          const StopQuery& stop, WalkGuard& guard, int depth)
 {
     if (!guard.Enter(id, path))
         return WalkResult::Complete;
     if (depth >= guard.MaxDepth())
         return WalkResult::Capped;
-    QList<FtpEntry> entries;
-    QByteArray ownId;
-    if (!session.ListFolderAndId(path, &entries, &ownId))
+    const FtpFolderListing listing = lister.Take(path, id, depth);
+    if (!listing.listed)
         return WalkResult::Complete;
-    if (!guard.Count(entries.size()))
+    if (!guard.Count(listing.entries.size()))
         return WalkResult::Capped;
-    if (id.isEmpty() && ownId.isEmpty())
-        ownId = session.FolderId(path);
-    if (id.isEmpty() && !guard.Identify(ownId))
+    if (id.isEmpty() && !guard.Identify(listing.id))
         return WalkResult::Complete;
-    // The listing is complete before a subfolder is entered: a session holds one listing at a time.
-    for (const FtpEntry& entry : std::as_const(entries)) {
+    for (const FtpEntry& entry : listing.entries) {
         if (!entry.isFolder || !IsFolderName(entry.name))
             continue;
         if (stop())
             return WalkResult::Stopped;
         node->children.push_back(TreeNode{NodeTextFromName(entry.name), {}});
-        const WalkResult result = WalkFtpFolder(session, FtpChildPath(path, entry.name), entry.fileId,
+        const WalkResult result = WalkFtpFolder(lister, FtpChildPath(path, entry.name), entry.fileId,
                                                 &node->children.back(), stop, guard, depth + 1);
         if (result != WalkResult::Complete)
             return result;
@@ -170,7 +166,9 @@ WalkResult WalkFtpFolders(FtpConnector& ftp, const QString& address, const QStri
         return WalkResult::Complete;
     session->SetStop(stop);
     WalkGuard guard(limits, false);
-    return WalkFtpFolder(*session, u"/"_s + name + u'/', {}, node, stop, guard, 0);
+    // The walk lists no folder at the depth cap or below it, so nothing there is listed ahead either.
+    FtpTreeLister lister(*session, FtpWalkSessions{&ftp, address, login, stop}, limits.maxDepth - 1);
+    return WalkFtpFolder(lister, u"/"_s + name + u'/', {}, node, stop, guard, 0);
 }
 
 TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOptions& options, const StopQuery& stop,

@@ -84,8 +84,9 @@ using StopQuery = std::function<bool()>;
 QStringList ProbeFtpRoot(FtpConnector& ftp, const QString& address, const FtpLogin& login, const StopQuery& stop = {});
 
 // Adds every folder below the first-level FTP folder `name` to `node`, depth first in listing order, on a session
-// of its own. `stop` is asked before every folder, and while a listing waits on the server. A folder reached again
-// through a link is added but not walked again; Capped when the depth or entry cap cut the walk short.
+// of its own (and, where the connector allows, folders listed ahead on more sessions: the tree stays the same). `stop`
+// is asked before every folder, and while a listing waits on the server. A folder reached again through a link is added
+// but not walked again; Capped when the depth or entry cap cut the walk short.
 WalkResult WalkFtpFolders(FtpConnector& ftp, const QString& address, const QString& name, const FtpLogin& login,
                           TreeNode* node, const StopQuery& stop, WalkLimits limits = {});
 

@@ -97,10 +97,11 @@ bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QStri
 }
 
 bool ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
-                     QStringList* found, const std::function<bool()>& stop)
+                     QStringList* found, const std::function<bool()>& stop, const FtpWalkSessions& more)
 {
-    const WalkResult walked =
-        WalkFtpTree(session, path, [&](const QString& folder, const QList<FtpEntry>& entries, bool listed) {
+    const WalkResult walked = WalkFtpTree(
+        session, path,
+        [&](const QString& folder, const QList<FtpEntry>& entries, bool listed) {
             if ((stop && stop()) || (!listed && !session.IsOpen()))
                 return false;
             for (const FtpEntry& entry : entries) {
@@ -108,7 +109,8 @@ bool ListNewFtpFiles(FtpSession& session, const QString& path, const QString& pr
                     found->append(prefix + folder + entry.name);
             }
             return true;
-        });
+        },
+        {}, more);
     return walked == WalkResult::Complete;
 }
 
@@ -178,8 +180,9 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
         }
         session->SetStop(stop); // a stalled listing ends at Stop, not at its deadline
         // A walk that lost its session must not move CheckedAt past the folders it never listed.
+        const FtpWalkSessions more{services.ftp, result.host, request.ftpLogin, stop};
         if (!ListNewFtpFiles(*session, FtpFolderPath(request.folder), u"ftp://"_s + result.host, request.checkedAt,
-                             &result.foundFiles, stop)) {
+                             &result.foundFiles, stop, more)) {
             result.foundFiles.clear();
             result.outcome = CheckOutcome::NotAccessible;
             return result;

@@ -123,9 +123,9 @@ bool SearchNewShareFiles(ShareAccess& access, const QString& folder, const QStri
 // Appends prefix + path + name of every file below `path` (depth first) that is new by the FTP time rule; no mask.
 // A folder the server refuses contributes nothing; a folder reached again through a link is walked once. False when
 // the walk broke off (the session was lost, `stop`, or a depth or entry cap): the folders not listed may hold new
-// files.
+// files. With `more`, folders are listed ahead on more sessions to the server; the files found stay the same.
 bool ListNewFtpFiles(FtpSession& session, const QString& path, const QString& prefix, const QDateTime& checkedAt,
-                     QStringList* found, const std::function<bool()>& stop = {});
+                     QStringList* found, const std::function<bool()>& stop = {}, const FtpWalkSessions& more = {});
 
 // The worker's part of a check: the echo, the listing and, when files were found, the merge with the new-file list.
 // Runs on a worker thread; touches no favorite.

@@ -272,8 +272,9 @@ std::unique_ptr<FtpClient> FtpClient::Open(const QString& host, quint16 port, co
     // A server that accepts and then drips its greeting or its replies holds the login until Stop, too.
     client->stop_ = stop;
     const QDeadlineTimer deadline(timeouts.connectMs);
-    for (addrinfo* a = found; a && client->control_ < 0 && !deadline.hasExpired(); a = a->ai_next)
-        client->control_ = ConnectTo(a->ai_addr, a->ai_addrlen, deadline, stop, &why);
+    const auto stopped = [&] { return client->stop_ && client->stop_(); };
+    for (addrinfo* a = found; a && client->control_ < 0 && !deadline.hasExpired() && !stopped(); a = a->ai_next)
+        client->control_ = ConnectTo(a->ai_addr, a->ai_addrlen, deadline, client->stop_, &why);
     ::freeaddrinfo(found);
     if (client->control_ < 0) {
         why = u"cannot connect to "_s + host + u": "_s + why;
@@ -602,6 +603,12 @@ bool FtpClient::ReadListing(const QString& path, QByteArray* listing, bool* refu
         return false;
     }
     return true;
+}
+
+void FtpClient::LearnRawName(const QString& name, const QByteArray& raw)
+{
+    if (name.toUtf8() != raw)
+        rawNames_.insert(name, raw);
 }
 
 bool FtpClient::ListFolder(const QString& path, QList<FtpEntry>* entries, QString* error)

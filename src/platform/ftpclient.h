@@ -41,6 +41,7 @@ public:
                   QString* error = nullptr) override;
 
     void SetStop(std::function<bool()> stop) override { stop_ = std::move(stop); }
+    void LearnRawName(const QString& name, const QByteArray& raw) override;
 
     bool usesMlsd() const { return mlsd_; }
     // False once the control connection was lost or left in an unknown state; every later call then fails.
@@ -80,15 +81,21 @@ private:
     QHash<QString, QByteArray> rawNames_; // names that were not UTF-8, by the text they were read as
 };
 
-// The platform's sessions: port 21 unless told otherwise (tests use their own ports).
+// The platform's sessions: port 21 unless told otherwise (tests use their own ports); a walk lists through up to
+// `walkSessions` of them at once.
 class PlatformFtpConnector : public FtpConnector
 {
 public:
-    explicit PlatformFtpConnector(FtpTimeouts timeouts = {}, quint16 port = 21) : timeouts_(timeouts), port_(port) {}
+    explicit PlatformFtpConnector(FtpTimeouts timeouts = {}, quint16 port = 21, int walkSessions = kMaxFtpWalkSessions)
+        : timeouts_(timeouts), port_(port), walkSessions_(walkSessions)
+    {
+    }
     std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login, QString* error = nullptr,
                                            const std::function<bool()>& stop = {}) override;
+    int WalkSessions() const override { return walkSessions_; }
 
 private:
     FtpTimeouts timeouts_;
     quint16 port_;
+    int walkSessions_;
 };

@@ -2,6 +2,7 @@
 #include "discovery/scan.h"
 #include "discovery/shareaccess.h"
 #include "eventloop.h"
+#include "unit/discovery/ftpserverfake.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -547,6 +548,52 @@ TEST(Scan, LinksBackAreNotWalkedAgainAndCappedWalksAreCounted)
     ProbeHost(
         endless.services, Ip("10.0.0.2"), options, [] { return false; }, &cut);
     EXPECT_EQ(cut, 3);
+}
+
+// The FTP walk of a scan lists ahead on several sessions where the server takes them: the same tree, also under the
+// depth cap, where the server takes fewer, and where a session is lost midway (the folders after it stay empty, as on
+// one session).
+TEST(Scan, FtpWalkOverSeveralSessionsBuildsTheSameTree)
+{
+    struct Case
+    {
+        const char* name;
+        int serverTakes;
+        int maxDepth;
+        QString losesConnection;
+        qsizetype folders; // as one session sees them
+    };
+    const Case cases[] = {
+        {"four", 4, kMaxWalkDepth, {}, 40},
+        {"server takes two", 2, kMaxWalkDepth, {}, 40},
+        {"depth cap", 4, 2, {}, 3}, // the first folder at the cap ends the walk
+        // d0/fé1 and all after it stay empty: pub, d0, fé0 with its three, fé1, fé2, d1, d2.
+        {"session lost", 4, kMaxWalkDepth, u"/pub/d0/f\u00E91/"_s, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto walk = [&](int walkSessions, WalkResult* result) {
+            FakeFtpServer server;
+            server.AddTree(u"/pub/"_s, 3, 3, 1);
+            server.maxSessions = c.serverTakes;
+            if (!c.losesConnection.isEmpty())
+                server.losesConnection = {c.losesConnection};
+            FakeFtpConnector ftp(server, walkSessions);
+            TreeNode node{u"pub"_s, {}};
+            *result = WalkFtpFolders(
+                ftp, u"10.0.0.2"_s, u"pub"_s, {}, &node, [] { return false; },
+                WalkLimits{.maxDepth = c.maxDepth, .maxEntries = kMaxWalkEntries});
+            std::lock_guard lock(server.mutex);
+            EXPECT_EQ(server.live, 0);
+            return Shape({node});
+        };
+        WalkResult expectedResult = WalkResult::Failed;
+        const QStringList expected = walk(1, &expectedResult);
+        WalkResult result = WalkResult::Failed;
+        EXPECT_EQ(walk(4, &result), expected);
+        EXPECT_EQ(result, expectedResult);
+        EXPECT_EQ(expected.size(), c.folders);
+    }
 }
 
 TEST(Scan, StopDuringFtpWalkEndsAfterCurrentEntry)

@@ -4,6 +4,7 @@
 #include "favorites/groups.h"
 #include "favorites/newfilename.h"
 #include "monitor/foldercheck.h"
+#include "unit/discovery/ftpserverfake.h"
 #include "unit/monitor/monitorfakes.h"
 
 #include <QCollator>
@@ -355,6 +356,48 @@ TEST_F(CheckTest, FtpWalkThatLosesItsSessionIsNotAccessibleButARefusedFolderIsNo
     // Lost at the folder itself: no "not changed" either.
     server.losesConnection = {u"/pub/"_s};
     EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services).outcome, CheckOutcome::NotAccessible);
+}
+
+// A check lists its FTP tree on several sessions where the server takes them, and on fewer where it refuses more:
+// the same files either way, the extra sessions closed after; a session lost anywhere still fails the check.
+TEST_F(CheckTest, FtpCheckOverSeveralSessionsFindsWhatOneSessionFinds)
+{
+    const auto check = [&](FakeFtpServer& server, int walkSessions) {
+        FakeFtpConnector connector(server, walkSessions);
+        CheckServices over = services;
+        over.ftp = &connector;
+        CheckRequest request = Request(u"ftp://10.0.0.1/pub/"_s);
+        request.checkedAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+        const CheckResult result = CheckFavorite(request, over);
+        std::lock_guard lock(server.mutex);
+        EXPECT_EQ(server.live, 0); // the check's own session and the extra ones are closed
+        return result;
+    };
+    FakeFtpServer alone;
+    alone.AddTree(u"/pub/"_s, 3, 3, 4);
+    const CheckResult expected = check(alone, 1);
+    ASSERT_EQ(expected.outcome, CheckOutcome::Changed);
+    ASSERT_EQ(expected.foundFiles.size(), 40 * 4);
+
+    for (const int serverTakes : {4, 2, 1}) {
+        SCOPED_TRACE(serverTakes);
+        FakeFtpServer server;
+        server.AddTree(u"/pub/"_s, 3, 3, 4);
+        server.maxSessions = serverTakes;
+        const CheckResult result = check(server, 4);
+        EXPECT_EQ(result.outcome, CheckOutcome::Changed);
+        EXPECT_EQ(result.foundFiles, expected.foundFiles);
+        EXPECT_EQ(result.newFiles, expected.newFiles);
+        std::lock_guard lock(server.mutex);
+        EXPECT_EQ(server.mostLive, serverTakes);
+    }
+
+    FakeFtpServer losing;
+    losing.AddTree(u"/pub/"_s, 3, 3, 4);
+    losing.losesConnection = {u"/pub/d2/f\u00E90/"_s};
+    const CheckResult lost = check(losing, 4);
+    EXPECT_EQ(lost.outcome, CheckOutcome::NotAccessible);
+    EXPECT_TRUE(lost.foundFiles.isEmpty());
 }
 
 TEST_F(CheckTest, FoldersLinkedBackToAnAncestorAreWalkedOnce)
