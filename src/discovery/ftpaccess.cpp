@@ -132,9 +132,9 @@ struct FtpTreeLister::Parallel
         return true;
     }
 
-    // A listing that lost its session sooner than this may be tried again on a fresh session: well below the
-    // deadline of a listing, so one that a stalling server ran into it is not waited for twice.
-    static constexpr int kRelistWithinMs = 10000;
+    // A listing that lost its session sooner than this (dropped at once) may be tried again on a fresh session:
+    // below any sensible deadline of a listing, so one that a stalling server ran into is not waited for twice.
+    static constexpr int kRelistWithinMs = 2000;
 
     FtpSession& own;
     std::unique_ptr<FtpSession> ownReplacement; // lister 0's session once the walk's own was replaced

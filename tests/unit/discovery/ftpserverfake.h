@@ -183,7 +183,8 @@ class FakeFtpConnector : public FtpConnector
 public:
     FakeFtpConnector(FakeFtpServer& server, int walkSessions) : server_(server), walkSessions_(walkSessions) {}
 
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin& login, QString* = nullptr) override
+    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin& login, QString* = nullptr,
+                                           const std::function<bool()>& = {}) override
     {
         std::lock_guard lock(server_.mutex);
         logins.append(login.user);
