@@ -2,8 +2,8 @@
 # The folder check of one favorite on a tree of 20,000 files in 200 folders (echo, recursive listing with the time
 # and mask rules, merge, new-file list and group file written): on srv1's share against `smbclient 'recurse; ls'`
 # and on srv1's FTP server against `lftp find`, measured in the same run, median of 5 runs each. Prints the ratios
-# (goal: at most 0.8), and the peak memory (max RSS) of the check of an FTP favorite on a tree of 100,000 files in
-# 1,000 folders (goal: at most 80 MB).
+# (goal: at most 0.8), and the peak memory (max RSS) of the check of an FTP and of a share favorite on a tree of
+# 100,000 files in 1,000 folders (goal: at most 80 MB).
 #
 # Usage: check.bench.sh BUILD     Makes the test network and removes it again, or uses the one it runs in when
 #                                 OSTRILO_TESTNET=1 (inside the client namespace, OSTRILO_TESTNET_STATE set).
@@ -86,10 +86,12 @@ awk -v a="$ms_ours" -v b="$ms_peer" -v c="$mf_ours" -v d="$mf_peer" -v o="$mf_on
         a / (b > 0 ? b : 1), c / d, o / d
 }'
 
-# Peak memory: one check of an FTP favorite on 100,000 files in 1,000 folders, all of them new.
+# Peak memory: one check of a favorite on 100,000 files in 1,000 folders, all of them new, on srv1's FTP server and
+# on its Public share (the program's own process; the SMB workers hold one listing each).
 big=ostrilo-check-big-$$
 big_tree=$state/ftp/srv1/anon/$big
-bench_remove+=("$big_tree")
+big_share=$state/shares/Public/$big
+bench_remove+=("$big_tree" "$big_share")
 mkdir -p "$big_tree"
 (
     cd "$big_tree"
@@ -99,7 +101,13 @@ mkdir -p "$big_tree"
     done
 )
 chmod -R a+rX "$big_tree"
-out=$("${in_client[@]}" timeout 600 "$bench" --memory "ftp://198.18.0.2/$big/")
-case $out in "files 100000"*) ;; *) echo "check: our check of the 100,000-file tree gave: $out" >&2; exit 1 ;; esac
-kib=$(echo "$out" | awk '/^peak memory/ {print $3}')
-awk -v k="$kib" 'BEGIN { printf "check: peak memory of an FTP check of 100000 files: %.1f MB (goal <= 80 MB)\n", k / 1024 }'
+cp -a "$big_tree" "$big_share"
+for kind in FTP share; do
+    folder="ftp://198.18.0.2/$big/"
+    [ $kind = share ] && folder="\\\\198.18.0.2\\Public\\$big\\"
+    out=$("${in_client[@]}" timeout 600 "$bench" --memory "$folder")
+    case $out in "files 100000"*) ;; *) echo "check: our $kind check of the 100,000-file tree gave: $out" >&2; exit 1 ;; esac
+    kib=$(echo "$out" | awk '/^peak memory/ {print $3}')
+    awk -v k="$kib" -v kind="$kind" 'BEGIN {
+        printf "check: peak memory of the %s check of 100000 files: %.1f MB (goal <= 80 MB)\n", kind, k / 1024 }'
+done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The recursive listing of a share folder holding 20,000 files in 200 folders: our walk (bench/smblist_bench)
 # against `smbclient -N -c 'recurse; ls'` on the same folder, measured in the same run, median of 5 runs each.
-# Prints the ratio ours / smbclient; the goal is at most 1.2.
+# Prints the ratio ours / smbclient; the goal is at most 0.7 (folders listed ahead through several SMB workers).
 #
 # Usage: smblist.bench.sh BUILD_DIR. Runs inside the test network: reuses it when OSTRILO_TESTNET=1 (already inside
 # the client namespace), otherwise brings one up and removes it afterwards.
@@ -66,4 +66,4 @@ our_ms=$(median "${our_times[@]}")
 peer_ms=$(median "${peer_times[@]}")
 echo "smblist: 20000 files in 200 folders; ours ${our_ms} ms (runs: ${our_times[*]}), smbclient ${peer_ms} ms" \
     "(runs: ${peer_times[*]})"
-awk -v a="$our_ms" -v b="$peer_ms" 'BEGIN { printf "smblist: ratio ours/smbclient %.2f (goal <= 1.2)\n", a / (b > 0 ? b : 1) }'
+awk -v a="$our_ms" -v b="$peer_ms" 'BEGIN { printf "smblist: ratio ours/smbclient %.2f (goal <= 0.7)\n", a / (b > 0 ? b : 1) }'

@@ -1,6 +1,10 @@
 #include "discovery/shareaccess.h"
 
+#include "discovery/prefetch.h"
+
 #include <QSaveFile>
+#include <QSet>
+#include <atomic>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +26,103 @@ QStringList ListHostShares(ShareAccess& access, const QString& address)
     return kept;
 }
 
+bool IsWalkedFolder(const ShareEntry& entry)
+{
+    return entry.isFolder && !entry.hidden && !entry.system && IsPlainEntryName(entry.name);
+}
+
+namespace {
+
+struct ShareFolderRequest
+{
+    QString path;
+    quint64 id = 0;
+};
+
+ShareFolderListing ListShareFolder(ShareAccess& access, const QString& folder)
+{
+    ShareFolderListing listing;
+    listing.status = access.ListFolderAndId(folder, &listing.entries, &listing.id);
+    return listing;
+}
+
+} // namespace
+
+struct ShareTreeLister::Parallel
+{
+    using Prefetcher = FolderPrefetcher<ShareFolderRequest, ShareFolderListing>;
+
+    Parallel(ShareAccess& access, std::function<bool(const ShareEntry&)> walkedFolder, std::function<bool()> stopped,
+             int listers, int deepest)
+        : walked(std::move(walkedFolder)), stop(std::move(stopped)), inherited(StopScope::Current())
+    {
+        Prefetcher::Callbacks callbacks;
+        callbacks.key = [](const ShareFolderRequest& folder) { return folder.path; };
+        callbacks.open = [](int) { return true; };
+        callbacks.list = [this, &access](int, const ShareFolderRequest& folder, ShareFolderListing* listing) {
+            // Each lister thread waits on the walk's stops (its own and those of its thread), as the walk would.
+            const StopScope scope([this] { return ending || (stop && stop()) || inherited(); });
+            *listing = ListShareFolder(access, folder.path);
+            return true;
+        };
+        callbacks.children = [this](const ShareFolderRequest& folder, const ShareFolderListing& listing) {
+            std::vector<Prefetcher::Child> children;
+            if (folder.id)
+                seenIds.insert(folder.id);
+            if (listing.id)
+                seenIds.insert(listing.id);
+            if (listing.status != ListStatus::Ok)
+                return children;
+            for (const ShareEntry& entry : listing.entries) {
+                if (!walked(entry))
+                    continue;
+                // A folder whose id was seen already is a link the walk will likely not enter: listed only if asked.
+                const bool ahead = entry.fileId == 0 || !seenIds.contains(entry.fileId);
+                if (entry.fileId)
+                    seenIds.insert(entry.fileId);
+                children.push_back({ShareFolderRequest{JoinUnc(folder.path, entry.name) + u'\\', entry.fileId}, ahead});
+            }
+            return children;
+        };
+        callbacks.close = [](int) {};
+        prefetcher =
+            std::make_unique<Prefetcher>(std::move(callbacks), Prefetcher::Options{listers, kPrefetchWindow, deepest});
+    }
+
+    ~Parallel()
+    {
+        // A listing still under way is not needed any more: it ends at once.
+        ending = true;
+        prefetcher.reset();
+    }
+
+    std::function<bool(const ShareEntry&)> walked;
+    std::function<bool()> stop;
+    std::function<bool()> inherited;
+    std::atomic<bool> ending{false};
+    QSet<quint64> seenIds; // touched by `children` only, which the prefetcher calls one at a time
+    std::unique_ptr<Prefetcher> prefetcher;
+};
+
+ShareTreeLister::ShareTreeLister(ShareAccess& access, std::function<bool(const ShareEntry&)> walked,
+                                 std::function<bool()> stop, int deepest)
+    : access_(access)
+{
+    const int listers = std::min(access.ParallelListings(), kMaxWalkListers);
+    if (listers > 1)
+        parallel_ = std::make_unique<Parallel>(access, std::move(walked), std::move(stop), listers, deepest);
+}
+
+ShareTreeLister::~ShareTreeLister() = default;
+
+ShareFolderListing ShareTreeLister::Take(const QString& folder, quint64 id, int depth)
+{
+    if (!parallel_)
+        return ListShareFolder(access_, folder);
+    std::optional<ShareFolderListing> taken = parallel_->prefetcher->Take({folder, id}, depth);
+    return taken ? std::move(*taken) : ShareFolderListing();
+}
+
 QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder, quint64* folderId, qsizetype* listedEntries)
 {
     QList<ShareEntry> entries;
@@ -34,7 +135,7 @@ QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder, quin
         *listedEntries = entries.size();
     QList<ShareEntry> folders;
     for (ShareEntry& entry : entries) {
-        if (entry.isFolder && !entry.hidden && !entry.system && IsPlainEntryName(entry.name))
+        if (IsWalkedFolder(entry))
             folders.append(std::move(entry));
     }
     return folders;
@@ -42,9 +143,15 @@ QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder, quin
 
 namespace {
 
+// The subfolders the file search enters: all but those both hidden and system.
+bool IsSearchedFolder(const ShareEntry& entry)
+{
+    return entry.isFolder && !(entry.hidden && entry.system) && IsPlainEntryName(entry.name);
+}
+
 struct FileWalk
 {
-    ShareAccess& access;
+    ShareTreeLister& lister;
     const std::function<void(const QString&, const ShareEntry&)>& onFile;
     const std::function<bool()>& stop;
     WalkGuard guard;
@@ -55,9 +162,10 @@ struct FileWalk
             return WalkResult::Complete;
         if (stop && stop())
             return WalkResult::Stopped;
-        QList<ShareEntry> entries;
-        quint64 ownId = 0;
-        switch (access.ListFolderAndId(folder, &entries, &ownId)) {
+        const ShareFolderListing listing = lister.Take(folder, folderId, depth);
+        const QList<ShareEntry>& entries = listing.entries;
+        const quint64 ownId = listing.id;
+        switch (listing.status) {
         case ListStatus::Ok:
             break;
         case ListStatus::AccessDenied:
@@ -97,7 +205,8 @@ WalkResult WalkShareFiles(ShareAccess& access, const QString& root,
                           const std::function<bool()>& stop, WalkLimits limits)
 {
     const StopScope scope(stop);
-    FileWalk walk{access, onFile, stop, WalkGuard(limits, true)};
+    ShareTreeLister lister(access, IsSearchedFolder, stop, limits.maxDepth);
+    FileWalk walk{lister, onFile, stop, WalkGuard(limits, true)};
     return walk.Walk(root, 0, 0);
 }
 

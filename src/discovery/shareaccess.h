@@ -93,6 +93,9 @@ public:
     // Whether the folder exists and can be opened.
     virtual bool FolderAccessible(const QString& folder) = 0;
 
+    // How many folder listings may run at once from different threads; 1: a walk lists one folder at a time.
+    virtual int ParallelListings() const { return 1; }
+
     // Whether `path` names an existing file (not a folder) that can be reached.
     virtual bool FileExists(const QString& path) = 0;
 
@@ -106,6 +109,40 @@ bool KeepShare(const ShareInfo& share);
 // The kept share names of a host, in the server's order (empty when enumeration failed).
 QStringList ListHostShares(ShareAccess& access, const QString& address);
 
+// One folder's listing as a share walk takes it.
+struct ShareFolderListing
+{
+    ListStatus status = ListStatus::Failed;
+    QList<ShareEntry> entries;
+    quint64 id = 0; // the folder's own id, where the listing gives it
+};
+
+// The listings one depth-first share walk takes, in its own order: one after the other on the walk's thread, or,
+// where the access lists several folders at once (ParallelListings() > 1), listed ahead of the walk on up to that
+// many threads (at most 4), while the walk decides everything as before. `walked(entry)` tells which entries of a
+// listing are subfolders the walk enters; `stop` ends a listing that waits on its server.
+class ShareTreeLister
+{
+public:
+    ShareTreeLister(ShareAccess& access, std::function<bool(const ShareEntry&)> walked, std::function<bool()> stop,
+                    int deepest);
+    ~ShareTreeLister();
+    ShareTreeLister(const ShareTreeLister&) = delete;
+    ShareTreeLister& operator=(const ShareTreeLister&) = delete;
+
+    // The listing of `folder` (a UNC path ending in "\"), reached through an entry with id `id` (0: unknown, or the
+    // start), `depth` below the start.
+    ShareFolderListing Take(const QString& folder, quint64 id, int depth);
+
+private:
+    struct Parallel;
+    ShareAccess& access_;
+    std::unique_ptr<Parallel> parallel_;
+};
+
+// The subfolders the folder walk enters: folders neither hidden nor system, with names that can be one entry.
+bool IsWalkedFolder(const ShareEntry& entry);
+
 // The subfolders of a folder that the folder walk reports, in listing order: entries that are hidden or system
 // are left out, as are files and names that cannot be one entry. A folder that cannot be listed has none.
 // `folderId` gets the folder's own id (0 unknown), `listedEntries` the number of entries of the whole listing.
@@ -115,25 +152,27 @@ QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder, quin
 namespace detail {
 
 template <typename Node, typename Sink, typename Stop>
-WalkResult WalkShareFolders(ShareAccess& access, const QString& folder, quint64 folderId, const Node& parent,
+WalkResult WalkShareFolders(ShareTreeLister& lister, const QString& folder, quint64 folderId, const Node& parent,
                             Sink& sink, Stop& stop, WalkGuard& guard, int depth)
 {
     if (!guard.Enter(ShareIdKey(folderId), folder))
         return WalkResult::Complete;
     if (depth >= guard.MaxDepth())
         return WalkResult::Capped;
-    quint64 ownId = 0;
-    qsizetype listed = 0;
-    const QList<ShareEntry> folders = FoldersToWalk(access, folder, &ownId, &listed);
-    if (!guard.Count(listed))
+    ShareFolderListing listing = lister.Take(folder, folderId, depth);
+    if (listing.status != ListStatus::Ok)
+        listing.entries.clear();
+    if (!guard.Count(listing.entries.size()))
         return WalkResult::Capped;
-    if (folderId == 0 && !guard.Identify(ShareIdKey(ownId)))
+    if (folderId == 0 && !guard.Identify(ShareIdKey(listing.id)))
         return WalkResult::Complete;
-    for (const ShareEntry& entry : folders) {
+    for (const ShareEntry& entry : std::as_const(listing.entries)) {
+        if (!IsWalkedFolder(entry))
+            continue;
         if (stop())
             return WalkResult::Stopped;
         const Node child = sink(parent, entry.name);
-        const WalkResult result = WalkShareFolders(access, JoinUnc(folder, entry.name) + u'\\', entry.fileId, child,
+        const WalkResult result = WalkShareFolders(lister, JoinUnc(folder, entry.name) + u'\\', entry.fileId, child,
                                                    sink, stop, guard, depth + 1);
         if (result != WalkResult::Complete)
             return result;
@@ -152,8 +191,10 @@ WalkResult WalkShareFolders(ShareAccess& access, const QString& folder, const No
                             WalkLimits limits = {})
 {
     WalkGuard guard(limits, true);
-    const StopScope scope([&stop] { return bool(stop()); });
-    return detail::WalkShareFolders(access, folder, 0, parent, sink, stop, guard, 0);
+    const std::function<bool()> stopped = [&stop] { return bool(stop()); };
+    const StopScope scope(stopped);
+    ShareTreeLister lister(access, IsWalkedFolder, stopped, limits.maxDepth);
+    return detail::WalkShareFolders(lister, folder, 0, parent, sink, stop, guard, 0);
 }
 
 // The file search walk: in each folder its files in listing order, then its subfolders one by one, each with its

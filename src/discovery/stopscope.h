@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 // The stop of the operation this thread runs, for network layers that wait inside one call (an SMB listing in a
 // worker process) and cannot be handed a stop of their own. Scopes nest; a stop of any enclosing scope counts.
@@ -24,6 +26,18 @@ public:
             if (scope->stop_ && scope->stop_())
                 return true;
         return false;
+    }
+
+    // The stops of this thread's scopes, for a thread that works for this one (they must outlive its work).
+    static std::function<bool()> Current()
+    {
+        std::vector<std::function<bool()>> stops;
+        for (const StopScope* scope = current_; scope; scope = scope->outer_)
+            if (scope->stop_)
+                stops.push_back(scope->stop_);
+        return [stops = std::move(stops)] {
+            return std::any_of(stops.begin(), stops.end(), [](const std::function<bool()>& stop) { return stop(); });
+        };
     }
 
 private:

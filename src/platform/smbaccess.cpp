@@ -502,7 +502,8 @@ ReachableHosts& Reachable()
 } // namespace
 
 SmbShareAccess::SmbShareAccess(SmbOptions options, int maxWorkers)
-    : options_(std::move(options)), pool_(std::make_shared<SmbWorkerPool>(maxWorkers))
+    : options_(std::move(options)), maxWorkers_(std::max(maxWorkers, 1)),
+      pool_(std::make_shared<SmbWorkerPool>(maxWorkers_))
 {
 }
 

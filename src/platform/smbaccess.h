@@ -45,6 +45,7 @@ public:
     ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override;
     ListStatus ListFolderAndId(const QString& folder, QList<ShareEntry>* entries, quint64* folderId) override;
     bool FolderAccessible(const QString& folder) override;
+    int ParallelListings() const override { return maxWorkers_; }
     bool FileExists(const QString& path) override;
     std::unique_ptr<ShareFileReader> OpenFile(const QString& path, qint64* size, QString* error) override;
 
@@ -57,5 +58,6 @@ public:
 private:
     mutable QMutex mutex_;
     SmbOptions options_;
+    int maxWorkers_;
     std::shared_ptr<SmbWorkerPool> pool_;
 };

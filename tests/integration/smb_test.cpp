@@ -683,3 +683,42 @@ TEST(SmbWorkers, NamesAreResolvedBeforeAWorkerIsAsked)
     EXPECT_LT(clock.elapsed(), 2 * 1000 + 1000);
     EXPECT_TRUE(fresh.WorkerIds().isEmpty());
 }
+
+// A walk over several workers lists folders ahead of it in parallel and gives exactly what a walk over one gives:
+// the same files and folders, in the same order.
+TEST(SmbWorkers, WalksOverSeveralWorkersGiveWhatOneGives)
+{
+    RequireTestNet();
+    ScratchFolder scratch(u"Public"_s, u"tree"_s);
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const QString dir = scratch.disk + u"/d%1/e%2"_s.arg(i).arg(j);
+            ASSERT_TRUE(QDir().mkpath(dir));
+            WriteDiskFile(dir + u"/f.txt"_s, "x");
+        }
+        WriteDiskFile(scratch.disk + u"/d%1/top.txt"_s.arg(i), "y");
+    }
+    const QString root = kPublic + scratch.name + u'\\';
+    auto walk = [&](SmbShareAccess& access) {
+        QStringList lines;
+        EXPECT_EQ(WalkShareFiles(access, root, [&](const QString& path, const ShareEntry&) { lines.append(path); }),
+                  WalkResult::Complete);
+        EXPECT_EQ(WalkShareFolders(
+                      access, root, QString(),
+                      [&](const QString& parent, const QString& name) {
+                          const QString path = parent + u'\\' + name;
+                          lines.append(u"folder "_s + path);
+                          return path;
+                      },
+                      [] { return false; }),
+                  WalkResult::Complete);
+        return lines;
+    };
+    SmbShareAccess one(Guest(), 1);
+    SmbShareAccess several(Guest());
+    const QStringList sequential = walk(one);
+    EXPECT_EQ(sequential.size(), 6 * 4 + 6 + 6 * 5);
+    EXPECT_EQ(walk(several), sequential);
+    EXPECT_EQ(one.WorkerIds().size(), 1);
+    EXPECT_GT(several.WorkerIds().size(), 1);
+}
