@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The discovery scan's sweep against fping, inside the client namespace of the test network (made here and removed
-# afterwards, or the one this runs in when OSTRILO_TESTNET=1). Two ranges only, both inside 198.18.0.0/16: the
-# client's /24 (198.18.0.1-198.18.0.254) and the /20 198.18.0.0-198.18.15.255 (4,096 addresses). Each side runs
-# RUNS times in the same run and its best time counts; both must find the same hosts. Goal: ratio <= 1.0.
+# afterwards, or the one this runs in when OSTRILO_TESTNET=1). Three ranges, all inside 198.18.0.0/16: the client's
+# /24 (198.18.0.1-198.18.0.254) and the /20 198.18.0.0-198.18.15.255 (4,096 addresses), each RUNS times a side, goal
+# ratio <= 1.0; and the whole /16 (65,536 addresses), once a side (fping takes over a minute), goal ratio <= 0.02.
+# The best time of a side counts; both must find the same hosts.
 # Usage: sweep.bench.sh BUILD_DIR [RUNS]
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd) || exit 2
@@ -20,15 +21,15 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 inside() {
     command -v fping >/dev/null || { echo "sweep: fping is missing (tools/install-deps.sh bench installs it)"; return 1; }
     local failed=0
-    for r in "198.18.0.1 198.18.0.254" "198.18.0.0 198.18.15.255"; do
-        read -r first last <<<"$r"
-        line=$("$bench" "$first" "$last" "$runs") || { echo "sweep: $bench failed"; return 1; }
+    for r in "198.18.0.1 198.18.0.254 1.0 $runs" "198.18.0.0 198.18.15.255 1.0 $runs" "198.18.0.0 198.18.255.255 0.02 1"; do
+        read -r first last goal times <<<"$r"
+        line=$("$bench" "$first" "$last" "$times") || { echo "sweep: $bench failed"; return 1; }
         ours=$(field "$line" ms)
         ours_alive=$(field "$line" alive)
 
         peer=
         peer_alive=
-        for _ in $(seq "$runs"); do
+        for _ in $(seq "$times"); do
             start=$(ms_now)
             alive=$(fping -a -q -r 0 -t 200 -i 1 -g "$first" "$last" 2>/dev/null | sort -t. -k1,1n -k2,2n -k3,3n -k4,4n |
                 paste -sd, -)
@@ -38,11 +39,11 @@ inside() {
         done
 
         result=$(ratio "$ours" "$peer")
-        verdict=$(awk -v r="$result" 'BEGIN { print (r != "n/a" && r <= 1.0 ? "met" : "MISSED") }')
+        verdict=$(awk -v r="$result" -v g="$goal" 'BEGIN { print (r != "n/a" && r <= g ? "met" : "MISSED") }')
         same=yes
         [ "$ours_alive" = "$peer_alive" ] || { same=NO; failed=1; }
         echo "sweep $first-$last: ours $ours ms (mean $(field "$line" mean_ms) ms), fping -r 0 -t 200 -i 1 -g" \
-            "$peer ms; best of $runs each: ratio $result, goal <= 1.0: $verdict;" \
+            "$peer ms; best of $times each: ratio $result, goal <= $goal: $verdict;" \
             "same hosts: $same (ours $ours_alive; fping $peer_alive)"
     done
     return $failed
