@@ -16,10 +16,11 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
-#include <thread>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -59,18 +60,18 @@ public:
     std::function<bool()> Query()
     {
         return [this] {
-            if (std::chrono::steady_clock::now() - started_ >= std::chrono::seconds(1))
+            if (std::chrono::steady_clock::now() - started_ >= std::chrono::seconds(1)) {
+                const std::lock_guard lock(mutex_);
                 waiting_ = true;
+                changed_.notify_all();
+            }
             return stop_.load();
         };
     }
-    bool WaitUntilWaiting(int ms) const
+    bool WaitUntilWaiting(int ms)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!waiting_ && clock.elapsed() < ms)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return waiting_;
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return waiting_; });
     }
     void Stop() { stop_ = true; }
     const std::atomic<bool>* Flag() const { return &stop_; }
@@ -78,7 +79,9 @@ public:
 private:
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::atomic<bool> stop_{false};
-    std::atomic<bool> waiting_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool waiting_ = false;
 };
 
 using Operation = std::function<void(SmbShareAccess& access, WatchedStop& stop)>;
