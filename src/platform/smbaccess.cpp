@@ -146,13 +146,14 @@ std::optional<Target> TargetOf(const QString& unc)
     return Target{address, *url};
 }
 
-// Whether a TCP connection to the SMB port opens within the time-out. libsmbclient gives an unanswered connect
-// 20 s whatever its own time-out says, so a dead address is found here first, without taking a worker.
+// Whether a TCP connection to the SMB port of an address opens within the time-out. libsmbclient gives an unanswered
+// connect 20 s whatever its own time-out says, so a dead address is found here first, without taking a worker.
 bool TcpAnswers(const QString& host, quint16 port, int timeoutMs)
 {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST; // names were resolved before
     addrinfo* found = nullptr;
     if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
         return false;
