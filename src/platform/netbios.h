@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/deadlines.h"
+
 #include <QString>
 #include <optional>
 
 // How long a NetBIOS query waits for its answers.
-inline constexpr int NetBiosTimeoutMs = 1000;
+inline constexpr int NetBiosTimeoutMs = deadlines::kNetBiosMs;
 
 // The address number of a NetBIOS name: a name query broadcast to the subnet of every up interface. The first
 // positive answer wins; no value when none comes within the time-out or the name cannot be a NetBIOS name.
