@@ -123,24 +123,6 @@ ShareFolderListing ShareTreeLister::Take(const QString& folder, quint64 id, int 
     return taken ? std::move(*taken) : ShareFolderListing();
 }
 
-QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder, quint64* folderId, qsizetype* listedEntries)
-{
-    QList<ShareEntry> entries;
-    quint64 ownId = 0;
-    if (access.ListFolderAndId(folder, &entries, &ownId) != ListStatus::Ok)
-        entries.clear();
-    if (folderId)
-        *folderId = ownId;
-    if (listedEntries)
-        *listedEntries = entries.size();
-    QList<ShareEntry> folders;
-    for (ShareEntry& entry : entries) {
-        if (IsWalkedFolder(entry))
-            folders.append(std::move(entry));
-    }
-    return folders;
-}
-
 namespace {
 
 // The subfolders the file search enters: all but those both hidden and system.

@@ -143,12 +143,6 @@ private:
 // The subfolders the folder walk enters: folders neither hidden nor system, with names that can be one entry.
 bool IsWalkedFolder(const ShareEntry& entry);
 
-// The subfolders of a folder that the folder walk reports, in listing order: entries that are hidden or system
-// are left out, as are files and names that cannot be one entry. A folder that cannot be listed has none.
-// `folderId` gets the folder's own id (0 unknown), `listedEntries` the number of entries of the whole listing.
-QList<ShareEntry> FoldersToWalk(ShareAccess& access, const QString& folder, quint64* folderId = nullptr,
-                                qsizetype* listedEntries = nullptr);
-
 namespace detail {
 
 template <typename Node, typename Sink, typename Stop>
