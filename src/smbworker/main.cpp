@@ -6,14 +6,19 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <libsmbclient.h>
 #include <memory>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -52,10 +57,11 @@ void CopyField(char* out, int size, const QByteArray& value)
 }
 
 Settings g_settings;
-QString g_loginHost; // the host of the request being served
+QString g_loginHost;     // the host of the request being served
+in_addr g_hostAddress{}; // the same as a number (requests name hosts by address)
 
 // The login comes from the request only: an empty user means an anonymous session, never $USER or a ticket. It is
-// handed to the host the request names only; a server that a DFS referral leads to gets an anonymous session.
+// handed to the host the request names only (for the hosts of DFS referrals, see connect below).
 void Authenticate(const char* server, const char*, char* workgroup, int workgroupSize, char* user, int userSize,
                   char* password, int passwordSize)
 {
@@ -66,6 +72,56 @@ void Authenticate(const char* server, const char*, char* workgroup, int workgrou
     CopyField(user, userSize, login.user.toUtf8());
     CopyField(password, passwordSize, login.user.isEmpty() ? QByteArray() : login.password.toUtf8());
 }
+
+// Whether a TCP connection to `address` opens within `timeoutMs`, on a socket of its own.
+bool Answers(const sockaddr* address, socklen_t length, int timeoutMs)
+{
+    const int fd = int(::syscall(SYS_socket, address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (fd < 0)
+        return false;
+    bool open = ::syscall(SYS_connect, fd, address, length) == 0;
+    if (!open && errno == EINPROGRESS) {
+        pollfd wait{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        open =
+            ::poll(&wait, 1, timeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    ::close(fd);
+    return open;
+}
+
+bool IsRequestHost(const sockaddr* address)
+{
+    return address->sa_family == AF_INET &&
+           reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr == g_hostAddress.s_addr;
+}
+
+} // namespace
+
+// libsmbclient follows a DFS referral inside one call, to whatever host a server names, and connects to it with the
+// session's login; it has no hook to refuse. So every TCP connection it opens passes here, in place of libc's: a
+// host other than the request's is connected only without a login, and only when it takes a connection within the
+// time-out (libsmbclient itself would wait 20 s).
+extern "C" int connect(int fd, const sockaddr* address, socklen_t length)
+{
+    int type = 0;
+    socklen_t size = sizeof type;
+    if (address && (address->sa_family == AF_INET || address->sa_family == AF_INET6) &&
+        getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM && !IsRequestHost(address)) {
+        if (!g_settings.login.user.isEmpty()) {
+            errno = EACCES;
+            return -1;
+        }
+        if (!Answers(address, length, std::clamp(g_settings.timeoutMs, 500, 60000))) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+    }
+    return int(::syscall(SYS_connect, fd, address, length));
+}
+
+namespace {
 
 struct ContextDeleter
 {
@@ -135,6 +191,8 @@ struct Worker
     {
         SMBCCTX* ctx = ContextFor(request);
         g_loginHost = request.host;
+        if (inet_pton(AF_INET, request.host.toLatin1().constData(), &g_hostAddress) != 1)
+            g_hostAddress.s_addr = INADDR_NONE;
         if (!ctx)
             return Fail(ENOMEM);
         const QByteArray url = request.url.toUtf8();

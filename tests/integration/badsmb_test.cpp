@@ -14,6 +14,8 @@
 #include "testnet.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -192,6 +194,55 @@ TEST(BadServerSmb, ADrippingListingEndsAtItsWholeDeadline)
     EXPECT_TRUE(result.foundFiles.isEmpty());
     EXPECT_GE(clock.elapsed(), 3000);
     EXPECT_LE(clock.elapsed(), 3000 + 2000);
+}
+
+qsizetype StallConnections()
+{
+    QFile log(testnet::StallLog());
+    return log.open(QIODevice::ReadOnly) ? log.readAll().count("held ") : -1;
+}
+
+bool Lists(const QList<ShareEntry>& entries, const QString& name)
+{
+    return std::any_of(entries.begin(), entries.end(), [&](const ShareEntry& e) { return e.name == name; });
+}
+
+// libsmbclient follows a DFS referral inside one call, to whatever host the server names. Without a login the
+// referral is followed, but only to a host that takes a connection within the time-out; with the login of the host
+// asked, no other host is connected at all, since libsmbclient would hand it that login.
+TEST(BadServerSmb, AReferralIsFollowedAnonymouslyToAnAnsweringHostAndNeverWithTheLogin)
+{
+    RequireTestNet();
+    const QString root = Unc(testnet::kEndlessAddress, testnet::kDfsShare + u'\\');
+    SmbOptions anonymous;
+    anonymous.timeoutMs = 1000;
+    anonymous.listingMs = 3000;
+    SmbShareAccess open(anonymous);
+    QList<ShareEntry> entries;
+
+    ASSERT_EQ(open.ListFolder(root + testnet::kDfsLinkToSrv1 + u'\\', &entries), ListStatus::Ok);
+    EXPECT_TRUE(Lists(entries, u"readme.txt"_s)) << "the link lists srv1's Public";
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_NE(open.ListFolder(root + testnet::kDfsLinkToNowhere + u'\\', &entries), ListStatus::Ok);
+    EXPECT_LT(clock.elapsed(), 2500) << "a referral to an address that drops ends at the 1 s reachability check";
+
+    SmbOptions withLogin = anonymous;
+    withLogin.login = {testnet::kSmbUser, testnet::kSmbPassword, {}};
+    SmbShareAccess logged(withLogin);
+    ASSERT_EQ(logged.ListFolder(root, &entries), ListStatus::Ok) << "the DFS root itself is the asked host's";
+    EXPECT_TRUE(Lists(entries, testnet::kDfsLinkToSrv1));
+    const qsizetype before = StallConnections();
+    ASSERT_GE(before, 0);
+    EXPECT_NE(logged.ListFolder(root + testnet::kDfsLinkToSrv1 + u'\\', &entries), ListStatus::Ok)
+        << "srv1 knows this login: a followed referral would have listed its Public";
+    EXPECT_NE(logged.ListFolder(root + testnet::kDfsLinkToStall + u'\\', &entries), ListStatus::Ok);
+    EXPECT_EQ(StallConnections(), before) << "the referral's host was connected with the login at hand";
+
+    // The same referral without a login does reach the stalling endpoint, which the count above would have seen.
+    EXPECT_NE(open.ListFolder(root + testnet::kDfsLinkToStall + u'\\', &entries), ListStatus::Ok);
+    EXPECT_GT(StallConnections(), before);
 }
 
 // With calls hanging on each bad server through the same access object, a check of srv1 takes its normal time.

@@ -58,7 +58,12 @@ inline constexpr int kDripFtpPort = 21;           // on kStallAddress: every lis
 inline constexpr int kDripGreetingFtpPort = 2121; // on kStallAddress: the greeting drips
 inline constexpr int kDripIntervalMs = 2000;      // one byte every this long
 inline const QString kDripShare = u"Drip"_s;      // on kEndlessAddress
-inline const QString kDripFolder = u"drip"_s;     // in kDripShare: entry-01.txt to entry-20.txt and ".drip", endlessly
+// On kEndlessAddress, a DFS root whose links refer to srv1's Public, to kStallAddress and to an address that drops.
+inline const QString kDfsShare = u"Dfs"_s;
+inline const QString kDfsLinkToSrv1 = u"away"_s;
+inline const QString kDfsLinkToStall = u"stall"_s;
+inline const QString kDfsLinkToNowhere = u"nowhere"_s;
+inline const QString kDripFolder = u"drip"_s; // in kDripShare: entry-01.txt to entry-20.txt and ".drip", endlessly
 inline constexpr int kDripFolderFiles = 20;
 inline const QStringList kInventedFolders = {u"sub1"_s, u"sub2"_s, u"sub3"_s}; // FTP on kEndlessAddress
 inline const QString kInventedFile = u"file.txt"_s;
@@ -132,6 +137,12 @@ inline QString SmtpReplacedCertificate()
 
 // Every AUTH with a login and a password that reached the SMTP server, one JSON object a line:
 // {"login", "port", "tls", "success"}.
+// One line for each connection the stalling SMB endpoint took.
+inline QString StallLog()
+{
+    return StateDir() + u"/log/stall.log"_s;
+}
+
 inline QString SmtpAuthLog()
 {
     return MailDir() + u"/auth.jsonl"_s;

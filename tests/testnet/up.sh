@@ -289,9 +289,14 @@ start smtp "$NS_SRV1" "$PY" "$TESTNET_DIR/smtpserver.py" "$IP_SRV1" "$STATE/mail
 # 198.18.0.201: SMB (445, 139) accepts and never answers; FTP 21 answers, then drips every listing's data a byte every
 # 2 s without end; FTP 2121 drips its greeting the same way. 198.18.0.202: an smbd of its own whose share "Drip" holds
 # the folder "drip", whose listing never ends (dripdir.c, preloaded into this smbd only, reads a folder holding ".drip"
-# again from its start at its end); FTP 21 invents folders at any depth.
+# again from its start at its end); FTP 21 invents folders at any depth. Its share "Dfs" is a DFS root whose links
+# refer elsewhere: "away" to srv1's Public, "stall" to the stalling SMB endpoint, "nowhere" to an address that drops.
 BAD=$STATE/bad
 put "$BAD/shares/Drip" readme.txt drip/.drip
+mkdir -p "$BAD/shares/Dfs"
+ln -s "msdfs:$IP_SRV1\\Public" "$BAD/shares/Dfs/away"
+ln -s "msdfs:$IP_STALL\\Gone" "$BAD/shares/Dfs/stall"
+ln -s "msdfs:$NET_PREFIX.99\\Gone" "$BAD/shares/Dfs/nowhere"
 for ((i = 1; i <= 20; i++)); do printf 'entry %d\n' $i >"$(printf '%s/entry-%02d.txt' "$BAD/shares/Drip/drip" $i)"; done
 mkdir -p "$BAD/ftp-root"
 cc -shared -fPIC -O2 -Wall -o "$BAD/dripdir.so" "$TESTNET_DIR/dripdir.c" -ldl >"$STATE/log/dripdir.cc.out" 2>&1
@@ -310,6 +315,7 @@ cat >"$BADCONF" <<EOF
     bind interfaces only = yes
     smb ports = 445
     disable netbios = yes
+    host msdfs = yes
     dns proxy = no
     security = user
     passdb backend = smbpasswd:$BADSMB/private/smbpasswd
@@ -339,6 +345,12 @@ cat >"$BADCONF" <<EOF
 
 [Drip]
     path = $BAD/shares/Drip
+    guest ok = yes
+    read only = yes
+
+[Dfs]
+    path = $BAD/shares/Dfs
+    msdfs root = yes
     guest ok = yes
     read only = yes
 EOF
