@@ -2,6 +2,7 @@
 
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
+#include "discovery/stopscope.h"
 #include "discovery/unc.h"
 
 #include <QMetaObject>
@@ -219,6 +220,7 @@ void SweepSubRange(const ScanServices& services, const AddressRange& part, const
                    const std::atomic<bool>& stop, ScanCounters& counters, const ScanCallbacks& callbacks)
 {
     const StopQuery stopQuery = [&stop] { return stop.load(); };
+    const StopScope scope(&stop); // the echoes of a batch paced on a link end at Stop too
     std::vector<quint32> batch;
     quint64 next = part.first;
     while (next <= part.last) {

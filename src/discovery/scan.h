@@ -23,8 +23,10 @@ class ShareAccess;
 
 // A run never has more sub-ranges (threads) than this.
 inline constexpr int kMaxScanThreads = 10;
-// Echoes sent together by one thread; a huge range is swept in slices of this many addresses.
-inline constexpr int kEchoBatch = 512;
+// Echoes sent together by one thread; a huge range is swept in slices of this many addresses. Ten threads keep up
+// to 20,480 echoes in flight, so that a /16 takes four time-outs; on a link of this machine the echoes are paced to
+// what its neighbour table holds (OnLinkRoutes).
+inline constexpr int kEchoBatch = 2048;
 // The same where echoes are TCP connects (three sockets each): ten threads stay far below the usual limit of 1024
 // open files, so no echo waits for a descriptor past its time-out and the share and FTP walks still get theirs.
 inline constexpr int kTcpEchoBatch = 16;

@@ -1,15 +1,22 @@
 #include "platform/icmpecho.h"
 
+#include "discovery/stopscope.h"
+
+#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -43,10 +50,47 @@ sockaddr_in SocketAddress(quint32 address, quint16 port)
     return to;
 }
 
-int MillisecondsUntil(EchoProbe::Clock::time_point when)
+// How long an unanswered on-link address holds its neighbour entry: three ARP requests a second apart, and a margin.
+constexpr auto kNeighbourHold = std::chrono::milliseconds(3500);
+constexpr int kDefaultNeighbourTable = 1024; // net.ipv4.neigh.default.gc_thresh3
+
+// The echoes to on-link addresses of the last kNeighbourHold, for the whole process.
+class OnLinkPacer
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - EchoProbe::Clock::now()).count();
-    return int(std::max<decltype(left)>(left, 0));
+public:
+    OnLinkPacer()
+    {
+        // Only the first network namespace shows the setting; elsewhere the kernel's default holds.
+        QFile setting(u"/proc/sys/net/ipv4/neigh/default/gc_thresh3"_s);
+        bool ok = false;
+        const int entries = setting.open(QIODevice::ReadOnly) ? setting.readAll().trimmed().toInt(&ok) : 0;
+        budget_ = size_t(std::max(ok ? entries : kDefaultNeighbourTable, 256) / 2);
+    }
+
+    // Admits one more echo now, or tells how long until one may go.
+    bool Admit(EchoProbe::Clock::time_point now, EchoProbe::Clock::duration* wait)
+    {
+        const std::lock_guard lock(mutex_);
+        while (!sent_.empty() && now - sent_.front() >= kNeighbourHold)
+            sent_.pop_front();
+        if (sent_.size() >= budget_) {
+            *wait = sent_.front() + kNeighbourHold - now;
+            return false;
+        }
+        sent_.push_back(now);
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<EchoProbe::Clock::time_point> sent_;
+    size_t budget_ = kDefaultNeighbourTable / 2;
+};
+
+OnLinkPacer& Pacer()
+{
+    static OnLinkPacer pacer;
+    return pacer;
 }
 
 // Whether a failed send means the echo cannot reach the address at all (as opposed to "not now").
@@ -245,6 +289,10 @@ std::vector<EchoResult> EchoProbe::Wait(int maxWaitMs)
     std::vector<pollfd> fds;
     std::vector<quint32> owners; // TCP: the echo of each descriptor
     for (;;) {
+        // Replies that came in time count even when this thread reads them late (thousands of sends, a busy
+        // machine): the socket is read before any deadline is looked at.
+        if (method_ != EchoMethod::TcpConnect)
+            ReadIcmpReplies();
         const Clock::time_point now = Clock::now();
         for (auto it = pending_.begin(); it != pending_.end();) {
             if (it->second.deadline <= now)
@@ -279,10 +327,8 @@ std::vector<EchoResult> EchoProbe::Wait(int maxWaitMs)
         if (ready <= 0)
             continue; // time-out or signal: the deadlines are looked at again
 
-        if (method_ != EchoMethod::TcpConnect) {
-            ReadIcmpReplies();
-            continue;
-        }
+        if (method_ != EchoMethod::TcpConnect)
+            continue; // read at the top
         for (size_t i = 0; i < fds.size(); ++i) {
             if (!fds[i].revents)
                 continue;
@@ -313,17 +359,56 @@ bool EchoOnce(quint32 address, int timeoutMs, EchoMethod method)
     return EchoAll({address}, timeoutMs, method).front();
 }
 
+OnLinkRoutes OnLinkRoutes::Parse(const QByteArray& procNetRoute)
+{
+    constexpr unsigned kUp = 0x1;       // RTF_UP
+    constexpr unsigned kGateway = 0x2;  // RTF_GATEWAY
+    constexpr unsigned kReject = 0x200; // RTF_REJECT
+    OnLinkRoutes table;
+    const QList<QByteArray> lines = procNetRoute.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) { // the first line names the columns
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        if (fields.size() < 8)
+            continue;
+        bool ok[4] = {};
+        // Hexadecimal of the address as it lies in memory, in network order.
+        const quint32 network = ntohl(quint32(fields[1].toUInt(&ok[0], 16)));
+        const quint32 gateway = ntohl(quint32(fields[2].toUInt(&ok[1], 16)));
+        const unsigned flags = fields[3].toUInt(&ok[2], 16);
+        const quint32 mask = ntohl(quint32(fields[7].toUInt(&ok[3], 16)));
+        if (!(ok[0] && ok[1] && ok[2] && ok[3]) || !(flags & kUp) || (flags & kReject))
+            continue;
+        table.routes_.push_back({network & mask, mask, gateway == 0 && !(flags & kGateway)});
+    }
+    return table;
+}
+
+OnLinkRoutes OnLinkRoutes::OfThisMachine()
+{
+    QFile file(u"/proc/net/route"_s);
+    return Parse(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+}
+
+bool OnLinkRoutes::IsOnLink(quint32 address) const
+{
+    const Route* best = nullptr;
+    for (const Route& route : routes_)
+        if ((address & route.mask) == route.network && (!best || std::popcount(route.mask) > std::popcount(best->mask)))
+            best = &route;
+    return best && best->onLink;
+}
+
 std::vector<bool> EchoAll(const std::vector<quint32>& addresses, int timeoutMs, EchoMethod method)
 {
     std::vector<bool> alive(addresses.size(), false);
     EchoProbe probe(method);
     if (!probe.IsOpen())
         return alive;
+    const OnLinkRoutes routes = OnLinkRoutes::OfThisMachine();
     // The same address may be asked twice: every answer goes to each of its places.
     std::multimap<quint32, size_t> places;
     for (size_t i = 0; i < addresses.size(); ++i)
         places.emplace(addresses[i], i);
-    const auto deadline = EchoProbe::Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     auto take = [&](const std::vector<EchoResult>& results) {
         for (const EchoResult& result : results) {
             if (!result.alive)
@@ -334,16 +419,29 @@ std::vector<bool> EchoAll(const std::vector<quint32>& addresses, int timeoutMs, 
         }
     };
     size_t next = 0;
-    while (next < addresses.size() && EchoProbe::Clock::now() < deadline) {
-        if (probe.Send(addresses[next], MillisecondsUntil(deadline)))
+    bool admitted = false; // addresses[next] may go as far as the pacing goes
+    while (next < addresses.size() && !StopScope::Requested()) {
+        EchoProbe::Clock::duration wait{};
+        if (!admitted && routes.IsOnLink(addresses[next]) && !Pacer().Admit(EchoProbe::Clock::now(), &wait)) {
+            const int ms = int(std::clamp<qint64>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 1, 50));
+            if (probe.Pending() > 0)
+                take(probe.Wait(ms));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            continue;
+        }
+        admitted = true;
+        if (probe.Send(addresses[next], timeoutMs)) {
             ++next;
-        else if (probe.Pending() > 0)
-            take(probe.Wait(std::min(5, MillisecondsUntil(deadline))));
-        else
+            admitted = false;
+        } else if (probe.Pending() > 0) {
+            take(probe.Wait(5));
+        } else {
             break; // nothing in flight that could free what the send lacked
+        }
     }
     while (probe.Pending() > 0)
-        take(probe.Wait(MillisecondsUntil(deadline) + 1));
+        take(probe.Wait(timeoutMs + 1));
     return alive;
 }
 

@@ -84,9 +84,35 @@ private:
 // One echo, waiting up to `timeoutMs` for the reply.
 bool EchoOnce(quint32 address, int timeoutMs, EchoMethod method = EchoMethod::Auto);
 
-// One echo to every address at once; the answers in the order of the addresses. Returns within the time-out and
-// a little more, also for hundreds of addresses.
+// One echo to every address at once; the answers in the order of the addresses. Each echo has its own time-out
+// from its send. Returns within the time-out and a little more, also for thousands of addresses, except where
+// addresses on a link of this machine are paced (OnLinkRoutes). The thread's StopScope ends it early; the echoes
+// not sent by then count as unanswered.
 std::vector<bool> EchoAll(const std::vector<quint32>& addresses, int timeoutMs, EchoMethod method = EchoMethod::Auto);
+
+// The IPv4 routes of the main table, from the text of /proc/net/route, to tell which addresses are on a link of
+// this machine: an echo there first takes an entry of the kernel's neighbour table, for about 3 s while nobody
+// answers the ARP request. The table is the whole machine's (1024 entries by default); when it is full the kernel
+// drops further packets without a word, so a live host would seem dead. Echoes to on-link addresses are therefore
+// paced for the whole process: at most half the table's entries in any 3.5 s.
+class OnLinkRoutes
+{
+public:
+    static OnLinkRoutes Parse(const QByteArray& procNetRoute);
+    static OnLinkRoutes OfThisMachine();
+
+    // Whether the most specific route to `address` has no gateway; false where no route leads.
+    bool IsOnLink(quint32 address) const;
+
+private:
+    struct Route
+    {
+        quint32 network = 0;
+        quint32 mask = 0;
+        bool onLink = false;
+    };
+    std::vector<Route> routes_;
+};
 
 // The method that echoes would use now.
 EchoMethod AvailableEchoMethod();

@@ -1,5 +1,7 @@
 #include "discovery/addresses.h"
 #include "discovery/reachability.h"
+#include "discovery/scan.h"
+#include "discovery/shareaccess.h"
 #include "platform/hostnames.h"
 #include "platform/icmpecho.h"
 #include "platform/netbios.h"
@@ -179,6 +181,89 @@ TEST(HostNet, SweepOfManyAddressesOnOneSocketEndsWithinItsTimeOut)
                                                A(testnet::kSrv2Address), A(testnet::kSrv1Address)};
         EXPECT_EQ(answered, expected) << MethodName(method);
     }
+}
+
+class NoShares : public ShareAccess
+{
+public:
+    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
+    ListStatus ListFolder(const QString&, QList<ShareEntry>*) override { return ListStatus::Failed; }
+    bool FolderAccessible(const QString&) override { return false; }
+    bool FileExists(const QString&) override { return false; }
+    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
+};
+
+class NoFtp : public FtpConnector
+{
+public:
+    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
+                                           const std::function<bool()>&) override
+    {
+        return nullptr;
+    }
+};
+
+// /proc/net/route as this machine's kernel writes it (addresses in memory order); the most specific route decides.
+TEST(HostNet, OnLinkRoutesFollowTheMostSpecificRoute)
+{
+    const OnLinkRoutes routes = OnLinkRoutes::Parse(
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n" // default via 192.168.0.1
+        "eth0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n" // 192.168.0.0/24 on the link
+        "eth0\t8000A8C0\t0100A8C0\t0003\t0\t0\t0\t80FFFFFF\t0\t0\t0\n" // 192.168.0.128/25 via a gateway
+        "eth1\t00000A0A\t00000000\t0000\t0\t0\t0\t0000FFFF\t0\t0\t0\n" // 10.10.0.0/16, down
+        "eth1\t00000B0A\t00000000\t0201\t0\t0\t0\t0000FFFF\t0\t0\t0\n" // 10.11.0.0/16, reject
+        "eth2\t0000100A\t00000000\t0001\t0\t0\t0\n");                  // cut short
+    const struct
+    {
+        const char* address;
+        bool onLink;
+    } cases[] = {{"192.168.0.7", true}, {"192.168.0.200", false}, {"192.168.1.7", false},
+                 {"10.10.0.5", false},  {"10.11.0.5", false},     {"10.16.0.5", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(routes.IsOnLink(A(QString::fromLatin1(c.address))), c.onLink) << c.address;
+    EXPECT_FALSE(OnLinkRoutes::Parse({}).IsOnLink(A(u"192.168.0.7"_s)));
+}
+
+// The client's second link is a /20 on which every address is asked for by ARP. Each unanswered one holds an entry
+// of the kernel's neighbour table (1024 by default, for the whole machine) for about 3 s, and once the table is full
+// the kernel drops further echoes without a word: a sweep faster than the table empties lost every host behind the
+// first thousand addresses. Paced, it finds them, and Stop still ends it at once.
+TEST(HostNet, ASweepOfALinkWiderThanTheNeighbourTableFindsEveryHostAndStops)
+{
+    RequireTestNet();
+    SystemHostNetwork network;
+    NoShares shares;
+    NoFtp ftp;
+    ScanOptions options;
+    options.scanNetBios = false;
+    const AddressRange link{A(testnet::kLinkClientAddress) & ~0xFFFu, A(testnet::kLinkClientAddress) | 0xFFFu};
+    QStringList hosts;
+    std::mutex mutex;
+    ScanCallbacks callbacks;
+    callbacks.host = [&](TreeNode host) {
+        const std::lock_guard lock(mutex);
+        hosts << HostTextAddress(host.text);
+    };
+    std::atomic<bool> stop{false};
+    ScanCounters counters;
+    RunScan(ScanServices{network, shares, ftp}, link, options, stop, counters, callbacks);
+    hosts.sort();
+    EXPECT_EQ(hosts.join(u", "_s).toStdString(),
+              QString(testnet::kLinkClientAddress + u", "_s + testnet::kLinkHostAddress).toStdString());
+    EXPECT_EQ(counters.probed, 4096);
+
+    ScanCounters stopped;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop = true;
+    });
+    RunScan(ScanServices{network, shares, ftp}, link, options, stop, stopped, {});
+    stopper.join();
+    EXPECT_LT(clock.elapsed(), 500 + 2000);
+    EXPECT_LT(stopped.probed, 4096);
 }
 
 // The sysctl and the capability are changed for a thread of the test in a network namespace of its own, which other

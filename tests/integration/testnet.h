@@ -54,6 +54,9 @@ inline const QStringList kSmbShares = {u"Public"_s, u"Second"_s, u"Admin$"_s, u"
 // The bad host (see above).
 inline const QString kStallAddress = u"198.18.0.201"_s;
 inline const QString kEndlessAddress = u"198.18.0.202"_s;
+// The client's second link, 198.19.0.0/20, without static neighbours: its one other host is in its last /24.
+inline const QString kLinkClientAddress = u"198.19.0.1"_s;
+inline const QString kLinkHostAddress = u"198.19.15.200"_s;
 inline constexpr int kDripFtpPort = 21;           // on kStallAddress: every listing's data drips
 inline constexpr int kDripGreetingFtpPort = 2121; // on kStallAddress: the greeting drips
 inline constexpr int kDripIntervalMs = 2000;      // one byte every this long

@@ -242,7 +242,8 @@ TEST(TestNet, NetbiosNameAnswersUnicastAndBroadcast)
 TEST(TestNet, ClientHasNoWayOut)
 {
     RequireTestNet();
-    // Routes of the namespace: no default route, so only 198.18.0.0/16 (and loopback) can be reached.
+    // Routes of the namespace: no default route, so only 198.18.0.0/16, the link 198.19.0.0/20 (and loopback) can be
+    // reached.
     QFile routes(u"/proc/net/route"_s);
     ASSERT_TRUE(routes.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = routes.readAll().split('\n');
@@ -254,7 +255,7 @@ TEST(TestNet, ClientHasNoWayOut)
         ++count;
         EXPECT_NE(fields[1], "00000000") << "default route on " << fields[0].toStdString();
     }
-    EXPECT_EQ(count, 2); // 198.18.0.0/24 on-link, 198.18.0.0/16 via the router
+    EXPECT_EQ(count, 3); // 198.18.0.0/24 and 198.19.0.0/20 on-link, 198.18.0.0/16 via the router
 
     QFile range(u"/proc/sys/net/ipv4/ping_group_range"_s);
     ASSERT_TRUE(range.open(QIODevice::ReadOnly));

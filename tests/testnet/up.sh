@@ -60,12 +60,13 @@ started=$EPOCHREALTIME
 # --- namespaces and links -------------------------------------------------------------------------------------------
 # Batched: each ip or sysctl call costs a process start, which is slow on a loaded machine.
 nsx() { ip netns exec "$@"; }
-printf 'netns add %s\n' "$NS_CLIENT" "$NS_SRV1" "$NS_SRV2" "$NS_BAD" | ip -batch -
+printf 'netns add %s\n' "$NS_CLIENT" "$NS_SRV1" "$NS_SRV2" "$NS_BAD" "$NS_LINK" | ip -batch -
 # No IPv6 on the test links (the client keeps ::1 on loopback); the router forwards nothing.
 nsx "$NS_ROUTER" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1 net.ipv4.ip_forward=0
 nsx "$NS_SRV1" sysctl -qw net.ipv6.conf.default.disable_ipv6=1
 nsx "$NS_SRV2" sysctl -qw net.ipv6.conf.default.disable_ipv6=1
 nsx "$NS_BAD" sysctl -qw net.ipv6.conf.default.disable_ipv6=1
+nsx "$NS_LINK" sysctl -qw net.ipv6.conf.default.disable_ipv6=1
 # ping_group_range as desktops have it; a new namespace starts with "1 0", which forbids ping sockets.
 nsx "$NS_CLIENT" sysctl -qw net.ipv6.conf.default.disable_ipv6=1 net.ipv4.ping_group_range="0 2147483647"
 
@@ -109,6 +110,14 @@ host_links "$IP_SRV2" | ip -n "$NS_SRV2" -batch -
         echo "neigh replace $NET_PREFIX.$i lladdr $mac dev eth0 nud permanent"
     done
 } | ip -n "$NS_CLIENT" -batch -
+
+ip -n "$NS_CLIENT" -batch - <<EOF
+link add link0 type veth peer name eth0 netns $NS_LINK
+addr add $LINK_CLIENT/$LINK_PREFIX_LENGTH dev link0
+link set link0 up
+EOF
+printf '%s\n' "link set lo up" "addr add $LINK_HOST/$LINK_PREFIX_LENGTH dev eth0" "link set eth0 up" |
+    ip -n "$NS_LINK" -batch -
 
 # The router answers nothing: traffic for any address but the hosts (and the broadcast) is dropped before
 # routing, and the router sends no ICMP error of its own.

@@ -451,8 +451,8 @@ TEST(Scan, RunScanSlicesLargeSubRanges)
         size_t largest;
     };
     const Case cases[] = {
-        {"10.0.0.0", "10.0.15.255", 4096, 10, 410}, // 410 or 409 per thread: one slice each
-        {"10.0.0.0", "10.0.31.255", 8192, 20, 512}, // 820 or 819 per thread: 512, then the rest
+        {"10.0.0.0", "10.0.31.255", 8192, 10, 820},    // 820 or 819 per thread: one slice each
+        {"10.0.0.0", "10.0.127.255", 32768, 20, 2048}, // 3277 or 3276 per thread: 2048, then the rest
     };
     for (const Case& c : cases) {
         Lan lan;
