@@ -104,8 +104,9 @@ struct FtpTreeLister::Parallel
             return children;
         };
         callbacks.close = [this](int n) { extra[size_t(n)].reset(); };
-        prefetcher =
-            std::make_unique<Prefetcher>(std::move(callbacks), Prefetcher::Options{sessions, kPrefetchWindow, deepest});
+        prefetcher = std::make_unique<Prefetcher>(
+            std::move(callbacks),
+            Prefetcher::Options{sessions, kPrefetchWindow, deepest, more.connector->AddsListersOnlyWhilePaid()});
     }
 
     ~Parallel()

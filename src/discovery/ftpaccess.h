@@ -83,6 +83,9 @@ public:
     // How many sessions to one server a walk may list through at once, its own included (at most
     // kMaxFtpWalkSessions); 1: a walk lists on its own session only.
     virtual int WalkSessions() const { return 1; }
+    // Whether a walk adds sessions only while they raise its rate of listings (FolderPrefetcher); false: up to
+    // WalkSessions() whenever folders wait.
+    virtual bool AddsListersOnlyWhilePaid() const { return true; }
 };
 
 // A walk lists through at most this many sessions to its server at once.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -17,6 +18,9 @@ inline constexpr int kMaxWalkListers = 4;
 // Listings a walk may have ahead of it (being listed, or listed and not yet taken): bounds the memory held, and the
 // folders listed in vain where a link loop makes a tree look endless.
 inline constexpr int kPrefetchWindow = 16;
+// Listings over which a count of listers is timed, and the longest it is timed.
+inline constexpr int kProbeListings = 16;
+inline constexpr std::chrono::milliseconds kProbeMs{250};
 
 // Lists the folders a depth-first walk will enter ahead of it, on up to `listers` listers at once, while the walk
 // itself stays sequential and decides everything as before (loop guard, caps, stop, order).
@@ -30,6 +34,12 @@ inline constexpr int kPrefetchWindow = 16;
 // Folder: what a lister needs to list one folder. Listing: what listing it gives the walk (also a failed listing).
 // Lister 0 is started with the prefetcher; others are started one by one while more folders wait than listers are
 // idle, until one cannot be opened: the walk then goes on with the listers it has.
+//
+// A lister is added only while they pay. Each count of listers is timed over kProbeListings listings: a lister that
+// did not raise the rate by a sixth is ended after its listing, and the walk goes on with one fewer and adds none.
+// A server that serves one session as fast as several (one process for all, or a machine at its limit) is not made
+// to serve more. Listings that take longer than kProbeMs each (a far or slow server) are not timed: there more
+// listers always pay.
 template <typename Folder, typename Listing> class FolderPrefetcher
 {
 public:
@@ -60,7 +70,8 @@ public:
     {
         int listers = kMaxWalkListers;
         int window = kPrefetchWindow;
-        int maxDepth = 64; // folders deeper below the start are listed only when the walk asks for them
+        int maxDepth = 64;         // folders deeper below the start are listed only when the walk asks for them
+        bool onlyWhilePaid = true; // false: listers are added whenever folders wait, timed or not
     };
 
     FolderPrefetcher(Callbacks callbacks, Options options) : callbacks_(std::move(callbacks)), options_(options)
@@ -69,6 +80,7 @@ public:
         options_.window = std::max(options_.window, 0);
         std::lock_guard lock(mutex_);
         StartLister();
+        StartProbe();
     }
 
     FolderPrefetcher(const FolderPrefetcher&) = delete;
@@ -104,7 +116,11 @@ public:
         node->awaited = true;
         if (node->state == State::Queued)
             MoreWork(0);
-        listed_.wait(lock, [&] { return closing_ || exhausted_ || node->state == State::Listed; });
+        // Woken now and then: a count of listers whose listings all take long is done being timed.
+        while (
+            !listed_.wait_for(lock, kProbeMs, [&] { return closing_ || exhausted_ || node->state == State::Listed; }))
+            if (EndProbe(false))
+                MoreWork(0);
         if (node->state != State::Listed)
             return std::nullopt;
         std::optional<Listing> listing = std::move(node->listing);
@@ -196,13 +212,52 @@ private:
             return;
         if (idle_ > 0)
             work_.notify_all();
-        if (waiting > idle && !refused_ && !closing_ && int(threads_.size()) < options_.listers)
+        if (waiting > idle && !refused_ && !closing_ && int(threads_.size()) < options_.listers &&
+            (!options_.onlyWhilePaid || (probed_ && !saturated_)))
             StartLister();
+    }
+
+    using Clock = std::chrono::steady_clock;
+
+    // Times the listers working now, from now on.
+    void StartProbe()
+    {
+        probed_ = false;
+        probeStart_ = Clock::now();
+        probeDone_ = 0;
+    }
+
+    // Ends the timing of the listers working now once it has seen enough (`completed`: one more listing came).
+    // True when one more lister may now be added.
+    bool EndProbe(bool completed)
+    {
+        if (probed_ || starting_ > 0)
+            return false; // done, or a lister is still being opened: its count is not timed yet
+        if (completed)
+            ++probeDone_;
+        const auto took = Clock::now() - probeStart_;
+        if (probeDone_ >= kProbeListings) {
+            const double rate = probeDone_ / std::chrono::duration<double>(took).count();
+            if (lastRate_ > 0 && rate < lastRate_ * 7 / 6 && working_ > 1) {
+                saturated_ = true;
+                retire_ = newest_; // no gain: the newest lister ends after its listing
+                work_.notify_all();
+                return false;
+            }
+            lastRate_ = rate;
+        } else if (took >= kProbeMs) {
+            lastRate_ = 0; // listings too slow to time: more listers pay
+        } else {
+            return false;
+        }
+        probed_ = true;
+        return true;
     }
 
     void StartLister()
     {
         const int index = int(threads_.size());
+        probed_ = false; // the next count is timed once the new lister works
         ++live_;
         ++starting_;
         try {
@@ -261,6 +316,14 @@ private:
         const bool opened = index == 0 || !callbacks_.open || callbacks_.open(index);
         std::unique_lock lock(mutex_);
         --starting_;
+        if (opened) {
+            ++working_;
+            newest_ = index;
+            if (index > 0)
+                StartProbe();
+        } else {
+            probed_ = true; // the count working is the one timed before
+        }
         if (!opened) {
             refused_ = true;
             Ended();
@@ -270,7 +333,7 @@ private:
             return;
         }
         for (;;) {
-            if (closing_)
+            if (closing_ || index == retire_)
                 break;
             Iterator node = NextWork();
             if (node == order_.end()) {
@@ -308,12 +371,15 @@ private:
                 if (node->awaited)
                     listed_.notify_all();
             }
+            if (canGoOn)
+                EndProbe(true);
             if (!canGoOn) {
                 MoreWork(0);
                 break;
             }
             MoreWork(1);
         }
+        --working_;
         Ended();
         work_.notify_all();
         lock.unlock();
@@ -334,6 +400,16 @@ private:
     int idle_ = 0;     // listers waiting for work
     int starting_ = 0; // listers started that have not yet looked for work (opening, say)
     int live_ = 0;     // listers started and not ended
+    int working_ = 0;  // listers opened and not ended
+    int newest_ = 0;   // the lister opened last
+    int retire_ = -1;  // a lister that ends after its listing: it did not pay
+    // The timing of the listers working now: since when, listings done, whether it is over; the rate of the count
+    // timed before (listings a second; 0: too slow to time).
+    Clock::time_point probeStart_;
+    int probeDone_ = 0;
+    bool probed_ = false;
+    double lastRate_ = 0;
+    bool saturated_ = false; // no lister is added any more
     bool refused_ = false;
     bool exhausted_ = false; // no lister is left
     std::atomic<bool> closing_{false};

@@ -86,7 +86,8 @@ struct ShareTreeLister::Parallel
         };
         callbacks.close = [](int) {};
         prefetcher =
-            std::make_unique<Prefetcher>(std::move(callbacks), Prefetcher::Options{listers, kPrefetchWindow, deepest});
+            std::make_unique<Prefetcher>(std::move(callbacks), Prefetcher::Options{listers, kPrefetchWindow, deepest,
+                                                                                   access.AddsListersOnlyWhilePaid()});
     }
 
     ~Parallel()

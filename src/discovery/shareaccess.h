@@ -95,6 +95,9 @@ public:
 
     // How many folder listings may run at once from different threads; 1: a walk lists one folder at a time.
     virtual int ParallelListings() const { return 1; }
+    // Whether a walk adds listers only while they raise its rate of listings (FolderPrefetcher); false: up to
+    // ParallelListings() whenever folders wait.
+    virtual bool AddsListersOnlyWhilePaid() const { return true; }
 
     // Whether `path` names an existing file (not a folder) that can be reached.
     virtual bool FileExists(const QString& path) = 0;

@@ -563,20 +563,36 @@ bool FtpClient::ReadListing(const QString& path, QByteArray* listing, bool* refu
         *refused = true; // a name that cannot be sent: this folder only
         return false;
     }
-    Reply reply;
-    if (!Command("CWD " + encoded, &reply, error))
-        return false;
-    if (reply.code < 200 || reply.code > 299) {
-        *error = u"cannot enter "_s + path + u": "_s + ReplyText(reply.code, reply.text);
-        *refused = RefusesTheFolder(reply.code);
-        return false;
-    }
     refusedCode_ = 0;
-    Socket data(StartTransfer(mlsd_ ? "MLSD" : "LIST", error));
-    if (data.get() < 0 && mlsd_ && (refusedCode_ == 500 || refusedCode_ == 502)) {
-        mlsd_ = false; // FEAT named MLST, but the server does not know MLSD after all
-        refusedCode_ = 0;
-        data.reset(StartTransfer("LIST", error));
+    Socket data;
+    bool asked = false;
+    if (mlsd_ && mlsdTakesPath_) {
+        // MLSD names its folder itself: one command less for each folder than CWD first.
+        asked = true;
+        data.reset(StartTransfer("MLSD " + encoded, error));
+        if (data.get() < 0 && (refusedCode_ == 500 || refusedCode_ == 501 || refusedCode_ == 502)) {
+            mlsdTakesPath_ = false; // a server that wants the folder entered first
+            asked = false;
+            refusedCode_ = 0;
+        } else if (data.get() < 0 && refusedCode_ != 0) {
+            *error = u"cannot enter "_s + path + u": "_s + *error;
+        }
+    }
+    if (!asked) {
+        Reply reply;
+        if (!Command("CWD " + encoded, &reply, error))
+            return false;
+        if (reply.code < 200 || reply.code > 299) {
+            *error = u"cannot enter "_s + path + u": "_s + ReplyText(reply.code, reply.text);
+            *refused = RefusesTheFolder(reply.code);
+            return false;
+        }
+        data.reset(StartTransfer(mlsd_ ? "MLSD" : "LIST", error));
+        if (data.get() < 0 && mlsd_ && (refusedCode_ == 500 || refusedCode_ == 502)) {
+            mlsd_ = false; // FEAT named MLST, but the server does not know MLSD after all
+            refusedCode_ = 0;
+            data.reset(StartTransfer("LIST", error));
+        }
     }
     if (data.get() < 0) {
         *refused = RefusesTheFolder(refusedCode_);
@@ -595,6 +611,7 @@ bool FtpClient::ReadListing(const QString& path, QByteArray* listing, bool* refu
         listing->append(buffer, n);
     }
     data.reset();
+    Reply reply;
     if (!ReadReply(&reply, timeouts_.replyMs, error))
         return false;
     if (reply.code != 226 && reply.code != 250) {

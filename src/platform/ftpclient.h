@@ -77,6 +77,7 @@ private:
     QByteArray input_; // control bytes read but not yet used
     bool mlsd_ = false;
     bool unique_ = false;                 // MLSD lists the "unique" fact
+    bool mlsdTakesPath_ = true;           // "MLSD path" works; else CWD first
     int refusedCode_ = 0;                 // the reply that refused the last transfer command
     QHash<QString, QByteArray> rawNames_; // names that were not UTF-8, by the text they were read as
 };

@@ -304,6 +304,7 @@ public:
         SilentData,
         ListOnly,
         UnknownMlsd,
+        MlsdWithoutPath,      // "MLSD path" is refused as a syntax error: CWD, then MLSD
         AbortedTransfer,      // the listing's data connection closes early and the transfer is reported aborted
         LosesConnectionInSub, // LIST only; listing "/sub/" ends the control connection without a word
         DripListing,          // the listing comes a byte every 250 ms, complete after 10 s
@@ -396,9 +397,19 @@ private:
         int dataListener = -1;
         QByteArray cwd;
         for (int i = 0; i < 20; ++i) {
-            const QByteArray command = ReadCommand(control);
+            QByteArray command = ReadCommand(control);
             if (command.isEmpty())
                 break;
+            if (command.startsWith("MLSD ") && mode_ == Mode::MlsdWithoutPath) {
+                Say(control, "501 No arguments, please\r\n");
+                ::close(dataListener);
+                dataListener = -1;
+                continue;
+            }
+            if (command.startsWith("MLSD ")) {
+                cwd = command.mid(5);
+                command = "MLSD";
+            }
             if (command.startsWith("USER")) {
                 Say(control, "230 in\r\n");
             } else if (command == "FEAT") {
@@ -444,6 +455,13 @@ private:
                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     ::close(data);
                     break;
+                }
+                if (mode_ == Mode::MlsdWithoutPath) {
+                    Say(data, "type=file;size=5;modify=20240102000000; old file.txt\r\n"
+                              "type=dir;modify=20240102000000; sub\r\n");
+                    ::close(data);
+                    Say(control, "226 done\r\n");
+                    continue;
                 }
                 Say(data, "total 2\r\n-rw-r--r-- 1 u g 5 Jan  2  2024 old file.txt\r\n"
                           "drwxr-xr-x 2 u g 4096 Jan  2  2024 sub\r\n"
@@ -570,6 +588,25 @@ TEST(FtpFaults, ServerThatOffersMlstButRefusesMlsdIsListedWithList)
     ASSERT_TRUE(session->ListFolder(u"/"_s, &entries, &error)) << error.toStdString();
     EXPECT_FALSE(session->usesMlsd());
     EXPECT_EQ(entries.size(), 3);
+}
+
+// MLSD names its folder; a server that refuses the name is asked with CWD first, for the rest of the session.
+TEST(FtpFaults, ServerWhoseMlsdTakesNoPathIsListedAfterCwd)
+{
+    ScriptedServer server(ScriptedServer::Mode::MlsdWithoutPath);
+    auto session = FtpClient::Open(u"127.0.0.1"_s, server.port(), Anonymous(), kShort);
+    ASSERT_TRUE(session);
+    QList<FtpEntry> entries;
+    QString error;
+    for (const QString& folder : {u"/"_s, u"/sub/"_s}) {
+        ASSERT_TRUE(session->ListFolder(folder, &entries, &error)) << error.toStdString();
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_EQ(entries[0].name, u"old file.txt"_s);
+        EXPECT_TRUE(entries[1].isFolder);
+    }
+    EXPECT_TRUE(session->usesMlsd());
+    EXPECT_FALSE(session->ListFolder(u"/missing/"_s, &entries, &error));
+    EXPECT_TRUE(error.startsWith(u"cannot enter /missing/"_s)) << error.toStdString();
 }
 
 namespace {

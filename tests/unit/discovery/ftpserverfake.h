@@ -195,6 +195,8 @@ public:
         return std::make_unique<FakeFtpSession>(server_, ++server_.opened);
     }
     int WalkSessions() const override { return walkSessions_; }
+    // Listings here take no time, so that no extra session would pay: the tests look at the sessions a walk can have.
+    bool AddsListersOnlyWhilePaid() const override { return false; }
 
     QStringList logins; // the user of every login tried
 

@@ -268,10 +268,10 @@ TEST(FolderPrefetcher, WalksSeeWhatASequentialWalkSees)
                                      .toStdString());
                     Record record;
                     const unsigned seed = unsigned(random());
-                    EXPECT_TRUE(
-                        SameLines(PrefetchedWalk(tree, Callbacks(tree, record, seed),
-                                                 {listers, window, v.limits.maxDepth}, v.limits, record, v.stopAt),
-                                  expected));
+                    EXPECT_TRUE(SameLines(PrefetchedWalk(tree, Callbacks(tree, record, seed),
+                                                         {listers, window, v.limits.maxDepth, false}, v.limits, record,
+                                                         v.stopAt),
+                                          expected));
                     EXPECT_LE(record.mostAhead, window);
                     EXPECT_LE(record.deepest, v.limits.maxDepth);
                     EXPECT_LE(int(record.listers.size()), listers);
@@ -310,8 +310,8 @@ TEST(FolderPrefetcher, ListingsThatEndOutOfOrderAreTakenInWalkOrder)
         changed.notify_all();
         return true;
     };
-    EXPECT_TRUE(
-        SameLines(PrefetchedWalk(tree, callbacks, {4, kPrefetchWindow, 64}, {}, record), SequentialWalk(tree, {})));
+    EXPECT_TRUE(SameLines(PrefetchedWalk(tree, callbacks, {4, kPrefetchWindow, 64, false}, {}, record),
+                          SequentialWalk(tree, {})));
     const qsizetype a = finished.indexOf(u"/a/"_s);
     const qsizetype c = finished.indexOf(u"/c/"_s);
     ASSERT_GE(a, 0);
@@ -331,9 +331,9 @@ TEST(FolderPrefetcher, ALinkLoopStaysBounded)
     for (const int window : {2, kPrefetchWindow}) {
         Record record;
         const WalkLimits limits{.maxDepth = 40, .maxEntries = kMaxWalkEntries};
-        EXPECT_TRUE(
-            SameLines(PrefetchedWalk(tree, Callbacks(tree, record, 2), {4, window, limits.maxDepth}, limits, record),
-                      SequentialWalk(tree, limits)));
+        EXPECT_TRUE(SameLines(
+            PrefetchedWalk(tree, Callbacks(tree, record, 2), {4, window, limits.maxDepth, false}, limits, record),
+            SequentialWalk(tree, limits)));
         EXPECT_LE(record.mostAhead, window);
         EXPECT_LE(record.listings, record.taken + window + 1);
         EXPECT_LE(record.deepest, limits.maxDepth);
@@ -360,7 +360,7 @@ TEST(FolderPrefetcher, ListersThatCannotBeHadAreDoneWithout)
         callbacks.close = [&](int) { ++closed; };
         int started = 0;
         {
-            Prefetcher prefetcher(callbacks, {4, kPrefetchWindow, 64});
+            Prefetcher prefetcher(callbacks, {4, kPrefetchWindow, 64, false});
             EXPECT_TRUE(SameLines(Walk(
                                       [&](const QString& path, int depth) {
                                           return prefetcher.Take(Request{path, -1}, depth).value_or(Listing{});
@@ -390,9 +390,71 @@ TEST(FolderPrefetcher, ListersThatCannotBeHadAreDoneWithout)
         }
         return list(lister, r, listing);
     };
-    EXPECT_TRUE(SameLines(PrefetchedWalk(tree, callbacks, {4, kPrefetchWindow, 64}, {}, record), expected));
+    EXPECT_TRUE(SameLines(PrefetchedWalk(tree, callbacks, {4, kPrefetchWindow, 64, false}, {}, record), expected));
     EXPECT_EQ(record.listers, std::set<int>{0});
     EXPECT_LE(givenUp.size(), 3); // each gave up once, and ended
+}
+
+// Listers are added while they raise the rate of listings: on a server that takes several listings at once (each
+// waits 3 ms on the network, say) up to four work; on one that serves one listing at a time (one process for all,
+// 2 ms each) a lister soon does not pay and ends, and none more is tried. Listings slower than the timing window
+// (300 ms each) are not timed: more listers are added at once. (On a busy machine a second lister may pay on the
+// serial server too, as it hides the scheduling of the first; never all four.)
+TEST(FolderPrefetcher, ListersAreAddedWhileTheyPay)
+{
+    Tree wide;
+    for (int i = 1; i <= 150; ++i) {
+        wide.folders.push_back({});
+        wide.folders[size_t((i - 1) / 8)].subfolders.append({u"d"_s + QString::number(i), i});
+    }
+    const QStringList expected = SequentialWalk(wide, {});
+    std::mutex oneAtATime;
+    const struct
+    {
+        const char* server;
+        std::chrono::milliseconds each;
+        bool serial;
+        int fewest;
+        int most;
+        int walked; // folders walked; fewer for the slow server
+    } cases[] = {{"parallel", std::chrono::milliseconds(3), false, 3, 4, 151},
+                 {"serial", std::chrono::milliseconds(2), true, 1, 3, 151},
+                 {"slow", std::chrono::milliseconds(300), false, 4, 4, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        Tree tree = wide;
+        if (c.walked < 151) // the root and its eight subfolders only
+            for (size_t i = 1; i < tree.folders.size(); ++i)
+                tree.folders[i].subfolders.clear();
+        Record record;
+        std::atomic<int> closed{0};
+        Prefetcher::Callbacks callbacks = Callbacks(tree, record, 1);
+        const auto list = callbacks.list;
+        callbacks.list = [&](int lister, const Request& r, Listing* listing) {
+            if (c.serial) {
+                std::lock_guard lock(oneAtATime);
+                std::this_thread::sleep_for(c.each);
+            } else {
+                std::this_thread::sleep_for(c.each);
+            }
+            return list(lister, r, listing);
+        };
+        callbacks.close = [&](int) { ++closed; };
+        int started = 0;
+        {
+            Prefetcher prefetcher(callbacks, {4, kPrefetchWindow, 64});
+            const QStringList walked = Walk(
+                [&](const QString& path, int depth) {
+                    return prefetcher.Take(Request{path, -1}, depth).value_or(Listing{});
+                },
+                {});
+            EXPECT_TRUE(SameLines(walked, c.walked < 151 ? SequentialWalk(tree, {}) : expected));
+            started = prefetcher.StartedListers();
+        }
+        EXPECT_GE(started, c.fewest);
+        EXPECT_LE(started, c.most);
+        EXPECT_EQ(closed, started - 1);
+    }
 }
 
 // Close while the walk waits: Take returns at once, without waiting for the listing under way.
