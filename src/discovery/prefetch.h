@@ -227,12 +227,20 @@ private:
         probeDone_ = 0;
     }
 
+    // A new lister has made its first listing (which carried its start: a session's login, a worker's start and
+    // connection), or will make none: the count working now is timed from here.
+    void Warmed()
+    {
+        if (--warming_ == 0)
+            StartProbe();
+    }
+
     // Ends the timing of the listers working now once it has seen enough (`completed`: one more listing came).
     // True when one more lister may now be added.
     bool EndProbe(bool completed)
     {
-        if (probed_ || starting_ > 0)
-            return false; // done, or a lister is still being opened: its count is not timed yet
+        if (probed_ || warming_ > 0)
+            return false; // done, or a lister is still being readied: its count is not timed yet
         if (completed)
             ++probeDone_;
         const auto took = Clock::now() - probeStart_;
@@ -260,10 +268,14 @@ private:
         probed_ = false; // the next count is timed once the new lister works
         ++live_;
         ++starting_;
+        if (index > 0)
+            ++warming_;
         try {
             threads_.emplace_back([this, index] { RunLister(index); });
         } catch (const std::system_error&) {
             --starting_;
+            if (index > 0)
+                Warmed();
             refused_ = true;
             Ended();
         }
@@ -319,10 +331,8 @@ private:
         if (opened) {
             ++working_;
             newest_ = index;
-            if (index > 0)
-                StartProbe();
         } else {
-            probed_ = true; // the count working is the one timed before
+            Warmed();
         }
         if (!opened) {
             refused_ = true;
@@ -332,6 +342,7 @@ private:
                 callbacks_.close(index);
             return;
         }
+        bool first = true;
         for (;;) {
             if (closing_ || index == retire_)
                 break;
@@ -371,14 +382,19 @@ private:
                 if (node->awaited)
                     listed_.notify_all();
             }
-            if (canGoOn)
+            if (index > 0 && first)
+                Warmed(); // its first listing carried its start: the count is timed from here
+            else if (canGoOn)
                 EndProbe(true);
+            first = false;
             if (!canGoOn) {
                 MoreWork(0);
                 break;
             }
             MoreWork(1);
         }
+        if (index > 0 && first)
+            Warmed();
         --working_;
         Ended();
         work_.notify_all();
@@ -401,6 +417,7 @@ private:
     int starting_ = 0; // listers started that have not yet looked for work (opening, say)
     int live_ = 0;     // listers started and not ended
     int working_ = 0;  // listers opened and not ended
+    int warming_ = 0;  // listers started that have not yet made their first listing
     int newest_ = 0;   // the lister opened last
     int retire_ = -1;  // a lister that ends after its listing: it did not pay
     // The timing of the listers working now: since when, listings done, whether it is over; the rate of the count

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -67,23 +68,30 @@ public:
         budget_ = size_t(std::max(ok ? entries : kDefaultNeighbourTable, 256) / 2);
     }
 
-    // Admits one more echo now, or tells how long until one may go.
-    bool Admit(EchoProbe::Clock::time_point now, EchoProbe::Clock::duration* wait)
+    // Admits an echo to `address` now, or tells how long until one may go. An address asked within the hold still
+    // has its entry and takes no other.
+    bool Admit(quint32 address, EchoProbe::Clock::time_point now, EchoProbe::Clock::duration* wait)
     {
         const std::lock_guard lock(mutex_);
-        while (!sent_.empty() && now - sent_.front() >= kNeighbourHold)
+        while (!sent_.empty() && now - sent_.front().first >= kNeighbourHold) {
+            held_.erase(sent_.front().second);
             sent_.pop_front();
+        }
+        if (held_.count(address))
+            return true;
         if (sent_.size() >= budget_) {
-            *wait = sent_.front() + kNeighbourHold - now;
+            *wait = sent_.front().first + kNeighbourHold - now;
             return false;
         }
-        sent_.push_back(now);
+        sent_.emplace_back(now, address);
+        held_.insert(address);
         return true;
     }
 
 private:
     std::mutex mutex_;
-    std::deque<EchoProbe::Clock::time_point> sent_;
+    std::deque<std::pair<EchoProbe::Clock::time_point, quint32>> sent_; // new entries, oldest first
+    std::unordered_set<quint32> held_;                                  // their addresses
     size_t budget_ = kDefaultNeighbourTable / 2;
 };
 
@@ -422,7 +430,8 @@ std::vector<bool> EchoAll(const std::vector<quint32>& addresses, int timeoutMs, 
     bool admitted = false; // addresses[next] may go as far as the pacing goes
     while (next < addresses.size() && !StopScope::Requested()) {
         EchoProbe::Clock::duration wait{};
-        if (!admitted && routes.IsOnLink(addresses[next]) && !Pacer().Admit(EchoProbe::Clock::now(), &wait)) {
+        if (!admitted && routes.IsOnLink(addresses[next]) &&
+            !Pacer().Admit(addresses[next], EchoProbe::Clock::now(), &wait)) {
             const int ms = int(std::clamp<qint64>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 1, 50));
             if (probe.Pending() > 0)
                 take(probe.Wait(ms));

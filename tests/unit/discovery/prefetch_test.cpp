@@ -419,12 +419,12 @@ TEST(FolderPrefetcher, ListersAreAddedWhileTheyPay)
         int walked; // folders walked; fewer for the slow server
     } cases[] = {{"parallel", std::chrono::milliseconds(3), false, 3, 4, 151},
                  {"serial", std::chrono::milliseconds(2), true, 1, 3, 151},
-                 {"slow", std::chrono::milliseconds(300), false, 4, 4, 9}};
+                 {"slow", std::chrono::milliseconds(300), false, 3, 4, 17}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
         Tree tree = wide;
-        if (c.walked < 151) // the root and its eight subfolders only
-            for (size_t i = 1; i < tree.folders.size(); ++i)
+        if (c.walked < 151) // the root, its eight subfolders, and the eight of the first
+            for (size_t i = 2; i < tree.folders.size(); ++i)
                 tree.folders[i].subfolders.clear();
         Record record;
         std::atomic<int> closed{0};
