@@ -144,7 +144,7 @@ bool FileSearchSession::Start(const FileSearchServices& services, const QString&
                               const ScanOptions& options)
 {
     if (m_running || !services.network || !services.shares || rangeText.isEmpty() || masksText.isEmpty() ||
-        GetLocalAddress(*services.network) == u"127.0.0.1"_s)
+        !HasNetworkAddress(*services.network))
         return false;
     Join();
     m_stop = false;

@@ -11,6 +11,21 @@ QString GetLocalAddress(HostNetwork& network)
     return address.isEmpty() ? u"127.0.0.1"_s : address;
 }
 
+bool IsNetworkAddress(const QString& localAddress)
+{
+    return localAddress != u"127.0.0.1"_s;
+}
+
+bool HasNetworkAddress(HostNetwork& network)
+{
+    return IsNetworkAddress(GetLocalAddress(network));
+}
+
+bool IsFtpAddress(const QString& address)
+{
+    return address.contains(u"ftp://"_s);
+}
+
 QString HostOfAddress(const QString& address)
 {
     const qsizetype ftp = address.indexOf(u"ftp://"_s);

@@ -295,7 +295,7 @@ void ScanSession::Join()
 
 bool ScanSession::Start(const QString& rangeText, const ScanOptions& options)
 {
-    if (m_running || rangeText.isEmpty() || GetLocalAddress(m_services.network) == u"127.0.0.1"_s)
+    if (m_running || rangeText.isEmpty() || !HasNetworkAddress(m_services.network))
         return false;
     Join();
     m_stop = false;

@@ -19,11 +19,6 @@
 
 using namespace Qt::StringLiterals;
 
-bool IsFtpFolder(const QString& folder)
-{
-    return folder.contains(u"ftp://"_s);
-}
-
 QString FtpFolderPath(const QString& folder)
 {
     const QString host = HostOfAddress(folder);
@@ -161,7 +156,7 @@ CheckResult CheckFavorite(const CheckRequest& request, const CheckServices& serv
     CheckResult result;
     result.favoriteId = request.favoriteId;
     result.startedAt = request.startedAt;
-    result.ftp = IsFtpFolder(request.folder);
+    result.ftp = IsFtpAddress(request.folder);
     result.host = HostOfAddress(request.folder);
     const std::function<bool()> stop = [&] { return services.stop && services.stop->load(); };
     // A share listing waiting on its server in a worker process ends at Stop too.

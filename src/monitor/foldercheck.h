@@ -84,9 +84,6 @@ struct CheckResult
     std::optional<MergeBase> mergedFrom;
 };
 
-// A Folder holding "ftp://" is an FTP folder; any other is a share folder.
-bool IsFtpFolder(const QString& folder);
-
 // The FTP path of an FTP Folder: everything after "ftp://" and the host, always ending with "/" ("/" for a Folder
 // without a path), so entries never run a folder name and a file name together.
 QString FtpFolderPath(const QString& folder);

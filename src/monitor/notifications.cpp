@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/smtptrust.h"
 #include "app/texts.h"
+#include "discovery/reachability.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,7 +15,7 @@ QString NoticeAlertText(const QString& title)
 NoticeMailPlan PrepareNoticeMail(const Settings& settings, const QString& localAddress, const QString& title,
                                  const QStringList& foundFiles, MailMessage* message, QString* error)
 {
-    if (localAddress == u"127.0.0.1"_s)
+    if (!IsNetworkAddress(localAddress))
         return NoticeMailPlan::Skip;
     if (settings.MailRecipient.isEmpty() || settings.SmtpServer.isEmpty() || settings.SmtpLogin.isEmpty() ||
         settings.SmtpPassword.isEmpty())

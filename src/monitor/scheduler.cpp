@@ -48,7 +48,7 @@ void Scheduler::Timer1Timer(const QDateTime& now)
     }
     if (m_run)
         return;
-    if (GetLocalAddress(*m_services.network) == u"127.0.0.1"_s)
+    if (!HasNetworkAddress(*m_services.network))
         return;
     // Of the due tasks, the one whose last run started longest ago (table order among equals): a task that is due
     // again at once never keeps the others waiting.

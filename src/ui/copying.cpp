@@ -44,11 +44,6 @@ CopiedFile CopyOneFile(const CopyServices& services, const QString& source, cons
 
 } // namespace
 
-bool IsFtpAddress(const QString& address)
-{
-    return address.contains(u"ftp://"_s);
-}
-
 QString AddressFileName(const QString& address)
 {
     const QChar separator = IsFtpAddress(address) ? u'/' : u'\\';
@@ -108,8 +103,8 @@ CopyProgressDialog::CopyProgressDialog(QWidget* parent) : QDialog(parent)
 
 void CopyProgressDialog::SetFile(const QString& name, int index, int count)
 {
-    const QString text = count > 1 ? tr("Copying %1 (%2 of %3)").arg(name).arg(index + 1).arg(count)
-                                    : tr("Copying %1").arg(name);
+    const QString text =
+        count > 1 ? tr("Copying %1 (%2 of %3)").arg(name).arg(index + 1).arg(count) : tr("Copying %1").arg(name);
     if (!m_cancelled)
         m_label->setText(text);
 }
@@ -280,7 +275,8 @@ void FileCopier::StartCopy(const QList<Item>& items, const QString& folder, File
             };
             files.append(CopyOneFile(services, item.source, file.target, progress, *cancel));
         }
-        QMetaObject::invokeMethod(this, [=, this] { OnCopyDone(id, files, done); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [=, this] { OnCopyDone(id, files, done); }, Qt::QueuedConnection);
     });
     Q_EMIT copyStarted(dialog);
 }
@@ -316,8 +312,8 @@ void FileCopier::CheckSource(const QString& address, bool checkFile,
         const bool responds = ServerResponds(*services.network, HostOfAddress(address));
         bool exists = false;
         if (responds && checkFile) {
-            exists = IsFtpAddress(address) ? UrlExists(address, services.ftpLogin)
-                                           : services.shares->FileExists(address);
+            exists =
+                IsFtpAddress(address) ? UrlExists(address, services.ftpLogin) : services.shares->FileExists(address);
         }
         QMetaObject::invokeMethod(
             this,

@@ -42,8 +42,6 @@ struct CopiedFile
     QString error;
 };
 
-// An address holding "ftp://" is an FTP file; any other a share file (UNC path).
-bool IsFtpAddress(const QString& address);
 // The file name of a UNC path (after its last "\") or of an ftp:// URL (after its last "/").
 QString AddressFileName(const QString& address);
 // Whether a name from a server can name a file inside a chosen folder: not empty, not "." or "..", no "/" or NUL.

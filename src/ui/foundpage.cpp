@@ -1,4 +1,5 @@
 // The Found page: the new files of one favorite, opened or copied to this computer.
+#include "discovery/reachability.h"
 #include "monitor/programstate.h"
 #include "ui/copying.h"
 #include "ui/icons.h"
@@ -59,7 +60,7 @@ namespace {
 // ending in "/".
 QString FoundFolder(const QString& entry)
 {
-    if (!entry.contains(u"ftp://"_s))
+    if (!IsFtpAddress(entry))
         return entry.left(entry.lastIndexOf(u'\\') + 1);
     const QString rest = entry.mid(entry.indexOf(u"ftp://"_s) + 6);
     QStringList parts = rest.split(u'/');

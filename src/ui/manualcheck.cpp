@@ -42,7 +42,7 @@ void TCheckFolder::run()
 // check; the check itself starts when no scheduler run is checking the same favorite.
 void TForm1::dxBarButton7Click()
 {
-    if (!m_network || GetLocalAddress(*m_network) == u"127.0.0.1"_s)
+    if (!m_network || !HasNetworkAddress(*m_network))
         return;
     if (Scanning() || m_manualFavorite != 0)
         return;

@@ -1,4 +1,5 @@
 // The navigation bar: its groups and items, and the handlers that switch pages.
+#include "discovery/reachability.h"
 #include "monitor/history.h"
 #include "monitor/programstate.h"
 #include "ui/icons.h"
@@ -108,7 +109,7 @@ void TForm1::ShowGroup(const QString& name)
         for (const Favorite& favorite : view->Items()) {
             auto* row = new QTreeWidgetItem({favorite.Title, favorite.NewCount(), favorite.TaskName()});
             row->setData(0, Qt::UserRole, QVariant::fromValue(favorite.Id));
-            row->setIcon(0, favorite.Folder().contains(u"ftp://"_s) ? ftp : share);
+            row->setIcon(0, IsFtpAddress(favorite.Folder()) ? ftp : share);
             row->setToolTip(0, favorite.Folder());
             row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             // Like unread mail: a favorite with new files stands out.

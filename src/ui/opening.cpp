@@ -49,7 +49,7 @@ void TForm1::OpenResource(const QString& address, const QString& failureText)
     EnsureServices();
     ApplySmbLogin();
 
-    const bool ftp = address.contains(u"ftp://"_s);
+    const bool ftp = IsFtpAddress(address);
     const QString host = HostOfAddress(address);
     // The workers hold their own references, so a later SetNetworkAccess cannot pull the network from under them.
     std::shared_ptr<HostNetwork> network = m_network;
@@ -74,7 +74,7 @@ void TForm1::FinishOpening(const QString& address, const QString& failureText, b
     --m_pendingOpenings;
     if (!responds) {
         Seams::Information(this, u"Server \""_s + HostOfAddress(address) + u"\" does not respond!"_s);
-    } else if (address.contains(u"ftp://"_s)) {
+    } else if (IsFtpAddress(address)) {
         OpenFtpFolder(address);
     } else {
         const std::optional<QString> url = accessible ? UncToSmbUrl(address) : std::nullopt;

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 #include "app/textlist.h"
 #include "app/texts.h"
+#include "discovery/reachability.h"
 #include "favorites/groups.h"
 #include "favorites/newfilename.h"
 #include "monitor/foldercheck.h"
@@ -103,8 +104,8 @@ TEST(FtpFolderPath, AddsTheMissingSeparators)
     EXPECT_EQ(FtpFolderPath(u"ftp://192.168.0.100/pub/"_s), u"/pub/"_s);
     EXPECT_EQ(FtpFolderPath(u"ftp://host/pub"_s), u"/pub/"_s);
     EXPECT_EQ(FtpFolderPath(u"ftp://host"_s), u"/"_s);
-    EXPECT_TRUE(IsFtpFolder(u"ftp://host/"_s));
-    EXPECT_FALSE(IsFtpFolder(u"\\\\host\\ftp\\"_s));
+    EXPECT_TRUE(IsFtpAddress(u"ftp://host/"_s));
+    EXPECT_FALSE(IsFtpAddress(u"\\\\host\\ftp\\"_s));
 }
 
 TEST(Merge, FreshListWhenCountIsZeroSortedMergeOtherwise)
