@@ -20,6 +20,7 @@ run: build
 
 test:
 	@tools/install-deps.sh test
+	@tools/check-format.sh
 	$(MAKE) --no-print-directory build
 	tests/run-all.sh $(BUILD)
 

@@ -1,7 +1,6 @@
 #include "app/instance.h"
 
 #include <QDir>
-
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;

@@ -3,7 +3,6 @@
 #include <QLockFile>
 #include <QProcessEnvironment>
 #include <QString>
-
 #include <memory>
 
 // One instance per user session: a lock file "Ostrilo2.lock" in $XDG_RUNTIME_DIR, else in the temp folder with the

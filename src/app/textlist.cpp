@@ -70,7 +70,8 @@ QByteArray FormatTextList(const QStringList& lines)
     bool lossless = false;
     QByteArray bytes = ToWindows1252(text, &lossless);
     // Windows-1252 text that begins like a byte-order mark would be misread: such a file goes as UTF-8 too.
-    const bool looksMarked = bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    const bool looksMarked =
+        bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     if (lossless && !looksMarked)
         return bytes;
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();

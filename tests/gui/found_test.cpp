@@ -14,7 +14,6 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
-
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -27,10 +26,7 @@ class FoundNetwork : public HostNetwork
 {
 public:
     explicit FoundNetwork(QStringList alive) : m_alive(std::move(alive)) {}
-    bool Echo(quint32 address, int) override
-    {
-        return m_alive.contains(AddressToText(address));
-    }
+    bool Echo(quint32 address, int) override { return m_alive.contains(AddressToText(address)); }
     std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
     QString ReverseName(quint32) override { return {}; }
     QString LocalAddress() override { return u"198.18.0.1"_s; }
@@ -103,7 +99,6 @@ QByteArray ReadFile(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
-
 
 } // namespace
 
@@ -361,8 +356,8 @@ private Q_SLOTS:
         Fill({unc + u"one.txt"_s, unc + u"two.txt"_s, unc + u"three.txt"_s}, {0, 1, 2}, 0);
         Seams::Testing::SetNextPath(target->path());
         Save();
-        QCOMPARE(TargetFiles(), (QStringList{u"first.txt"_s, u"one.txt"_s, u"three.txt"_s, u"two (2).txt"_s,
-                                             u"two.txt"_s}));
+        QCOMPARE(TargetFiles(),
+                 (QStringList{u"first.txt"_s, u"one.txt"_s, u"three.txt"_s, u"two (2).txt"_s, u"two.txt"_s}));
         QCOMPARE(ReadFile(Target(u"two (2).txt"_s)), "content of two.txt"_ba);
         QCOMPARE(ReadFile(Target(u"two.txt"_s)), "mine"_ba);
         QVERIFY(Seams::Testing::MessageTexts().isEmpty());

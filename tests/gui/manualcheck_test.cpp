@@ -22,7 +22,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTreeWidget>
-
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -207,10 +206,9 @@ private Q_SLOTS:
     void aChangedShareGetsItsNewFilesAndTheGroupIsShownAgain()
     {
         const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
-        WriteFavorites({Favorite::Make(u"Other"_s, kDeadFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s,
-                                       checkedAt),
-                        Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*.doc"_s,
-                                       checkedAt)});
+        WriteFavorites(
+            {Favorite::Make(u"Other"_s, kDeadFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s, checkedAt),
+             Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*.doc"_s, checkedAt)});
         TForm1& form = StartOnFakes();
         shares->entries = {File(u"old.doc"_s, 7200), File(u"new.doc"_s, 60), File(u"new.txt"_s, 60)};
         ClickRow(1);
@@ -236,8 +234,8 @@ private Q_SLOTS:
     void aFavoriteWhoseCountStaysTwoCanBeViewedAfterwards()
     {
         const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
-        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"2"_s, u"*"_s,
-                                       checkedAt)});
+        WriteFavorites(
+            {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"2"_s, u"*"_s, checkedAt)});
         QVERIFY(WriteTextListFile(NewFilePath(f.DataDir(), u"Reports"_s), {kFolder + u"a"_s, kFolder + u"b"_s}));
         TForm1& form = StartOnFakes();
         shares->entries = {File(u"old.doc"_s, 7200)};
@@ -256,8 +254,8 @@ private Q_SLOTS:
     // An error inside the check ends it with everything restored, and says why.
     void anErrorInsideTheCheckRestoresButtonsStatusAndLamp()
     {
-        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every day"_s, u"0"_s, u"*"_s,
-                                       u"not a time"_s)});
+        WriteFavorites(
+            {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every day"_s, u"0"_s, u"*"_s, u"not a time"_s)});
         TForm1& form = StartOnFakes();
         const QByteArray group = StoredGroup();
         ClickRow(0);
@@ -294,8 +292,8 @@ private Q_SLOTS:
     void aManualCheckWaitsForTheSchedulersCheckOfTheSameFavorite()
     {
         const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
-        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every 5 min"_s, u"0"_s, u"*"_s,
-                                       checkedAt)});
+        WriteFavorites(
+            {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every 5 min"_s, u"0"_s, u"*"_s, checkedAt)});
         TForm1& form = StartOnFakes();
         shares->entries = {File(u"new.doc"_s, 60)};
         QSemaphore gate;
@@ -331,8 +329,8 @@ private Q_SLOTS:
     void aSchedulerRunWaitsForTheManualCheckOfTheSameFavorite()
     {
         const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
-        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every 5 min"_s, u"0"_s, u"*"_s,
-                                       checkedAt)});
+        WriteFavorites(
+            {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every 5 min"_s, u"0"_s, u"*"_s, checkedAt)});
         TForm1& form = StartOnFakes();
         shares->entries = {File(u"new.doc"_s, 60)};
         QSemaphore gate;
@@ -364,8 +362,8 @@ private Q_SLOTS:
     void scanNowMergesALongListOnTheWorker()
     {
         const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
-        WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"40000"_s, u"*"_s,
-                                       checkedAt)});
+        WriteFavorites(
+            {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"40000"_s, u"*"_s, checkedAt)});
         QStringList oldList;
         for (int i = 39999; i >= 0; --i)
             oldList.append(kFolder + u"old"_s + QString::number(i).rightJustified(5, u'0') + u".doc"_s);

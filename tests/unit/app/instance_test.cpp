@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 TEST(DataDir, ChoosesAppDataThenXdgThenHome)
 {
-    struct Case {
+    struct Case
+    {
         QString appData, xdg, home, expected;
     };
     const QString tooLong(255, u'a');

@@ -26,7 +26,8 @@ QStringList L(std::initializer_list<const char16_t*> items)
 
 TEST(TextList, ReadsLineEndsBomsAndNul)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         QStringList lines;
     };
@@ -40,7 +41,10 @@ TEST(TextList, ReadsLineEndsBomsAndNul)
         {QByteArray("a\r\nb\0c\r\nd", 10), L({u"a", u"b"})},
         {QByteArray("caf\xE9 \x80\r\n"), L({u"caf\u00E9 \u20AC"})},
         {QByteArray("\xEF\xBB\xBF\xD0\x96\r\n"), L({u"\u0416"})},
-        {QByteArray("\xFF\xFE" "a\0\r\0\n\0\x16\x04", 10), L({u"a", u"\u0416"})},
+        {QByteArray("\xFF\xFE"
+                    "a\0\r\0\n\0\x16\x04",
+                    10),
+         L({u"a", u"\u0416"})},
         {QByteArray("\xFE\xFF\0a\0\n\x04\x16", 8), L({u"a", u"\u0416"})},
     };
     for (const Case& c : cases)
@@ -52,7 +56,8 @@ TEST(TextList, WritesWindows1252OrUtf8WithBom)
     EXPECT_EQ(FormatTextList(L({u"a", u"caf\u00E9 \u20AC"})), QByteArray("a\r\ncaf\xE9 \x80\r\n"));
     EXPECT_EQ(FormatTextList({}), QByteArray());
     // One character without a Windows-1252 byte turns the whole file into UTF-8.
-    EXPECT_EQ(FormatTextList(L({u"caf\u00E9", u"\u0416"})), QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xD0\x96\r\n"));
+    EXPECT_EQ(FormatTextList(L({u"caf\u00E9", u"\u0416"})), QByteArray("\xEF\xBB\xBF"
+                                                                       "caf\xC3\xA9\r\n\xD0\x96\r\n"));
     // A name holding a line break stays one line.
     EXPECT_EQ(FormatTextList(L({u"a\r\nb"})), QByteArray("a  b\r\n"));
 }
@@ -227,9 +232,8 @@ TEST(BoolText, ReadsNumbersAndWords)
     EXPECT_EQ(BoolToText(true), u"-1"_s);
     EXPECT_EQ(BoolToText(false), u"0"_s);
     const std::pair<QString, std::optional<bool>> cases[] = {
-        {u"-1"_s, true}, {u"1"_s, true},   {u"7"_s, true},       {u"0"_s, false},
-        {u"TRUE"_s, true}, {u"true"_s, true}, {u"False"_s, false}, {u"yes"_s, std::nullopt},
-        {u""_s, std::nullopt},
+        {u"-1"_s, true},   {u"1"_s, true},      {u"7"_s, true},           {u"0"_s, false},       {u"TRUE"_s, true},
+        {u"true"_s, true}, {u"False"_s, false}, {u"yes"_s, std::nullopt}, {u""_s, std::nullopt},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(TextToBool(text), value) << text.toStdString();
