@@ -18,9 +18,13 @@ build: deps $(BUILD)/build.ninja
 run: build
 	./$(BUILD)/ostrilo
 
+# The format check, then the core on its own (it must build without anything of the platform or the windows), then
+# everything, then every test.
 test:
 	@tools/install-deps.sh test
 	@tools/check-format.sh
+	$(MAKE) --no-print-directory deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target ostrilo_app ostrilo_favorites ostrilo_discovery ostrilo_monitor
 	$(MAKE) --no-print-directory build
 	tests/run-all.sh $(BUILD)
 
