@@ -40,10 +40,10 @@ QString Scheduler::TaskSignature(quint64 taskId) const
         QChar(0));
 }
 
-void Scheduler::Timer1Timer(const QDateTime& now)
+void Scheduler::schedulerTick(const QDateTime& now)
 {
     if (m_state.ExitRequested) {
-        Q_EMIT timer1Stopped();
+        Q_EMIT schedulerTimerStopped();
         return;
     }
     if (m_run)
@@ -118,7 +118,7 @@ void Scheduler::Advance()
             if (TTask* task = m_state.Tasks.FindById(taskId))
                 task->Run = u"No"_s;
             m_run.reset();
-            Q_EMIT timer1Stopped();
+            Q_EMIT schedulerTimerStopped();
             Q_EMIT runFinished(taskId);
             return;
         }

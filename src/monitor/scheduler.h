@@ -16,7 +16,7 @@ class HostNetwork;
 class Mailer;
 class ProgramState;
 
-// The scheduled checks. The window owns it and calls Timer1Timer once a second (from its QTimer); tests call it
+// The scheduled checks. The window owns it and calls schedulerTick once a second (from its QTimer); tests call it
 // with a time of their own. A due task (NextCheck passed, Run "No", not "Manually") starts a run: every favorite
 // bound to the task, group by group in order, is checked one at a time. The network part of each check and each
 // notice e-mail runs on the scheduler's worker thread; its result comes back as a queued call and moves the run on,
@@ -48,8 +48,8 @@ public:
 
     // The tick: starts the first due task in table order unless a run is in progress, the program is ending or
     // the machine has no network address.
-    void Timer1Timer(const QDateTime& now);
-    void Timer1Timer() { Timer1Timer(m_clock()); }
+    void schedulerTick(const QDateTime& now);
+    void schedulerTick() { schedulerTick(m_clock()); }
 
     bool IsRunning() const { return m_run.has_value(); }
     // The task of the run in progress, or 0.
@@ -66,14 +66,14 @@ public Q_SLOTS:
     void ManualCheckFinished();
 
 Q_SIGNALS:
-    // ExitRequested was seen: Timer1 is to be stopped.
-    void timer1Stopped();
+    // ExitRequested was seen: schedulerTimer is to be stopped.
+    void schedulerTimerStopped();
     void runStarted(quint64 taskId);
     // The run ended (also when it was abandoned for the program's exit). Task table and history are saved.
     void runFinished(quint64 taskId);
     void checkStarted(quint64 favoriteId);
     void checkFinished(quint64 favoriteId);
-    // A favorite got new files: the window updates its count in ListView1 when that group is shown and the window
+    // A favorite got new files: the window updates its count in favoritesList when that group is shown and the window
     // is not minimized.
     void favoriteCountChanged(int groupPosition, int row, quint64 favoriteId, const QString& newCount);
     void historyChanged();

@@ -104,12 +104,12 @@ int RunApplication(int argc, char** argv)
     ProgramState state(SettleDataDir());
     const QStringList errors = state.Load(QDateTime::currentDateTime());
 
-    TForm1 form(&state);
-    TForm2 properties(&form);
-    form.SetForm2(&properties);
-    QObject::connect(&properties, &TForm2::Hidden, &form, &TForm1::BuildTrayMenu);
-    QObject::connect(&form, &TForm1::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    QObject::connect(&sessionEnd, &SessionEnd::Ended, &form, &TForm1::EndSession);
+    MainWindow form(&state);
+    PropertiesDialog properties(&form);
+    form.SetPropertiesDialog(&properties);
+    QObject::connect(&properties, &PropertiesDialog::Hidden, &form, &MainWindow::BuildTrayMenu);
+    QObject::connect(&form, &MainWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&sessionEnd, &SessionEnd::Ended, &form, &MainWindow::EndSession);
     form.show();
 
     // The error boxes come once the window is up, so the user sees what the message is about.

@@ -18,53 +18,56 @@
 
 using namespace Qt::StringLiterals;
 
-QWidget* TForm1::BuildFavoritesPage()
+QWidget* MainWindow::BuildFavoritesPage()
 {
     Favorites = Pages::MakePage(u"Favorites"_s, u"Favorites"_s);
     FavToolBar = MakeToolBar(u"FavToolBar"_s, Favorites);
-    dxBarButton1 = MakeAction(u"dxBarButton1"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
-                              tr("Add a favorite folder to the shown group"));
-    dxBarButton2 =
-        MakeAction(u"dxBarButton2"_s, u"Edit"_s,
+    addFavoriteAction =
+        MakeAction(u"addFavoriteAction"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
+                   tr("Add a favorite folder to the shown group"));
+    editFavoriteAction =
+        MakeAction(u"editFavoriteAction"_s, u"Edit"_s,
                    ThemeIcon({u"document-edit"_s, u"document-properties"_s}, QStyle::SP_FileDialogDetailedView),
                    tr("Edit the selected favorite"));
-    dxBarButton3 = MakeAction(u"dxBarButton3"_s, u"Delete"_s,
-                              ThemeIcon({u"edit-delete"_s, u"list-remove"_s}, QStyle::SP_TrashIcon),
-                              tr("Delete the selected favorite"));
-    dxBarButton40 =
-        MakeAction(u"dxBarButton40"_s, u"Open in window"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+    deleteFavoriteAction = MakeAction(u"deleteFavoriteAction"_s, u"Delete"_s,
+                                      ThemeIcon({u"edit-delete"_s, u"list-remove"_s}, QStyle::SP_TrashIcon),
+                                      tr("Delete the selected favorite"));
+    openFavoriteAction =
+        MakeAction(u"openFavoriteAction"_s, u"Open in window"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
                    tr("Open the selected favorite's folder in the file manager"));
-    dxBarButton50 =
-        MakeAction(u"dxBarButton50"_s, u"View changed"_s,
+    viewChangedAction =
+        MakeAction(u"viewChangedAction"_s, u"View changed"_s,
                    ThemeIcon({u"document-open-recent"_s, u"view-list-details"_s}, QStyle::SP_FileDialogInfoView),
                    tr("Show the new files of the selected favorite"));
-    dxBarButton7 = MakeAction(u"dxBarButton7"_s, u"Scan now"_s, ThemeIcon(u"view-refresh"_s, QStyle::SP_BrowserReload),
-                              tr("Check the selected favorite for new files now"));
-    FavToolBar->addAction(dxBarButton1);
-    FavToolBar->addAction(dxBarButton2);
-    FavToolBar->addAction(dxBarButton3);
+    scanNowAction =
+        MakeAction(u"scanNowAction"_s, u"Scan now"_s, ThemeIcon(u"view-refresh"_s, QStyle::SP_BrowserReload),
+                   tr("Check the selected favorite for new files now"));
+    FavToolBar->addAction(addFavoriteAction);
+    FavToolBar->addAction(editFavoriteAction);
+    FavToolBar->addAction(deleteFavoriteAction);
     FavToolBar->addSeparator();
-    FavToolBar->addAction(dxBarButton40);
-    FavToolBar->addAction(dxBarButton50);
+    FavToolBar->addAction(openFavoriteAction);
+    FavToolBar->addAction(viewChangedAction);
     FavToolBar->addSeparator();
-    FavToolBar->addAction(dxBarButton7);
-    for (QAction* action : {dxBarButton2, dxBarButton3, dxBarButton40, dxBarButton50, dxBarButton7})
+    FavToolBar->addAction(scanNowAction);
+    for (QAction* action :
+         {editFavoriteAction, deleteFavoriteAction, openFavoriteAction, viewChangedAction, scanNowAction})
         action->setEnabled(false);
 
-    ListView1 = new QTreeWidget(Favorites);
-    ListView1->setObjectName(u"ListView1"_s);
-    ListView1->setAccessibleName(u"Favorites"_s);
-    ListView1->setColumnCount(3);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setAlternatingRowColors(true);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setSortingEnabled(false);
-    ListView1->header()->setSectionsClickable(false);
-    ListView1->header()->setSectionsMovable(false);
-    ListView1->header()->setMinimumSectionSize(50);
+    favoritesList = new QTreeWidget(Favorites);
+    favoritesList->setObjectName(u"favoritesList"_s);
+    favoritesList->setAccessibleName(u"Favorites"_s);
+    favoritesList->setColumnCount(3);
+    favoritesList->setRootIsDecorated(false);
+    favoritesList->setUniformRowHeights(true);
+    favoritesList->setAlternatingRowColors(true);
+    favoritesList->setSelectionMode(QAbstractItemView::SingleSelection);
+    favoritesList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    favoritesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    favoritesList->setSortingEnabled(false);
+    favoritesList->header()->setSectionsClickable(false);
+    favoritesList->header()->setSectionsMovable(false);
+    favoritesList->header()->setMinimumSectionSize(50);
     auto* header = new QTreeWidgetItem;
     header->setText(0, tr("Title"));
     header->setIcon(0, ThemeIcon(u"folder-remote"_s, QStyle::SP_DriveNetIcon));
@@ -75,111 +78,112 @@ QWidget* TForm1::BuildFavoritesPage()
     header->setText(2, tr("Task"));
     header->setIcon(2, ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload));
     header->setToolTip(2, tr("The task that checks the folder"));
-    ListView1->setHeaderItem(header);
-    ListView1->setColumnWidth(0, 280);
-    ListView1->setColumnWidth(1, 50);
-    ListView1->setColumnWidth(2, 200);
+    favoritesList->setHeaderItem(header);
+    favoritesList->setColumnWidth(0, 280);
+    favoritesList->setColumnWidth(1, 50);
+    favoritesList->setColumnWidth(2, 200);
 
-    connect(dxBarButton1, &QAction::triggered, this, &TForm1::dxBarButton1Click);
-    connect(dxBarButton2, &QAction::triggered, this, &TForm1::dxBarButton2Click);
-    connect(dxBarButton3, &QAction::triggered, this, &TForm1::dxBarButton3Click);
-    connect(dxBarButton40, &QAction::triggered, this, &TForm1::dxBarButton40Click);
-    connect(dxBarButton50, &QAction::triggered, this, &TForm1::dxBarButton50Click);
-    connect(dxBarButton7, &QAction::triggered, this, &TForm1::dxBarButton7Click);
+    connect(addFavoriteAction, &QAction::triggered, this, &MainWindow::addFavorite);
+    connect(editFavoriteAction, &QAction::triggered, this, &MainWindow::editFavorite);
+    connect(deleteFavoriteAction, &QAction::triggered, this, &MainWindow::deleteFavorite);
+    connect(openFavoriteAction, &QAction::triggered, this, &MainWindow::openFavorite);
+    connect(viewChangedAction, &QAction::triggered, this, &MainWindow::viewChanged);
+    connect(scanNowAction, &QAction::triggered, this, &MainWindow::scanNow);
     // The buttons follow the selection, by mouse and by keyboard alike.
-    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, &TForm1::ListView1Click);
-    connect(ListView1, &QTreeWidget::itemClicked, this, &TForm1::ListView1Click);
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TForm1::ListView1DblClick);
+    connect(favoritesList, &QTreeWidget::itemSelectionChanged, this, &MainWindow::favoriteSelected);
+    connect(favoritesList, &QTreeWidget::itemClicked, this, &MainWindow::favoriteSelected);
+    connect(favoritesList, &QTreeWidget::itemDoubleClicked, this, &MainWindow::favoriteActivated);
     // Enter on a row acts like the double click.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
-        new QShortcut(key, ListView1, this, &TForm1::ListView1DblClick, Qt::WidgetShortcut);
+        new QShortcut(key, favoritesList, this, &MainWindow::favoriteActivated, Qt::WidgetShortcut);
 
     Pages::SetEmptyHint(
-        ListView1,
+        favoritesList,
         tr("No favorites in this group yet.\nUse Add to watch a shared folder or an FTP folder for new files."));
-    Pages::PageLayout(Favorites, FavToolBar)->addWidget(ListView1);
+    Pages::PageLayout(Favorites, FavToolBar)->addWidget(favoritesList);
     return Favorites;
 }
 
-int TForm1::ShownGroupIndex() const
+int MainWindow::ShownGroupIndex() const
 {
     return FavoritesGroup->SelectedIndex();
 }
 
-int TForm1::SelectedFavoriteRow() const
+int MainWindow::SelectedFavoriteRow() const
 {
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-    return selected.isEmpty() ? -1 : ListView1->indexOfTopLevelItem(selected.first());
+    const QList<QTreeWidgetItem*> selected = favoritesList->selectedItems();
+    return selected.isEmpty() ? -1 : favoritesList->indexOfTopLevelItem(selected.first());
 }
 
-quint64 TForm1::FavoriteIdAt(int row) const
+quint64 MainWindow::FavoriteIdAt(int row) const
 {
-    const QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    const QTreeWidgetItem* item = favoritesList->topLevelItem(row);
     return item ? item->data(0, Qt::UserRole).value<quint64>() : 0;
 }
 
-void TForm1::DisableFavoriteCommands()
+void MainWindow::DisableFavoriteCommands()
 {
-    for (QAction* action : {dxBarButton2, dxBarButton3, dxBarButton40, dxBarButton50, dxBarButton7})
+    for (QAction* action :
+         {editFavoriteAction, deleteFavoriteAction, openFavoriteAction, viewChangedAction, scanNowAction})
         action->setEnabled(false);
 }
 
-void TForm1::ShowError(const QString& text)
+void MainWindow::ShowError(const QString& text)
 {
     if (!text.isEmpty())
         Seams::Critical(this, text);
 }
 
-void TForm1::ShowProperties(int mode)
+void MainWindow::ShowProperties(int mode)
 {
-    if (!m_form2)
+    if (!m_properties)
         return;
-    m_form2->PropertiesMode = TForm2::Mode(mode);
-    m_form2->show();
-    m_form2->raise();
-    m_form2->activateWindow();
+    m_properties->PropertiesMode = PropertiesDialog::Mode(mode);
+    m_properties->show();
+    m_properties->raise();
+    m_properties->activateWindow();
 }
 
-void TForm1::ListView1Click()
+void MainWindow::favoriteSelected()
 {
     const int row = SelectedFavoriteRow();
     const bool selected = row >= 0;
-    dxBarButton2->setEnabled(selected);
-    dxBarButton3->setEnabled(selected);
-    dxBarButton40->setEnabled(selected);
-    dxBarButton7->setEnabled(selected && !Scanning());
-    dxBarButton50->setEnabled(selected && ListView1->topLevelItem(row)->text(1) != u"0"_s);
+    editFavoriteAction->setEnabled(selected);
+    deleteFavoriteAction->setEnabled(selected);
+    openFavoriteAction->setEnabled(selected);
+    scanNowAction->setEnabled(selected && !Scanning());
+    viewChangedAction->setEnabled(selected && favoritesList->topLevelItem(row)->text(1) != u"0"_s);
 }
 
-void TForm1::ListView1DblClick()
+void MainWindow::favoriteActivated()
 {
     const int row = SelectedFavoriteRow();
     if (row < 0)
         return;
     // A favorite with new files shows them; any other is opened.
-    if (ListView1->topLevelItem(row)->text(1) == u"0"_s)
-        dxBarButton40Click();
+    if (favoritesList->topLevelItem(row)->text(1) == u"0"_s)
+        openFavorite();
     else
-        dxBarButton50Click();
+        viewChanged();
 }
 
-void TForm1::dxBarButton1Click()
+void MainWindow::addFavorite()
 {
-    ShowProperties(int(TForm2::Mode::AddFavorite));
+    ShowProperties(int(PropertiesDialog::Mode::AddFavorite));
 }
 
-void TForm1::dxBarButton2Click()
+void MainWindow::editFavorite()
 {
     if (SelectedFavoriteRow() >= 0)
-        ShowProperties(int(TForm2::Mode::EditFavorite));
+        ShowProperties(int(PropertiesDialog::Mode::EditFavorite));
 }
 
-void TForm1::dxBarButton3Click()
+void MainWindow::deleteFavorite()
 {
     const int row = SelectedFavoriteRow();
-    if (ListView1->topLevelItemCount() == 0 || row < 0)
+    if (favoritesList->topLevelItemCount() == 0 || row < 0)
         return;
-    const QString title = ListView1->topLevelItem(row)->text(0);
+    const QString title = favoritesList->topLevelItem(row)->text(0);
     const quint64 id = FavoriteIdAt(row);
     if (!Seams::AskYesNo(u"Warning!"_s, u"Are you sure you want to delete \""_s + title + u"\"?"_s))
         return;
@@ -191,9 +195,9 @@ void TForm1::dxBarButton3Click()
         if (!place->view->Save(m_state->DataDir(), &error))
             ShowError(error);
     }
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    for (int i = 0; i < favoritesList->topLevelItemCount(); ++i) {
         if (FavoriteIdAt(i) == id) {
-            delete ListView1->takeTopLevelItem(i);
+            delete favoritesList->takeTopLevelItem(i);
             break;
         }
     }
@@ -201,7 +205,7 @@ void TForm1::dxBarButton3Click()
     BuildTrayMenu();
 }
 
-void TForm1::dxBarButton40Click()
+void MainWindow::openFavorite()
 {
     const int row = SelectedFavoriteRow();
     if (row < 0)
@@ -211,7 +215,7 @@ void TForm1::dxBarButton40Click()
         OpenResource(place->view->Item(place->row).Folder());
 }
 
-void TForm1::AddFavorite(const FavoriteInput& input)
+void MainWindow::AddFavorite(const FavoriteInput& input)
 {
     TMyListView* view = m_state->Groups.GroupView(input.Group);
     if (!view)
@@ -224,7 +228,7 @@ void TForm1::AddFavorite(const FavoriteInput& input)
         ShowError(error);
 }
 
-bool TForm1::EditFavorite(quint64 id, const FavoriteInput& input)
+bool MainWindow::EditFavorite(quint64 id, const FavoriteInput& input)
 {
     QString error;
     if (!m_state->Groups.EditFavorite(id, {input.Title, input.Folder, input.Mask, input.Group, input.Task}, &error)) {

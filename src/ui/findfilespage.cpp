@@ -37,58 +37,59 @@ QString FolderOwnName(const QString& folder)
 
 } // namespace
 
-QWidget* TForm1::BuildFindFilesPage()
+QWidget* MainWindow::BuildFindFilesPage()
 {
     SearchFiles = Pages::MakePage(u"SearchFiles"_s, u"Find files"_s);
     FilesToolBar = MakeToolBar(u"FilesToolBar"_s, SearchFiles);
-    dxBarCombo2 = Pages::AddRangeChoice(FilesToolBar, u"dxBarCombo2"_s, tr("The address range to search"));
+    fileRangeChoice = Pages::AddRangeChoice(FilesToolBar, u"fileRangeChoice"_s, tr("The address range to search"));
     auto* masksLabel = new QLabel(u"Masks"_s, FilesToolBar);
     masksLabel->setContentsMargins(8, 0, 4, 0);
-    dxBarEdit2 = new QLineEdit(u"*"_s, FilesToolBar);
-    dxBarEdit2->setObjectName(u"dxBarEdit2"_s);
-    dxBarEdit2->setAccessibleName(u"Masks"_s);
-    dxBarEdit2->setToolTip(tr("File name masks separated by \";\", for example *.doc;*.txt"));
-    dxBarEdit2->setMaximumWidth(90);
-    masksLabel->setBuddy(dxBarEdit2);
+    fileMaskEdit = new QLineEdit(u"*"_s, FilesToolBar);
+    fileMaskEdit->setObjectName(u"fileMaskEdit"_s);
+    fileMaskEdit->setAccessibleName(u"Masks"_s);
+    fileMaskEdit->setToolTip(tr("File name masks separated by \";\", for example *.doc;*.txt"));
+    fileMaskEdit->setMaximumWidth(90);
+    masksLabel->setBuddy(fileMaskEdit);
     FilesToolBar->addWidget(masksLabel);
-    FilesToolBar->addWidget(dxBarEdit2);
-    dxBarButton55 = MakeAction(u"dxBarButton55"_s, u"Scan"_s,
-                               ThemeIcon({u"media-playback-start"_s, u"system-run"_s}, QStyle::SP_MediaPlay),
-                               tr("Search the shares of the range for files"));
-    dxBarButton56 = MakeAction(u"dxBarButton56"_s, u"Stop"_s, ThemeIcon(u"media-playback-stop"_s, QStyle::SP_MediaStop),
-                               tr("Stop the search"));
-    dxBarButton51 =
-        MakeAction(u"dxBarButton51"_s, u"Open folder"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+    FilesToolBar->addWidget(fileMaskEdit);
+    searchFilesAction = MakeAction(u"searchFilesAction"_s, u"Scan"_s,
+                                   ThemeIcon({u"media-playback-start"_s, u"system-run"_s}, QStyle::SP_MediaPlay),
+                                   tr("Search the shares of the range for files"));
+    stopSearchAction = MakeAction(u"stopSearchAction"_s, u"Stop"_s,
+                                  ThemeIcon(u"media-playback-stop"_s, QStyle::SP_MediaStop), tr("Stop the search"));
+    openFileFolderAction =
+        MakeAction(u"openFileFolderAction"_s, u"Open folder"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
                    tr("Open the folder of the selected file"));
-    dxBarButton52 = MakeAction(u"dxBarButton52"_s, u"Open file"_s, ThemeIcon(u"document-open"_s, QStyle::SP_FileIcon),
-                               tr("Open the selected file"));
-    dxBarButton53 = MakeAction(u"dxBarButton53"_s, u"Save file"_s,
-                               ThemeIcon({u"document-save-as"_s, u"document-save"_s}, QStyle::SP_DialogSaveButton),
-                               tr("Copy the selected files to this computer"));
-    dxBarButton54 = MakeAction(u"dxBarButton54"_s, u"Add folder to favorites"_s,
-                               ThemeIcon({u"bookmark-new"_s, u"list-add"_s}, QStyle::SP_DialogApplyButton),
-                               tr("Watch the selected file's folder as a favorite"));
-    dxBarButton10 = MakeAction(u"dxBarButton10"_s, u"Clear list"_s,
-                               ThemeIcon(u"edit-clear"_s, QStyle::SP_DialogResetButton), tr("Empty the file list"));
-    FilesToolBar->addAction(dxBarButton55);
-    FilesToolBar->addAction(dxBarButton56);
+    openFileAction = MakeAction(u"openFileAction"_s, u"Open file"_s, ThemeIcon(u"document-open"_s, QStyle::SP_FileIcon),
+                                tr("Open the selected file"));
+    saveFileAction = MakeAction(u"saveFileAction"_s, u"Save file"_s,
+                                ThemeIcon({u"document-save-as"_s, u"document-save"_s}, QStyle::SP_DialogSaveButton),
+                                tr("Copy the selected files to this computer"));
+    addFileFolderAction = MakeAction(u"addFileFolderAction"_s, u"Add folder to favorites"_s,
+                                     ThemeIcon({u"bookmark-new"_s, u"list-add"_s}, QStyle::SP_DialogApplyButton),
+                                     tr("Watch the selected file's folder as a favorite"));
+    clearFilesAction = MakeAction(u"clearFilesAction"_s, u"Clear list"_s,
+                                  ThemeIcon(u"edit-clear"_s, QStyle::SP_DialogResetButton), tr("Empty the file list"));
+    FilesToolBar->addAction(searchFilesAction);
+    FilesToolBar->addAction(stopSearchAction);
     FilesToolBar->addSeparator();
-    FilesToolBar->addAction(dxBarButton51);
-    FilesToolBar->addAction(dxBarButton52);
-    FilesToolBar->addAction(dxBarButton53);
+    FilesToolBar->addAction(openFileFolderAction);
+    FilesToolBar->addAction(openFileAction);
+    FilesToolBar->addAction(saveFileAction);
     FilesToolBar->addSeparator();
-    FilesToolBar->addAction(dxBarButton54);
-    for (QAction* action : {dxBarButton56, dxBarButton51, dxBarButton52, dxBarButton53, dxBarButton54})
+    FilesToolBar->addAction(addFileFolderAction);
+    for (QAction* action :
+         {stopSearchAction, openFileFolderAction, openFileAction, saveFileAction, addFileFolderAction})
         action->setEnabled(false);
-    connect(dxBarButton55, &QAction::triggered, this, &TForm1::dxBarButton55Click);
-    connect(dxBarButton56, &QAction::triggered, this, &TForm1::dxBarButton56Click);
-    connect(dxBarButton51, &QAction::triggered, this, &TForm1::dxBarButton51Click);
-    connect(dxBarButton52, &QAction::triggered, this, &TForm1::dxBarButton52Click);
-    connect(dxBarButton53, &QAction::triggered, this, &TForm1::dxBarButton53Click);
-    connect(dxBarButton54, &QAction::triggered, this, &TForm1::dxBarButton54Click);
-    connect(dxBarButton10, &QAction::triggered, this, &TForm1::dxBarButton10Click);
+    connect(searchFilesAction, &QAction::triggered, this, &MainWindow::startFileSearch);
+    connect(stopSearchAction, &QAction::triggered, this, &MainWindow::stopFileSearch);
+    connect(openFileFolderAction, &QAction::triggered, this, &MainWindow::openFileFolder);
+    connect(openFileAction, &QAction::triggered, this, &MainWindow::openFile);
+    connect(saveFileAction, &QAction::triggered, this, &MainWindow::saveFile);
+    connect(addFileFolderAction, &QAction::triggered, this, &MainWindow::addFileFolderToFavorites);
+    connect(clearFilesAction, &QAction::triggered, this, &MainWindow::clearFiles);
     // The page is narrow for eight captions: the file commands show their pictures, their captions as tooltips.
-    for (QAction* action : {dxBarButton51, dxBarButton52, dxBarButton53, dxBarButton54}) {
+    for (QAction* action : {openFileFolderAction, openFileAction, saveFileAction, addFileFolderAction}) {
         if (auto* button = qobject_cast<QToolButton*>(FilesToolBar->widgetForAction(action)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
@@ -101,9 +102,10 @@ QWidget* TForm1::BuildFindFilesPage()
     ListFiles->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* separator = new QAction(ListFiles);
     separator->setSeparator(true);
-    ListFiles->addActions({dxBarButton51, dxBarButton52, dxBarButton53, separator, dxBarButton54, dxBarButton10});
-    connect(ListFiles, &QListWidget::itemSelectionChanged, this, &TForm1::ListFilesClick);
-    connect(ListFiles, &QListWidget::itemDoubleClicked, this, &TForm1::ListFilesDblClick);
+    ListFiles->addActions(
+        {openFileFolderAction, openFileAction, saveFileAction, separator, addFileFolderAction, clearFilesAction});
+    connect(ListFiles, &QListWidget::itemSelectionChanged, this, &MainWindow::fileSelected);
+    connect(ListFiles, &QListWidget::itemDoubleClicked, this, &MainWindow::fileActivated);
 
     Pages::SetEmptyHint(ListFiles,
                         tr("Choose a range and the file masks, then press Scan to search the shared folders."));
@@ -111,20 +113,20 @@ QWidget* TForm1::BuildFindFilesPage()
     return SearchFiles;
 }
 
-void TForm1::ShowFoundFiles()
+void MainWindow::ShowFoundFiles()
 {
     ListFiles->clear();
     ListFiles->addItems(m_state->FoundFiles);
 }
 
-FileSearchSession* TForm1::FileSearch()
+FileSearchSession* MainWindow::FileSearch()
 {
     if (m_fileSearch)
         return m_fileSearch;
     m_fileSearch = new FileSearchSession(&m_state->FoundFiles, m_state->DataDir(), this);
     connect(m_fileSearch, &FileSearchSession::ListCleared, this, [this] {
         ListFiles->clear();
-        ListFilesClick();
+        fileSelected();
     });
     connect(m_fileSearch, &FileSearchSession::FilesAdded, this,
             [this](int first, int count) { ListFiles->addItems(m_state->FoundFiles.mid(first, count)); });
@@ -132,11 +134,11 @@ FileSearchSession* TForm1::FileSearch()
         if (m_fileSearch->Running())
             SetStatusTexts(StatusStateText(), text);
     });
-    connect(m_fileSearch, &FileSearchSession::Finished, this, &TForm1::FileSearchFinished);
+    connect(m_fileSearch, &FileSearchSession::Finished, this, &MainWindow::FileSearchFinished);
     return m_fileSearch;
 }
 
-void TForm1::dxBarButton55Click()
+void MainWindow::startFileSearch()
 {
     // One scan, search or check at a time.
     if (Scanning())
@@ -148,50 +150,50 @@ void TForm1::dxBarButton55Click()
     m_state->StopScan = false;
     // Refused without a network, a range or masks, silently. The masks field's text is what has been typed so
     // far, Enter or not.
-    if (!FileSearch()->Start({m_network, m_shares}, dxBarCombo2->currentText(), dxBarEdit2->text(), options))
+    if (!FileSearch()->Start({m_network, m_shares}, fileRangeChoice->currentText(), fileMaskEdit->text(), options))
         return;
-    for (QAction* scan : {dxBarButton55, dxBarButton42, dxBarButton7})
+    for (QAction* scan : {searchFilesAction, scanAction, scanNowAction})
         scan->setEnabled(false);
-    dxBarButton56->setEnabled(true);
+    stopSearchAction->setEnabled(true);
     Indicator()->Start();
     SetStatusTexts(u"Scanning..."_s, FilesStatusText(0));
 }
 
-void TForm1::dxBarButton56Click()
+void MainWindow::stopFileSearch()
 {
     m_state->StopScan = true;
     if (m_fileSearch)
         m_fileSearch->Stop();
 }
 
-void TForm1::FileSearchFinished(bool saved, const QString& error)
+void MainWindow::FileSearchFinished(bool saved, const QString& error)
 {
-    dxBarButton56->setEnabled(false);
+    stopSearchAction->setEnabled(false);
     // From here a search ends as a scan does: "Finished", the lamp, the Scan buttons, Exit, the sound.
     ScanFinished(saved, error, FileSearch()->CutWalks());
 }
 
 // Also during a search: the files it finds afterwards are listed after the empty start.
-void TForm1::dxBarButton10Click()
+void MainWindow::clearFiles()
 {
     QString error;
     if (!FileSearch()->Clear(&error))
         Seams::Critical(this, error);
 }
 
-void TForm1::ListFilesClick()
+void MainWindow::fileSelected()
 {
     const bool selected = !ListFiles->selectedItems().isEmpty();
-    for (QAction* action : {dxBarButton51, dxBarButton52, dxBarButton53, dxBarButton54})
+    for (QAction* action : {openFileFolderAction, openFileAction, saveFileAction, addFileFolderAction})
         action->setEnabled(selected);
 }
 
-void TForm1::ListFilesDblClick()
+void MainWindow::fileActivated()
 {
-    dxBarButton52Click();
+    openFile();
 }
 
-QString TForm1::FileListEntry() const
+QString MainWindow::FileListEntry() const
 {
     const QListWidgetItem* current = ListFiles->currentItem();
     if (!current || ListFiles->selectedItems().isEmpty())
@@ -199,21 +201,21 @@ QString TForm1::FileListEntry() const
     return current->text();
 }
 
-void TForm1::dxBarButton51Click()
+void MainWindow::openFileFolder()
 {
     const QString entry = FileListEntry();
     if (!entry.isEmpty())
         OpenResource(EntryFolder(entry), u"Folder is not accessible"_s);
 }
 
-void TForm1::dxBarButton52Click()
+void MainWindow::openFile()
 {
     const QString entry = FileListEntry();
     if (!entry.isEmpty())
         OpenResource(entry, u"Folder is not accessible"_s);
 }
 
-void TForm1::dxBarButton53Click()
+void MainWindow::saveFile()
 {
     const QString entry = FileListEntry();
     if (entry.isEmpty() || !Copier)
@@ -227,14 +229,14 @@ void TForm1::dxBarButton53Click()
     Copier->SaveToDisk(selected, entry);
 }
 
-void TForm1::dxBarButton54Click()
+void MainWindow::addFileFolderToFavorites()
 {
     const QString entry = FileListEntry();
-    if (!m_form2 || entry.isEmpty())
+    if (!m_properties || entry.isEmpty())
         return;
     const QString folder = EntryFolder(entry);
-    m_form2->Pages->setCurrentWidget(m_form2->NewEditTask);
-    m_form2->cxTextEdit1->setText(FolderOwnName(folder));
-    m_form2->cxTextEdit2->setText(folder);
-    ShowProperties(int(TForm2::Mode::AddFoundFolder));
+    m_properties->Pages->setCurrentWidget(m_properties->favoriteEditor);
+    m_properties->titleEdit->setText(FolderOwnName(folder));
+    m_properties->folderEdit->setText(folder);
+    ShowProperties(int(PropertiesDialog::Mode::AddFoundFolder));
 }

@@ -77,71 +77,71 @@ int NodeLevel(const QTreeWidgetItem* item)
 
 } // namespace
 
-QWidget* TForm1::BuildFindFoldersPage()
+QWidget* MainWindow::BuildFindFoldersPage()
 {
     SearchFolders = Pages::MakePage(u"SearchFolders"_s, u"Find folders"_s);
     FoldersToolBar = MakeToolBar(u"FoldersToolBar"_s, SearchFolders);
-    dxBarCombo1 = Pages::AddRangeChoice(FoldersToolBar, u"dxBarCombo1"_s, tr("The address range to scan"));
-    dxBarButton42 = MakeAction(u"dxBarButton42"_s, u"Scan"_s,
-                               ThemeIcon({u"media-playback-start"_s, u"system-run"_s}, QStyle::SP_MediaPlay),
-                               tr("Scan the range for hosts and their shared folders"));
-    dxBarButton43 = MakeAction(u"dxBarButton43"_s, u"Stop"_s, ThemeIcon(u"media-playback-stop"_s, QStyle::SP_MediaStop),
-                               tr("Stop the scan"));
-    dxBarButton44 =
-        MakeAction(u"dxBarButton44"_s, u"Open in window"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
-                   tr("Open the selected folder in the file manager"));
-    dxBarButton45 = MakeAction(u"dxBarButton45"_s, u"Add to favorites"_s,
-                               ThemeIcon({u"bookmark-new"_s, u"list-add"_s}, QStyle::SP_DialogApplyButton),
-                               tr("Watch the selected folder as a favorite"));
-    dxBarButton11 = MakeAction(u"dxBarButton11"_s, u"Clear"_s, ThemeIcon(u"edit-clear"_s, QStyle::SP_DialogResetButton),
-                               tr("Empty the tree"));
-    FoldersToolBar->addAction(dxBarButton42);
-    FoldersToolBar->addAction(dxBarButton43);
+    folderRangeChoice = Pages::AddRangeChoice(FoldersToolBar, u"folderRangeChoice"_s, tr("The address range to scan"));
+    scanAction = MakeAction(u"scanAction"_s, u"Scan"_s,
+                            ThemeIcon({u"media-playback-start"_s, u"system-run"_s}, QStyle::SP_MediaPlay),
+                            tr("Scan the range for hosts and their shared folders"));
+    stopScanAction = MakeAction(u"stopScanAction"_s, u"Stop"_s,
+                                ThemeIcon(u"media-playback-stop"_s, QStyle::SP_MediaStop), tr("Stop the scan"));
+    openFolderInWindowAction = MakeAction(u"openFolderInWindowAction"_s, u"Open in window"_s,
+                                          ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+                                          tr("Open the selected folder in the file manager"));
+    addFolderToFavoritesAction = MakeAction(u"addFolderToFavoritesAction"_s, u"Add to favorites"_s,
+                                            ThemeIcon({u"bookmark-new"_s, u"list-add"_s}, QStyle::SP_DialogApplyButton),
+                                            tr("Watch the selected folder as a favorite"));
+    clearFoldersAction = MakeAction(u"clearFoldersAction"_s, u"Clear"_s,
+                                    ThemeIcon(u"edit-clear"_s, QStyle::SP_DialogResetButton), tr("Empty the tree"));
+    FoldersToolBar->addAction(scanAction);
+    FoldersToolBar->addAction(stopScanAction);
     FoldersToolBar->addSeparator();
-    FoldersToolBar->addAction(dxBarButton44);
-    FoldersToolBar->addAction(dxBarButton45);
-    for (QAction* action : {dxBarButton43, dxBarButton44, dxBarButton45})
+    FoldersToolBar->addAction(openFolderInWindowAction);
+    FoldersToolBar->addAction(addFolderToFavoritesAction);
+    for (QAction* action : {stopScanAction, openFolderInWindowAction, addFolderToFavoritesAction})
         action->setEnabled(false);
     // At the window's designed width the captions of both folder commands do not fit beside the range: they show
     // their pictures, their captions as tooltips.
-    for (QAction* action : {dxBarButton44, dxBarButton45}) {
+    for (QAction* action : {openFolderInWindowAction, addFolderToFavoritesAction}) {
         action->setToolTip(action->text() + u": "_s + action->toolTip());
         if (auto* button = qobject_cast<QToolButton*>(FoldersToolBar->widgetForAction(action)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
-    connect(dxBarButton42, &QAction::triggered, this, &TForm1::dxBarButton42Click);
-    connect(dxBarButton43, &QAction::triggered, this, &TForm1::dxBarButton43Click);
-    connect(dxBarButton44, &QAction::triggered, this, &TForm1::dxBarButton44Click);
-    connect(dxBarButton45, &QAction::triggered, this, &TForm1::dxBarButton45Click);
-    connect(dxBarButton11, &QAction::triggered, this, &TForm1::dxBarButton11Click);
+    connect(scanAction, &QAction::triggered, this, &MainWindow::startScan);
+    connect(stopScanAction, &QAction::triggered, this, &MainWindow::stopScan);
+    connect(openFolderInWindowAction, &QAction::triggered, this, &MainWindow::openFolderInWindow);
+    connect(addFolderToFavoritesAction, &QAction::triggered, this, &MainWindow::addFolderToFavorites);
+    connect(clearFoldersAction, &QAction::triggered, this, &MainWindow::clearFolders);
 
-    TreeView1 = new QTreeWidget(SearchFolders);
-    TreeView1->setObjectName(u"TreeView1"_s);
-    TreeView1->setAccessibleName(tr("Hosts and shared folders"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setUniformRowHeights(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* separator = new QAction(TreeView1);
+    foldersTree = new QTreeWidget(SearchFolders);
+    foldersTree->setObjectName(u"foldersTree"_s);
+    foldersTree->setAccessibleName(tr("Hosts and shared folders"));
+    foldersTree->setHeaderHidden(true);
+    foldersTree->setUniformRowHeights(true);
+    foldersTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    foldersTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* separator = new QAction(foldersTree);
     separator->setSeparator(true);
-    TreeView1->addActions({dxBarButton44, dxBarButton45, separator, dxBarButton11});
-    connect(TreeView1, &QTreeWidget::itemClicked, this, &TForm1::TreeView1Click);
+    foldersTree->addActions({openFolderInWindowAction, addFolderToFavoritesAction, separator, clearFoldersAction});
+    connect(foldersTree, &QTreeWidget::itemClicked, this, &MainWindow::folderSelected);
 
-    Pages::SetEmptyHint(TreeView1,
+    Pages::SetEmptyHint(foldersTree,
                         tr("Choose a range of addresses and press Scan to find the hosts and their shared folders."));
-    Pages::PageLayout(SearchFolders, FoldersToolBar)->addWidget(TreeView1);
+    Pages::PageLayout(SearchFolders, FoldersToolBar)->addWidget(foldersTree);
     return SearchFolders;
 }
 
-void TForm1::ShowDiscoveryTree()
+void MainWindow::ShowDiscoveryTree()
 {
-    TreeView1->clear();
+    foldersTree->clear();
     const QIcon icons[3] = {LevelIcons(0), LevelIcons(1), LevelIcons(2)};
-    AddNodes(TreeView1, m_state->DiscoveryTree, icons);
+    AddNodes(foldersTree, m_state->DiscoveryTree, icons);
 }
 
 // The session of the services the window has now; a session made with earlier ones is kept while it runs.
-ScanSession* TForm1::DiscoverySession()
+ScanSession* MainWindow::DiscoverySession()
 {
     EnsureServices();
     DiscoveryState& d = Discovery();
@@ -155,12 +155,12 @@ ScanSession* TForm1::DiscoverySession()
                                               ScanServices{*d.network, *d.shares, *d.ftp});
     ScanSession* session = d.session.get();
     connect(session, &ScanSession::TreeCleared, this, [this] {
-        TreeView1->clear();
-        dxBarButton44->setEnabled(false);
-        dxBarButton45->setEnabled(false);
+        foldersTree->clear();
+        openFolderInWindowAction->setEnabled(false);
+        addFolderToFavoritesAction->setEnabled(false);
     });
-    connect(session, &ScanSession::HostAdded, this, &TForm1::ScanHostAdded);
-    connect(session, &ScanSession::StatusChanged, this, &TForm1::ShowScanStatus);
+    connect(session, &ScanSession::HostAdded, this, &MainWindow::ScanHostAdded);
+    connect(session, &ScanSession::StatusChanged, this, &MainWindow::ShowScanStatus);
     connect(session, &ScanSession::Finished, this, [this, session](bool saved, const QString& error) {
         // The last host's line may predate other threads' last echoes: the run's totals close it.
         if (StatusProgressText().startsWith(u"Online "_s))
@@ -170,16 +170,16 @@ ScanSession* TForm1::DiscoverySession()
     return session;
 }
 
-void TForm1::SetScanButtons(bool running)
+void MainWindow::SetScanButtons(bool running)
 {
-    dxBarButton42->setEnabled(!running);
-    dxBarButton55->setEnabled(!running);
+    scanAction->setEnabled(!running);
+    searchFilesAction->setEnabled(!running);
     // Scan now needs a chosen favorite as well.
-    dxBarButton7->setEnabled(!running && SelectedFavoriteRow() >= 0);
-    dxBarButton43->setEnabled(running);
+    scanNowAction->setEnabled(!running && SelectedFavoriteRow() >= 0);
+    stopScanAction->setEnabled(running);
 }
 
-void TForm1::dxBarButton42Click()
+void MainWindow::startScan()
 {
     // One scan, search or check at a time.
     if (Scanning())
@@ -193,36 +193,36 @@ void TForm1::dxBarButton42Click()
     ApplySmbLogin();
     m_state->StopScan = false;
     // Refused without a network or without a range, silently.
-    if (!session->Start(dxBarCombo1->currentText(), options))
+    if (!session->Start(folderRangeChoice->currentText(), options))
         return;
     SetScanButtons(true);
     Indicator()->Start();
     SetStatusTexts(u"Scanning..."_s, {});
 }
 
-void TForm1::dxBarButton43Click()
+void MainWindow::stopScan()
 {
     m_state->StopScan = true;
     if (m_discovery && m_discovery->session)
         m_discovery->session->Stop();
 }
 
-void TForm1::ShowScanStatus(const QString& text)
+void MainWindow::ShowScanStatus(const QString& text)
 {
     if (m_discovery && m_discovery->session && m_discovery->session->Running())
         SetStatusTexts(StatusStateText(), text);
 }
 
-void TForm1::ScanHostAdded(int root)
+void MainWindow::ScanHostAdded(int root)
 {
     const TreeNodes& tree = m_state->DiscoveryTree;
     if (root < 0 || root >= int(tree.size()))
         return;
     const QIcon icons[3] = {LevelIcons(0), LevelIcons(1), LevelIcons(2)};
-    AddNode(nullptr, TreeView1, tree[size_t(root)], 0, icons);
+    AddNode(nullptr, foldersTree, tree[size_t(root)], 0, icons);
 }
 
-void TForm1::ScanFinished(bool saved, const QString& error, int cutWalks)
+void MainWindow::ScanFinished(bool saved, const QString& error, int cutWalks)
 {
     Q_UNUSED(saved);
     SetStatusTexts(u"Finished"_s, StatusProgressText() + CutWalksText(cutWalks));
@@ -237,44 +237,44 @@ void TForm1::ScanFinished(bool saved, const QString& error, int cutWalks)
 }
 
 // Also during a run: the hosts handed over before are dropped when they arrive.
-void TForm1::dxBarButton11Click()
+void MainWindow::clearFolders()
 {
     QString error;
     if (!DiscoverySession()->Clear(&error))
         Seams::Critical(this, error);
-    dxBarButton44->setEnabled(false);
-    dxBarButton45->setEnabled(false);
+    openFolderInWindowAction->setEnabled(false);
+    addFolderToFavoritesAction->setEnabled(false);
 }
 
-void TForm1::TreeView1Click()
+void MainWindow::folderSelected()
 {
-    const QTreeWidgetItem* item = TreeView1->currentItem();
+    const QTreeWidgetItem* item = foldersTree->currentItem();
     if (!item)
         return;
     const bool folder = NodeLevel(item) >= 1;
-    dxBarButton44->setEnabled(folder);
-    dxBarButton45->setEnabled(folder);
+    openFolderInWindowAction->setEnabled(folder);
+    addFolderToFavoritesAction->setEnabled(folder);
 }
 
-void TForm1::dxBarButton44Click()
+void MainWindow::openFolderInWindow()
 {
-    const QTreeWidgetItem* item = TreeView1->currentItem();
+    const QTreeWidgetItem* item = foldersTree->currentItem();
     if (!item)
         return;
     OpenResource(NodeResource(NodePath(item)), u"Folder is not accessible"_s);
 }
 
-void TForm1::dxBarButton45Click()
+void MainWindow::addFolderToFavorites()
 {
-    if (!m_form2)
+    if (!m_properties)
         return;
-    m_form2->PropertiesMode = TForm2::Mode::AddFoundFolder;
-    const QTreeWidgetItem* item = TreeView1->currentItem();
+    m_properties->PropertiesMode = PropertiesDialog::Mode::AddFoundFolder;
+    const QTreeWidgetItem* item = foldersTree->currentItem();
     if (!item)
         return;
     const QStringList path = NodePath(item);
-    m_form2->Pages->setCurrentWidget(m_form2->NewEditTask);
-    m_form2->cxTextEdit1->setText(NodeFavoriteTitle(path));
-    m_form2->cxTextEdit2->setText(NodeResource(path));
-    ShowProperties(int(TForm2::Mode::AddFoundFolder));
+    m_properties->Pages->setCurrentWidget(m_properties->favoriteEditor);
+    m_properties->titleEdit->setText(NodeFavoriteTitle(path));
+    m_properties->folderEdit->setText(NodeResource(path));
+    ShowProperties(int(PropertiesDialog::Mode::AddFoundFolder));
 }

@@ -13,19 +13,20 @@
 
 using namespace Qt::StringLiterals;
 
-QWidget* TForm1::BuildFoundPage()
+QWidget* MainWindow::BuildFoundPage()
 {
     Found = Pages::MakePage(u"Found"_s, u"Found"_s);
     FoundToolBar = MakeToolBar(u"FoundToolBar"_s, Found);
-    dxBarButton49 =
-        MakeAction(u"dxBarButton49"_s, u"Open folder"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+    openFoundFolderAction =
+        MakeAction(u"openFoundFolderAction"_s, u"Open folder"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
                    tr("Open the folder of the selected file"));
-    dxBarButton47 = MakeAction(u"dxBarButton47"_s, u"Open file"_s, ThemeIcon(u"document-open"_s, QStyle::SP_FileIcon),
-                               tr("Open the selected file"));
-    dxBarButton48 = MakeAction(u"dxBarButton48"_s, u"Save to disk"_s,
-                               ThemeIcon({u"document-save-as"_s, u"document-save"_s}, QStyle::SP_DialogSaveButton),
-                               tr("Copy the selected files to this computer"));
-    FoundToolBar->addActions({dxBarButton49, dxBarButton47, dxBarButton48});
+    openFoundFileAction = MakeAction(u"openFoundFileAction"_s, u"Open file"_s,
+                                     ThemeIcon(u"document-open"_s, QStyle::SP_FileIcon), tr("Open the selected file"));
+    saveFoundFileAction =
+        MakeAction(u"saveFoundFileAction"_s, u"Save to disk"_s,
+                   ThemeIcon({u"document-save-as"_s, u"document-save"_s}, QStyle::SP_DialogSaveButton),
+                   tr("Copy the selected files to this computer"));
+    FoundToolBar->addActions({openFoundFolderAction, openFoundFileAction, saveFoundFileAction});
 
     ListFound = new QListWidget(Found);
     ListFound->setObjectName(u"ListFound"_s);
@@ -33,7 +34,7 @@ QWidget* TForm1::BuildFoundPage()
     ListFound->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListFound->setUniformItemSizes(true);
     ListFound->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ListFound->addActions({dxBarButton49, dxBarButton47, dxBarButton48});
+    ListFound->addActions({openFoundFolderAction, openFoundFileAction, saveFoundFileAction});
 
     // The services as they are when a copy starts: tests set their own after the window was made.
     Copier = new FileCopier(this, [this] {
@@ -44,10 +45,10 @@ QWidget* TForm1::BuildFoundPage()
     });
     Copier->setObjectName(u"Copier"_s);
 
-    connect(dxBarButton49, &QAction::triggered, this, &TForm1::dxBarButton49Click);
-    connect(dxBarButton47, &QAction::triggered, this, &TForm1::dxBarButton47Click);
-    connect(dxBarButton48, &QAction::triggered, this, &TForm1::dxBarButton48Click);
-    connect(ListFound, &QListWidget::itemDoubleClicked, this, &TForm1::ListFoundDblClick);
+    connect(openFoundFolderAction, &QAction::triggered, this, &MainWindow::openFoundFolder);
+    connect(openFoundFileAction, &QAction::triggered, this, &MainWindow::openFoundFile);
+    connect(saveFoundFileAction, &QAction::triggered, this, &MainWindow::saveFoundFile);
+    connect(ListFound, &QListWidget::itemDoubleClicked, this, &MainWindow::foundActivated);
 
     Pages::SetEmptyHint(ListFound, tr("Use View changed on a favorite to list its new files here."));
     Pages::PageLayout(Found, FoundToolBar)->addWidget(ListFound);
@@ -73,32 +74,32 @@ QString FoundFolder(const QString& entry)
 
 } // namespace
 
-QString TForm1::FocusedFoundEntry() const
+QString MainWindow::FocusedFoundEntry() const
 {
     const QListWidgetItem* item = ListFound->currentItem();
     return item ? item->text() : QString();
 }
 
-void TForm1::dxBarButton49Click()
+void MainWindow::openFoundFolder()
 {
     const QString entry = FocusedFoundEntry();
     if (!entry.isEmpty())
         OpenResource(FoundFolder(entry), u"Folder is not accessible"_s);
 }
 
-void TForm1::dxBarButton47Click()
+void MainWindow::openFoundFile()
 {
     const QString entry = FocusedFoundEntry();
     if (!entry.isEmpty())
         OpenResource(entry, u"Folder is not accessible"_s);
 }
 
-void TForm1::ListFoundDblClick()
+void MainWindow::foundActivated()
 {
-    dxBarButton47Click();
+    openFoundFile();
 }
 
-void TForm1::dxBarButton48Click()
+void MainWindow::saveFoundFile()
 {
     const QString entry = FocusedFoundEntry();
     if (entry.isEmpty())

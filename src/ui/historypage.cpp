@@ -26,65 +26,65 @@ void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const TreeNodes& nodes
 
 } // namespace
 
-QWidget* TForm1::BuildHistoryPage()
+QWidget* MainWindow::BuildHistoryPage()
 {
     History = Pages::MakePage(u"History"_s, u"History"_s);
     HistoryToolBar = MakeToolBar(u"HistoryToolBar"_s, History);
-    dxBarButton57 = MakeAction(u"dxBarButton57"_s, u"Clear history"_s,
-                               ThemeIcon(u"edit-clear-history"_s, QStyle::SP_DialogResetButton),
-                               tr("Remove every entry of the history"));
-    dxBarButton58 = MakeAction(
-        u"dxBarButton58"_s, u"Expand/Collapse"_s,
+    clearHistoryAction = MakeAction(u"clearHistoryAction"_s, u"Clear history"_s,
+                                    ThemeIcon(u"edit-clear-history"_s, QStyle::SP_DialogResetButton),
+                                    tr("Remove every entry of the history"));
+    expandHistoryAction = MakeAction(
+        u"expandHistoryAction"_s, u"Expand/Collapse"_s,
         ThemeIcon({u"view-list-tree"_s, u"view-sort-ascending"_s}, QStyle::SP_ToolBarVerticalExtensionButton),
         tr("Expand or collapse every entry"));
-    HistoryToolBar->addActions({dxBarButton57, dxBarButton58});
-    connect(dxBarButton57, &QAction::triggered, this, &TForm1::dxBarButton57Click);
-    connect(dxBarButton58, &QAction::triggered, this, &TForm1::dxBarButton58Click);
+    HistoryToolBar->addActions({clearHistoryAction, expandHistoryAction});
+    connect(clearHistoryAction, &QAction::triggered, this, &MainWindow::clearHistory);
+    connect(expandHistoryAction, &QAction::triggered, this, &MainWindow::expandOrCollapseHistory);
 
-    History1 = new QTreeWidget(History);
-    History1->setObjectName(u"History1"_s);
-    History1->setAccessibleName(u"History"_s);
-    History1->setHeaderHidden(true);
-    History1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    historyTree = new QTreeWidget(History);
+    historyTree->setObjectName(u"historyTree"_s);
+    historyTree->setAccessibleName(u"History"_s);
+    historyTree->setHeaderHidden(true);
+    historyTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    Pages::SetEmptyHint(History1, tr("The scheduled checks record here what they found."));
-    Pages::PageLayout(History, HistoryToolBar)->addWidget(History1);
+    Pages::SetEmptyHint(historyTree, tr("The scheduled checks record here what they found."));
+    Pages::PageLayout(History, HistoryToolBar)->addWidget(historyTree);
     return History;
 }
 
 // Shown anew after every run: the entries the user opened stay open (an entry is known by its header, the run's
 // start and task), a new entry comes closed.
-void TForm1::ShowHistory()
+void MainWindow::ShowHistory()
 {
     QSet<QString> expanded;
-    for (int i = 0; i < History1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* entry = History1->topLevelItem(i);
+    for (int i = 0; i < historyTree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* entry = historyTree->topLevelItem(i);
         if (entry->isExpanded())
             expanded.insert(entry->text(0));
     }
-    History1->clear();
-    AddNodes(nullptr, History1, m_state->History);
-    for (int i = 0; i < History1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* entry = History1->topLevelItem(i);
+    historyTree->clear();
+    AddNodes(nullptr, historyTree, m_state->History);
+    for (int i = 0; i < historyTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* entry = historyTree->topLevelItem(i);
         if (expanded.contains(entry->text(0)))
             entry->setExpanded(true);
     }
 }
 
-void TForm1::dxBarButton58Click()
+void MainWindow::expandOrCollapseHistory()
 {
     if (!m_state->HistoryExpanded) {
-        History1->expandAll();
+        historyTree->expandAll();
         m_state->HistoryExpanded = true;
     } else {
-        History1->collapseAll();
+        historyTree->collapseAll();
         m_state->HistoryExpanded = false;
     }
 }
 
-void TForm1::dxBarButton57Click()
+void MainWindow::clearHistory()
 {
-    History1->clear();
+    historyTree->clear();
     QString error;
     if (!ClearHistory(m_state->History, m_state->DataDir(), &error))
         Seams::Critical(this, error);

@@ -39,9 +39,9 @@ const QString kHomePage = u"https://github.com/ostrilo/ostrilo"_s;
 
 } // namespace
 
-TForm1::TForm1(ProgramState* state, QWidget* parent) : QMainWindow(parent), m_state(state)
+MainWindow::MainWindow(ProgramState* state, QWidget* parent) : QMainWindow(parent), m_state(state)
 {
-    setObjectName(u"TForm1"_s);
+    setObjectName(u"MainWindow"_s);
     setWindowTitle(u"Ostrilo 2.2"_s);
     setWindowIcon(ProgramIcon());
 
@@ -52,43 +52,43 @@ TForm1::TForm1(ProgramState* state, QWidget* parent) : QMainWindow(parent), m_st
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     BuildNavBar();
-    row->addWidget(NavBar1);
+    row->addWidget(navBar);
     auto* line = new QFrame(central);
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Plain);
     line->setForegroundRole(QPalette::Mid);
     row->addWidget(line);
     BuildPages();
-    row->addWidget(PageControl1, 1);
+    row->addWidget(pageStack, 1);
     setCentralWidget(central);
     BuildTray();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(u"Timer1"_s);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(u"Timer2"_s);
-    Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+    schedulerTimer = new QTimer(this);
+    schedulerTimer->setObjectName(u"schedulerTimer"_s);
+    schedulerTimer->setInterval(1000);
+    connect(schedulerTimer, &QTimer::timeout, this, &MainWindow::schedulerTick);
+    groupCountTimer = new QTimer(this);
+    groupCountTimer->setObjectName(u"groupCountTimer"_s);
+    groupCountTimer->setInterval(1000);
+    connect(groupCountTimer, &QTimer::timeout, this, &MainWindow::groupCountTick);
     RunMinimized = new QTimer(this);
     RunMinimized->setObjectName(u"RunMinimized"_s);
     RunMinimized->setSingleShot(true);
     RunMinimized->setInterval(1000);
-    connect(RunMinimized, &QTimer::timeout, this, &TForm1::RunMinimizedTimer);
+    connect(RunMinimized, &QTimer::timeout, this, &MainWindow::hideAtStart);
 
-    DesktopAlert1 = new DesktopAlert(this);
-    DesktopAlert1->setObjectName(u"DesktopAlert1"_s);
-    connect(DesktopAlert1, &DesktopAlert::MessageClick, this, &TForm1::DesktopAlert1MessageClick);
+    desktopAlert = new DesktopAlert(this);
+    desktopAlert->setObjectName(u"desktopAlert"_s);
+    connect(desktopAlert, &DesktopAlert::MessageClick, this, &MainWindow::alertClicked);
 
     FormCreate();
     CreateScheduler();
-    Timer1->start();
-    Timer2->start();
+    schedulerTimer->start();
+    groupCountTimer->start();
     RunMinimized->start();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // Before the services it uses go; it waits for its job in flight.
     delete m_scheduler;
@@ -100,18 +100,18 @@ TForm1::~TForm1()
     }
 }
 
-void TForm1::SetForm2(TForm2* form)
+void MainWindow::SetPropertiesDialog(PropertiesDialog* form)
 {
-    m_form2 = form;
+    m_properties = form;
 }
 
-TForm2* TForm1::Form2() const
+PropertiesDialog* MainWindow::PropertiesWindow() const
 {
-    return m_form2;
+    return m_properties;
 }
 
 // The controls take what the load sequence read, in its order.
-void TForm1::FormCreate()
+void MainWindow::FormCreate()
 {
     ShowSettings();
     ApplyLoadedPosition();
@@ -126,7 +126,7 @@ void TForm1::FormCreate()
     BindSettings();
 }
 
-QAction* TForm1::MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint)
+QAction* MainWindow::MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint)
 {
     auto* action = new QAction(icon, caption, this);
     action->setObjectName(name);
@@ -135,7 +135,7 @@ QAction* TForm1::MakeAction(const QString& name, const QString& caption, const Q
     return action;
 }
 
-QToolBar* TForm1::MakeToolBar(const QString& name, QWidget* parent)
+QToolBar* MainWindow::MakeToolBar(const QString& name, QWidget* parent)
 {
     auto* bar = new QToolBar(parent);
     bar->setObjectName(name);
@@ -147,133 +147,133 @@ QToolBar* TForm1::MakeToolBar(const QString& name, QWidget* parent)
     return bar;
 }
 
-void TForm1::BuildMenus()
+void MainWindow::BuildMenus()
 {
     ProgramMenu = menuBar()->addMenu(tr("&Program"));
     ProgramMenu->setObjectName(u"ProgramMenu"_s);
     ProgramMenu->setAccessibleName(u"Program"_s);
-    dxBarButton35 = MakeAction(u"dxBarButton35"_s, u"About"_s,
-                               ThemeIcon(u"help-about"_s, QStyle::SP_MessageBoxInformation), tr("About Ostrilo"));
-    dxBarButton34 = MakeAction(u"dxBarButton34"_s, u"Home page"_s, ThemeIcon(u"go-home"_s, QStyle::SP_DirHomeIcon),
-                               tr("Open the program's web page"));
-    dxBarButton38 = MakeAction(u"dxBarButton38"_s, u"Options"_s,
+    aboutAction = MakeAction(u"aboutAction"_s, u"About"_s, ThemeIcon(u"help-about"_s, QStyle::SP_MessageBoxInformation),
+                             tr("About Ostrilo"));
+    homePageAction = MakeAction(u"homePageAction"_s, u"Home page"_s, ThemeIcon(u"go-home"_s, QStyle::SP_DirHomeIcon),
+                                tr("Open the program's web page"));
+    optionsAction = MakeAction(u"optionsAction"_s, u"Options"_s,
                                ThemeIcon(u"preferences-system"_s, QStyle::SP_FileDialogDetailedView),
                                tr("Start, history and notification settings"));
-    dxBarButton27 = MakeAction(u"dxBarButton27"_s, u"Exit"_s,
-                               ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton), tr("End Ostrilo"));
-    dxBarButton27->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    dxBarButton38->setMenuRole(QAction::PreferencesRole);
-    dxBarButton27->setMenuRole(QAction::QuitRole);
-    ProgramMenu->addAction(dxBarButton35);
-    ProgramMenu->addAction(dxBarButton34);
-    ProgramMenu->addAction(dxBarButton38);
+    exitAction = MakeAction(u"exitAction"_s, u"Exit"_s, ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton),
+                            tr("End Ostrilo"));
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    optionsAction->setMenuRole(QAction::PreferencesRole);
+    exitAction->setMenuRole(QAction::QuitRole);
+    ProgramMenu->addAction(aboutAction);
+    ProgramMenu->addAction(homePageAction);
+    ProgramMenu->addAction(optionsAction);
     ProgramMenu->addSeparator();
-    ProgramMenu->addAction(dxBarButton27);
+    ProgramMenu->addAction(exitAction);
 
     PresetsMenu = menuBar()->addMenu(tr("P&resets"));
     PresetsMenu->setObjectName(u"PresetsMenu"_s);
     PresetsMenu->setAccessibleName(u"Presets"_s);
-    dxBarButton28 = MakeAction(u"dxBarButton28"_s, u"Favorite groups"_s, ThemeIcon(u"folder"_s, QStyle::SP_DirIcon),
-                               tr("Add, rename, delete and order the favorite groups"));
-    dxBarButton29 = MakeAction(u"dxBarButton29"_s, u"Tasks"_s,
-                               ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload), tr("Check schedules"));
-    dxBarButton30 =
-        MakeAction(u"dxBarButton30"_s, u"Scanner"_s, ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon),
+    groupsAction = MakeAction(u"groupsAction"_s, u"Favorite groups"_s, ThemeIcon(u"folder"_s, QStyle::SP_DirIcon),
+                              tr("Add, rename, delete and order the favorite groups"));
+    tasksAction = MakeAction(u"tasksAction"_s, u"Tasks"_s, ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload),
+                             tr("Check schedules"));
+    scannerAction =
+        MakeAction(u"scannerAction"_s, u"Scanner"_s, ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon),
                    tr("What the scanner lists and its logins"));
-    PresetsMenu->addAction(dxBarButton28);
-    PresetsMenu->addAction(dxBarButton29);
-    PresetsMenu->addAction(dxBarButton30);
+    PresetsMenu->addAction(groupsAction);
+    PresetsMenu->addAction(tasksAction);
+    PresetsMenu->addAction(scannerAction);
 
-    connect(dxBarButton35, &QAction::triggered, this, &TForm1::dxBarButton35Click);
-    connect(dxBarButton34, &QAction::triggered, this, &TForm1::dxBarButton34Click);
-    connect(dxBarButton38, &QAction::triggered, this, &TForm1::dxBarButton38Click);
-    connect(dxBarButton27, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(dxBarButton28, &QAction::triggered, this, &TForm1::dxBarButton28Click);
-    connect(dxBarButton29, &QAction::triggered, this, &TForm1::dxBarButton29Click);
-    connect(dxBarButton30, &QAction::triggered, this, &TForm1::dxBarButton30Click);
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(homePageAction, &QAction::triggered, this, &MainWindow::openHomePage);
+    connect(optionsAction, &QAction::triggered, this, &MainWindow::showOptions);
+    connect(exitAction, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(groupsAction, &QAction::triggered, this, &MainWindow::showGroups);
+    connect(tasksAction, &QAction::triggered, this, &MainWindow::showTasks);
+    connect(scannerAction, &QAction::triggered, this, &MainWindow::showScanner);
 }
 
-void TForm1::BuildStatusBar()
+void MainWindow::BuildStatusBar()
 {
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(u"StatusBar1"_s);
-    StatusBar1->setSizeGripEnabled(true);
-    Indicator1 = new BusyIndicator(StatusBar1);
-    Indicator1->setObjectName(u"Indicator1"_s);
-    Indicator1->setAccessibleName(tr("Busy"));
-    Indicator1->setToolTip(tr("Blinks while a scan, a search or a check runs"));
-    StatusPanel2 = new QLabel(StatusBar1);
-    StatusPanel2->setObjectName(u"StatusPanel2"_s);
-    StatusPanel2->setFixedWidth(118);
-    StatusPanel3 = new QLabel(StatusBar1);
-    StatusPanel3->setObjectName(u"StatusPanel3"_s);
-    StatusPanel3->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    StatusBar1->addWidget(Indicator1);
-    StatusBar1->addWidget(StatusPanel2);
-    StatusBar1->addWidget(StatusPanel3, 1);
-    setStatusBar(StatusBar1);
+    mainStatusBar = new QStatusBar(this);
+    mainStatusBar->setObjectName(u"mainStatusBar"_s);
+    mainStatusBar->setSizeGripEnabled(true);
+    busyLamp = new BusyIndicator(mainStatusBar);
+    busyLamp->setObjectName(u"busyLamp"_s);
+    busyLamp->setAccessibleName(tr("Busy"));
+    busyLamp->setToolTip(tr("Blinks while a scan, a search or a check runs"));
+    statusStateLabel = new QLabel(mainStatusBar);
+    statusStateLabel->setObjectName(u"statusStateLabel"_s);
+    statusStateLabel->setFixedWidth(118);
+    statusProgressLabel = new QLabel(mainStatusBar);
+    statusProgressLabel->setObjectName(u"statusProgressLabel"_s);
+    statusProgressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mainStatusBar->addWidget(busyLamp);
+    mainStatusBar->addWidget(statusStateLabel);
+    mainStatusBar->addWidget(statusProgressLabel, 1);
+    setStatusBar(mainStatusBar);
 }
 
-void TForm1::SetStatusTexts(const QString& state, const QString& progress)
+void MainWindow::SetStatusTexts(const QString& state, const QString& progress)
 {
-    StatusPanel2->setText(state);
-    StatusPanel3->setText(progress);
+    statusStateLabel->setText(state);
+    statusProgressLabel->setText(progress);
 }
 
-QString TForm1::StatusStateText() const
+QString MainWindow::StatusStateText() const
 {
-    return StatusPanel2->text();
+    return statusStateLabel->text();
 }
 
-QString TForm1::StatusProgressText() const
+QString MainWindow::StatusProgressText() const
 {
-    return StatusPanel3->text();
+    return statusProgressLabel->text();
 }
 
-bool TForm1::Scanning() const
+bool MainWindow::Scanning() const
 {
-    return StatusPanel2->text() == kScanning;
+    return statusStateLabel->text() == kScanning;
 }
 
-void TForm1::ResetFinishedStatus()
+void MainWindow::ResetFinishedStatus()
 {
-    if (StatusPanel2->text() == kFinished)
+    if (statusStateLabel->text() == kFinished)
         SetStatusTexts({}, {});
 }
 
-void TForm1::ShowPage(QWidget* page, QAbstractButton* navItem)
+void MainWindow::ShowPage(QWidget* page, QAbstractButton* navItem)
 {
-    PageControl1->setCurrentWidget(page);
-    NavBar1->SetCurrentItem(navItem);
+    pageStack->setCurrentWidget(page);
+    navBar->SetCurrentItem(navItem);
 }
 
 // "Program" menu.
 
-void TForm1::dxBarButton35Click()
+void MainWindow::showAbout()
 {
-    if (!m_form2)
+    if (!m_properties)
         return;
-    m_form2->setWindowTitle(u"About"_s);
-    m_form2->PropertiesMode = TForm2::Mode::ShowAbout;
-    m_form2->show();
-    m_form2->raise();
-    m_form2->activateWindow();
+    m_properties->setWindowTitle(u"About"_s);
+    m_properties->PropertiesMode = PropertiesDialog::Mode::ShowAbout;
+    m_properties->show();
+    m_properties->raise();
+    m_properties->activateWindow();
 }
 
-void TForm1::dxBarButton34Click()
+void MainWindow::openHomePage()
 {
     Seams::OpenUrl(QUrl(kHomePage));
 }
 
-void TForm1::dxBarButton38Click()
+void MainWindow::showOptions()
 {
     ResetFinishedStatus();
-    ShowPage(Options, NavBar1Item7);
+    ShowPage(Options, optionsItem);
 }
 
 // Closing, Exit and the end of the session.
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_sessionEnding) {
         event->accept();
@@ -287,23 +287,23 @@ void TForm1::closeEvent(QCloseEvent* event)
     FormClose();
 }
 
-bool TForm1::FormCloseQuery()
+bool MainWindow::FormCloseQuery()
 {
     HideToTray();
     return m_state->ExitRequested;
 }
 
-void TForm1::FormClose()
+void MainWindow::FormClose()
 {
     SavePosition();
-    if (m_form2)
-        m_form2->hide();
-    if (JvTrayIcon1)
-        JvTrayIcon1->hide();
+    if (m_properties)
+        m_properties->hide();
+    if (trayIcon)
+        trayIcon->hide();
     Q_EMIT Closed();
 }
 
-void TForm1::Exit1Click()
+void MainWindow::exitProgram()
 {
     if (Scanning()) {
         Seams::Information(this, u"Wait until scanning is finished"_s);
@@ -312,25 +312,25 @@ void TForm1::Exit1Click()
     HideToTray();
     m_state->StopScan = true;
     m_state->ExitRequested = true;
-    Timer1->stop();
-    Timer2->stop();
+    schedulerTimer->stop();
+    groupCountTimer->stop();
     RunMinimized->stop();
     close();
 }
 
-void TForm1::EndSession()
+void MainWindow::EndSession()
 {
     // As at the end of a Windows session: nothing is asked and nothing is saved, the position neither.
     m_sessionEnding = true;
     m_state->StopScan = true;
     m_state->ExitRequested = true;
-    Timer1->stop();
-    Timer2->stop();
+    schedulerTimer->stop();
+    groupCountTimer->stop();
     RunMinimized->stop();
     QCoreApplication::exit(0);
 }
 
-void TForm1::RunMinimizedTimer()
+void MainWindow::hideAtStart()
 {
     RunMinimized->stop();
     if (m_state->settings.StartMinimized)
@@ -339,7 +339,7 @@ void TForm1::RunMinimizedTimer()
 
 // The window position.
 
-void TForm1::ApplyLoadedPosition()
+void MainWindow::ApplyLoadedPosition()
 {
     const WindowPosition& pos = m_state->position;
     if (pos.HasBounds) {
@@ -356,7 +356,7 @@ void TForm1::ApplyLoadedPosition()
     ConfigureGroup->SetExpanded(pos.ConfigureExpanded);
 }
 
-void TForm1::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (m_positionPending) {
@@ -366,7 +366,7 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
-bool TForm1::event(QEvent* event)
+bool MainWindow::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
     if (m_positionPending && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
@@ -375,7 +375,7 @@ bool TForm1::event(QEvent* event)
 }
 
 // The stored size is the outer one; the window's own size leaves out the frame.
-void TForm1::CorrectLoadedSize()
+void MainWindow::CorrectLoadedSize()
 {
     if (!windowHandle() || !isVisible())
         return;
@@ -387,7 +387,7 @@ void TForm1::CorrectLoadedSize()
     resize(qMax(pos.Width - frame.left() - frame.right(), 1), qMax(pos.Height - frame.top() - frame.bottom(), 1));
 }
 
-void TForm1::SavePosition()
+void MainWindow::SavePosition()
 {
     // The bounds of the restored window, also when it is maximized or minimized.
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();

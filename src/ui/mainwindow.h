@@ -42,8 +42,8 @@ class QToolBar;
 class QTreeWidget;
 class ScanSession;
 class ShareAccess;
-class TCheckFolder;
-class TForm2;
+class ManualCheckWorker;
+class PropertiesDialog;
 struct TrayMenuItem;
 
 // What the favorite editor hands over at its Apply, every text checked already.
@@ -58,17 +58,17 @@ struct FavoriteInput
 
 // The main window: navigation bar, menus, pages and status bar over the program state. Every control carries the
 // name the program gives it, as member and as objectName. The handlers of each page live in that page's file.
-class TForm1 : public QMainWindow, public NoticeSink
+class MainWindow : public QMainWindow, public NoticeSink
 {
     Q_OBJECT
 public:
     // `state` must be loaded already and outlive the window; FormCreate fills the controls from it.
-    explicit TForm1(ProgramState* state, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(ProgramState* state, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     ProgramState& State() { return *m_state; }
-    void SetForm2(TForm2* form);
-    TForm2* Form2() const;
+    void SetPropertiesDialog(PropertiesDialog* form);
+    PropertiesDialog* PropertiesWindow() const;
 
     // The network behind opening a resource; the defaults reach the real network. Both are called from worker
     // threads.
@@ -85,7 +85,7 @@ public:
     QString StatusProgressText() const;
     bool Scanning() const;
     void ResetFinishedStatus();
-    BusyIndicator* Indicator() const { return Indicator1; }
+    BusyIndicator* Indicator() const { return busyLamp; }
 
     void ShowGroup(const QString& name);
     void ShowTask(int index);
@@ -96,7 +96,7 @@ public:
     // The group Apply of the properties dialog; false keeps the dialog open (a refusal was shown, or no name).
     bool ApplyGroupName(bool rename, const QString& name);
 
-    // Favorites: the shown group's position, the selected row of ListView1 (-1: none) and its favorite.
+    // Favorites: the shown group's position, the selected row of favoritesList (-1: none) and its favorite.
     int ShownGroupIndex() const;
     int SelectedFavoriteRow() const;
     quint64 FavoriteIdAt(int row) const;
@@ -110,9 +110,9 @@ public:
     // in LastAlertGroup for the click).
     void PlayNoticeSound() override;
     void ShowNoticeAlert(const QString& title, int groupPosition) override;
-    DesktopAlert* Alert() const { return DesktopAlert1; }
+    DesktopAlert* Alert() const { return desktopAlert; }
 
-    // The scheduled checks, ticked by Timer1. Tests give their own FTP and mail services (the network and the
+    // The scheduled checks, ticked by schedulerTimer. Tests give their own FTP and mail services (the network and the
     // shares are those of SetNetworkAccess); the scheduler is made again with them.
     Scheduler* TaskScheduler() const { return m_scheduler; }
     void SetCheckServices(std::shared_ptr<FtpConnector> ftp, std::shared_ptr<Mailer> mailer);
@@ -137,95 +137,95 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     // Program menu and tray.
-    void Exit1Click();
-    void Open1Click();
-    void JvTrayIcon1DblClick();
-    void RunMinimizedTimer();
+    void exitProgram();
+    void openFromTray();
+    void trayDoubleClicked();
+    void hideAtStart();
     // Navigation items.
-    void NavBar1Item1Click();
-    void NavBar1Item2Click();
-    void NavBar1Item7Click();
-    void NavBar1Item8Click();
-    void NavBar1Item9Click();
-    void NavBar1Item10Click();
+    void showPresets();
+    void showFindFolders();
+    void showOptionsPage();
+    void showStatistics();
+    void showHistory();
+    void showFindFiles();
     void FavoritesClick(int index);
     // Menu items.
-    void dxBarButton28Click();
-    void dxBarButton29Click();
-    void dxBarButton30Click();
-    void dxBarButton38Click();
-    void dxBarButton35Click();
-    void dxBarButton34Click();
+    void showGroups();
+    void showTasks();
+    void showScanner();
+    void showOptions();
+    void showAbout();
+    void openHomePage();
     // Favorites page.
-    void dxBarButton1Click();
-    void dxBarButton2Click();
-    void dxBarButton3Click();
-    void dxBarButton40Click();
-    void ListView1Click();
-    void ListView1DblClick();
+    void addFavorite();
+    void editFavorite();
+    void deleteFavorite();
+    void openFavorite();
+    void favoriteSelected();
+    void favoriteActivated();
     // Groups tab.
-    void dxBarButton13Click();
-    void dxBarButton14Click();
-    void dxBarButton15Click();
-    void dxBarButton16Click();
-    void dxBarButton17Click();
+    void addGroup();
+    void renameGroup();
+    void deleteGroup();
+    void moveGroupUp();
+    void moveGroupDown();
     // History page.
-    void dxBarButton57Click();
-    void dxBarButton58Click();
+    void clearHistory();
+    void expandOrCollapseHistory();
     // Find files page: Scan, Stop, Clear list, a click and a double click on the list, Open folder, Open file,
     // Save file, Add folder to favorites.
-    void dxBarButton55Click();
-    void dxBarButton56Click();
-    void dxBarButton10Click();
-    void ListFilesClick();
-    void ListFilesDblClick();
-    void dxBarButton51Click();
-    void dxBarButton52Click();
-    void dxBarButton53Click();
-    void dxBarButton54Click();
+    void startFileSearch();
+    void stopFileSearch();
+    void clearFiles();
+    void fileSelected();
+    void fileActivated();
+    void openFileFolder();
+    void openFile();
+    void saveFile();
+    void addFileFolderToFavorites();
     // The scheduler's tick, each second.
-    void Timer1Timer();
+    void schedulerTick();
     // The group captions with their counts, each second.
-    void Timer2Timer();
+    void groupCountTick();
     // A click on a desktop alert.
-    void DesktopAlert1MessageClick();
+    void alertClicked();
     // Tasks tab.
-    void ListTasksClick();
-    void RadioButton1Click();
-    void RadioButton2Click();
-    void cxButton1Click();
-    void TextEdit1KeyPress();
-    void dxBarButton19Click();
-    void dxBarButton21Click();
+    void taskSelected();
+    void manualModeClicked();
+    void schedulerModeClicked();
+    void applyTask();
+    void taskNameEntered();
+    void addTask();
+    void deleteTask();
     // Favorites page: "Scan now" (the manual check) and "View changed".
-    void dxBarButton7Click();
-    void dxBarButton50Click();
+    void scanNow();
+    void viewChanged();
     // Found page: "Open folder", "Open file", "Save to disk", a double click on an entry.
-    void dxBarButton49Click();
-    void dxBarButton47Click();
-    void dxBarButton48Click();
-    void ListFoundDblClick();
+    void openFoundFolder();
+    void openFoundFile();
+    void saveFoundFile();
+    void foundActivated();
     // Apply of the Options page and of the Scanner tab.
-    void cxButton6Click();
+    void applyOptions();
     // Options page, beside the SMTP fields: a test message with the settings as they stand, trusting the server's
     // certificate, and the plain login for a server without TLS (each for the server and port in the page).
     void sendTestMessage();
     void trustCertificate();
     void allowPlainLoginClicked(bool on);
-    void cxButton7Click();
+    void applyScannerSettings();
     // Ranges on the Scanner tab: add, delete, up, down, and the tab shown.
-    void cxButton2Click();
-    void cxButton3Click();
-    void cxButton4Click();
-    void cxButton5Click();
-    void cxTabSheet8Show();
+    void addRange();
+    void deleteRange();
+    void moveRangeUp();
+    void moveRangeDown();
+    void scannerTabShown();
     // Find folders page: Scan, Stop, Open in window, Add to favorites, Clear, a click on the tree.
-    void dxBarButton42Click();
-    void dxBarButton43Click();
-    void dxBarButton44Click();
-    void dxBarButton45Click();
-    void dxBarButton11Click();
-    void TreeView1Click();
+    void startScan();
+    void stopScan();
+    void openFolderInWindow();
+    void addFolderToFavorites();
+    void clearFolders();
+    void folderSelected();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -316,18 +316,18 @@ private:
 
 public:
     // Frame.
-    NavBar* NavBar1 = nullptr;
+    NavBar* navBar = nullptr;
     NavBarGroup* FavoritesGroup = nullptr;
     NavBarGroup* ScannerGroup = nullptr;
     NavBarGroup* TasksGroup = nullptr;
     NavBarGroup* ConfigureGroup = nullptr;
-    QAbstractButton* NavBar1Item1 = nullptr;  // "Presets"
-    QAbstractButton* NavBar1Item2 = nullptr;  // "Find folders"
-    QAbstractButton* NavBar1Item7 = nullptr;  // "Options"
-    QAbstractButton* NavBar1Item8 = nullptr;  // "Statictics"
-    QAbstractButton* NavBar1Item9 = nullptr;  // "History"
-    QAbstractButton* NavBar1Item10 = nullptr; // "Find files"
-    QStackedWidget* PageControl1 = nullptr;
+    QAbstractButton* presetsItem = nullptr;     // "Presets"
+    QAbstractButton* findFoldersItem = nullptr; // "Find folders"
+    QAbstractButton* optionsItem = nullptr;     // "Options"
+    QAbstractButton* statisticsItem = nullptr;  // "Statictics"
+    QAbstractButton* historyItem = nullptr;     // "History"
+    QAbstractButton* findFilesItem = nullptr;   // "Find files"
+    QStackedWidget* pageStack = nullptr;
     QWidget* Favorites = nullptr;
     QWidget* Presets = nullptr;
     QWidget* SearchFolders = nullptr;
@@ -338,155 +338,155 @@ public:
     QWidget* Statistics = nullptr;
     QMenu* ProgramMenu = nullptr;
     QMenu* PresetsMenu = nullptr;
-    QAction* dxBarButton35 = nullptr; // "About"
-    QAction* dxBarButton34 = nullptr; // "Home page"
-    QAction* dxBarButton38 = nullptr; // "Options"
-    QAction* dxBarButton27 = nullptr; // "Exit"
-    QAction* dxBarButton28 = nullptr; // "Favorite groups"
-    QAction* dxBarButton29 = nullptr; // "Tasks"
-    QAction* dxBarButton30 = nullptr; // "Scanner"
-    QStatusBar* StatusBar1 = nullptr;
-    BusyIndicator* Indicator1 = nullptr;
-    QLabel* StatusPanel2 = nullptr;
-    QLabel* StatusPanel3 = nullptr;
+    QAction* aboutAction = nullptr;    // "About"
+    QAction* homePageAction = nullptr; // "Home page"
+    QAction* optionsAction = nullptr;  // "Options"
+    QAction* exitAction = nullptr;     // "Exit"
+    QAction* groupsAction = nullptr;   // "Favorite groups"
+    QAction* tasksAction = nullptr;    // "Tasks"
+    QAction* scannerAction = nullptr;  // "Scanner"
+    QStatusBar* mainStatusBar = nullptr;
+    BusyIndicator* busyLamp = nullptr;
+    QLabel* statusStateLabel = nullptr;
+    QLabel* statusProgressLabel = nullptr;
 
     // Favorites page.
     QToolBar* FavToolBar = nullptr;
-    QAction* dxBarButton1 = nullptr;  // "Add"
-    QAction* dxBarButton2 = nullptr;  // "Edit"
-    QAction* dxBarButton3 = nullptr;  // "Delete"
-    QAction* dxBarButton40 = nullptr; // "Open in window"
-    QAction* dxBarButton50 = nullptr; // "View changed"
-    QAction* dxBarButton7 = nullptr;  // "Scan now"
-    QTreeWidget* ListView1 = nullptr;
+    QAction* addFavoriteAction = nullptr;    // "Add"
+    QAction* editFavoriteAction = nullptr;   // "Edit"
+    QAction* deleteFavoriteAction = nullptr; // "Delete"
+    QAction* openFavoriteAction = nullptr;   // "Open in window"
+    QAction* viewChangedAction = nullptr;    // "View changed"
+    QAction* scanNowAction = nullptr;        // "Scan now"
+    QTreeWidget* favoritesList = nullptr;
 
     // Presets page.
     QTabWidget* PagePresets = nullptr;
-    QWidget* cxTabSheet6 = nullptr; // "Groups"
-    QWidget* cxTabSheet7 = nullptr; // "Tasks"
-    QWidget* cxTabSheet8 = nullptr; // "Scanner"
+    QWidget* groupsTab = nullptr;  // "Groups"
+    QWidget* tasksTab = nullptr;   // "Tasks"
+    QWidget* scannerTab = nullptr; // "Scanner"
     QToolBar* GroupsToolBar = nullptr;
-    QAction* dxBarButton13 = nullptr; // "Add"
-    QAction* dxBarButton14 = nullptr; // "Rename"
-    QAction* dxBarButton15 = nullptr; // "Delete"
-    QAction* dxBarButton16 = nullptr; // "Up"
-    QAction* dxBarButton17 = nullptr; // "Down"
+    QAction* addGroupAction = nullptr;    // "Add"
+    QAction* renameGroupAction = nullptr; // "Rename"
+    QAction* deleteGroupAction = nullptr; // "Delete"
+    QAction* groupUpAction = nullptr;     // "Up"
+    QAction* groupDownAction = nullptr;   // "Down"
     QListWidget* ListGroups = nullptr;
     QToolBar* TasksToolBar = nullptr;
-    QAction* dxBarButton19 = nullptr; // "Add"
-    QAction* dxBarButton21 = nullptr; // "Delete"
+    QAction* addTaskAction = nullptr;    // "Add"
+    QAction* deleteTaskAction = nullptr; // "Delete"
     QListWidget* ListTasks = nullptr;
-    QGroupBox* cxGroupBox1 = nullptr;
-    QLineEdit* TextEdit1 = nullptr;
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QLineEdit* MaskEdit1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QCheckBox* cxCheckBox1 = nullptr;
-    QCheckBox* cxCheckBox2 = nullptr;
-    QCheckBox* cxCheckBox3 = nullptr;
-    QCheckBox* cxCheckBox4 = nullptr;
-    QCheckBox* cxCheckBox5 = nullptr;
-    QCheckBox* cxCheckBox6 = nullptr;
-    QCheckBox* cxCheckBox7 = nullptr;
-    QPushButton* cxButton1 = nullptr; // "Apply" of a task
+    QGroupBox* taskPropertiesBox = nullptr;
+    QLineEdit* taskNameEdit = nullptr;
+    QRadioButton* manualModeRadio = nullptr;
+    QRadioButton* schedulerModeRadio = nullptr;
+    QGroupBox* scheduleBox = nullptr;
+    QLineEdit* intervalEdit = nullptr;
+    QComboBox* intervalUnitChoice = nullptr;
+    QCheckBox* mondayCheck = nullptr;
+    QCheckBox* tuesdayCheck = nullptr;
+    QCheckBox* wednesdayCheck = nullptr;
+    QCheckBox* thursdayCheck = nullptr;
+    QCheckBox* fridayCheck = nullptr;
+    QCheckBox* saturdayCheck = nullptr;
+    QCheckBox* sundayCheck = nullptr;
+    QPushButton* applyTaskButton = nullptr; // "Apply" of a task
     QGroupBox* ResourcesBox = nullptr;
-    QCheckBox* cxCheckBox13 = nullptr; // "NetBios"
-    QCheckBox* cxCheckBox14 = nullptr; // "FTP"
+    QCheckBox* netBiosCheck = nullptr; // "NetBios"
+    QCheckBox* ftpCheck = nullptr;     // "FTP"
     QGroupBox* FtpPropertiesBox = nullptr;
-    QLineEdit* cxTextEdit6 = nullptr;  // "User"
-    QLineEdit* cxTextEdit7 = nullptr;  // "Pass"
-    QCheckBox* cxCheckBox15 = nullptr; // "Passive mode"
+    QLineEdit* ftpUserEdit = nullptr;      // "User"
+    QLineEdit* ftpPasswordEdit = nullptr;  // "Pass"
+    QCheckBox* passiveModeCheck = nullptr; // "Passive mode"
     QGroupBox* SmbLoginBox = nullptr;
     QLineEdit* SmbUser = nullptr;
     QLineEdit* SmbPassword = nullptr;
     QLineEdit* SmbWorkgroup = nullptr;
-    QPushButton* cxButton7 = nullptr; // "Apply" of the scanner settings
+    QPushButton* applyScannerButton = nullptr; // "Apply" of the scanner settings
     QGroupBox* RangesBox = nullptr;
-    QLineEdit* IPAddress1 = nullptr;  // "From"
-    QLineEdit* IPAddress2 = nullptr;  // "To"
-    QPushButton* cxButton2 = nullptr; // add a range
+    QLineEdit* rangeFromEdit = nullptr;    // "From"
+    QLineEdit* rangeToEdit = nullptr;      // "To"
+    QPushButton* addRangeButton = nullptr; // add a range
     QListWidget* ListIP = nullptr;
-    QPushButton* cxButton4 = nullptr; // up
-    QPushButton* cxButton5 = nullptr; // down
-    QPushButton* cxButton3 = nullptr; // delete
+    QPushButton* rangeUpButton = nullptr;     // up
+    QPushButton* rangeDownButton = nullptr;   // down
+    QPushButton* deleteRangeButton = nullptr; // delete
 
     // Find folders page.
     QToolBar* FoldersToolBar = nullptr;
-    QComboBox* dxBarCombo1 = nullptr;
-    QAction* dxBarButton42 = nullptr; // "Scan"
-    QAction* dxBarButton43 = nullptr; // "Stop"
-    QAction* dxBarButton44 = nullptr; // "Open in window"
-    QAction* dxBarButton45 = nullptr; // "Add to favorites"
-    QAction* dxBarButton11 = nullptr; // "Clear"
-    QTreeWidget* TreeView1 = nullptr;
+    QComboBox* folderRangeChoice = nullptr;
+    QAction* scanAction = nullptr;                 // "Scan"
+    QAction* stopScanAction = nullptr;             // "Stop"
+    QAction* openFolderInWindowAction = nullptr;   // "Open in window"
+    QAction* addFolderToFavoritesAction = nullptr; // "Add to favorites"
+    QAction* clearFoldersAction = nullptr;         // "Clear"
+    QTreeWidget* foldersTree = nullptr;
 
     // Found page.
     QToolBar* FoundToolBar = nullptr;
-    QAction* dxBarButton49 = nullptr; // "Open folder"
-    QAction* dxBarButton47 = nullptr; // "Open file"
-    QAction* dxBarButton48 = nullptr; // "Save to disk"
+    QAction* openFoundFolderAction = nullptr; // "Open folder"
+    QAction* openFoundFileAction = nullptr;   // "Open file"
+    QAction* saveFoundFileAction = nullptr;   // "Save to disk"
     QListWidget* ListFound = nullptr;
     // The copies to this computer, with their progress windows (also for "Save file" of the Find files page).
     FileCopier* Copier = nullptr;
 
     // Find files page.
     QToolBar* FilesToolBar = nullptr;
-    QComboBox* dxBarCombo2 = nullptr;
-    QLineEdit* dxBarEdit2 = nullptr;
-    QAction* dxBarButton55 = nullptr; // "Scan"
-    QAction* dxBarButton56 = nullptr; // "Stop"
-    QAction* dxBarButton51 = nullptr; // "Open folder"
-    QAction* dxBarButton52 = nullptr; // "Open file"
-    QAction* dxBarButton53 = nullptr; // "Save file"
-    QAction* dxBarButton54 = nullptr; // "Add folder to favorites"
-    QAction* dxBarButton10 = nullptr; // "Clear list"
+    QComboBox* fileRangeChoice = nullptr;
+    QLineEdit* fileMaskEdit = nullptr;
+    QAction* searchFilesAction = nullptr;    // "Scan"
+    QAction* stopSearchAction = nullptr;     // "Stop"
+    QAction* openFileFolderAction = nullptr; // "Open folder"
+    QAction* openFileAction = nullptr;       // "Open file"
+    QAction* saveFileAction = nullptr;       // "Save file"
+    QAction* addFileFolderAction = nullptr;  // "Add folder to favorites"
+    QAction* clearFilesAction = nullptr;     // "Clear list"
     QListWidget* ListFiles = nullptr;
 
     // History page.
     QToolBar* HistoryToolBar = nullptr;
-    QAction* dxBarButton57 = nullptr; // "Clear history"
-    QAction* dxBarButton58 = nullptr; // "Expand/Collapse"
-    QTreeWidget* History1 = nullptr;
+    QAction* clearHistoryAction = nullptr;  // "Clear history"
+    QAction* expandHistoryAction = nullptr; // "Expand/Collapse"
+    QTreeWidget* historyTree = nullptr;
 
     // Options page.
-    QCheckBox* cxCheckBox8 = nullptr;  // "Start Ostrilo on system startup"
-    QCheckBox* cxCheckBox9 = nullptr;  // "Run minimized"
-    QLineEdit* cxMaskEdit1 = nullptr;  // "Maximum entries"
-    QCheckBox* cxCheckBox10 = nullptr; // "Sound"
-    QCheckBox* cxCheckBox11 = nullptr; // "MessageBox"
-    QCheckBox* cxCheckBox12 = nullptr; // "through e-mail:"
-    QLineEdit* cxTextEdit1 = nullptr;  // the mail recipient
-    QLineEdit* cxTextEdit2 = nullptr;  // "SMTP-server:"
-    QLineEdit* cxTextEdit5 = nullptr;  // "Port:"
-    QLineEdit* cxTextEdit3 = nullptr;  // "Login:"
-    QLineEdit* cxTextEdit4 = nullptr;  // "Pass:"
-    QPushButton* cxButton6 = nullptr;  // "Apply"
+    QCheckBox* autostartCheck = nullptr;       // "Start Ostrilo on system startup"
+    QCheckBox* runMinimizedCheck = nullptr;    // "Run minimized"
+    QLineEdit* maxEntriesEdit = nullptr;       // "Maximum entries"
+    QCheckBox* soundCheck = nullptr;           // "Sound"
+    QCheckBox* messageBoxCheck = nullptr;      // "MessageBox"
+    QCheckBox* mailCheck = nullptr;            // "through e-mail:"
+    QLineEdit* mailRecipientEdit = nullptr;    // the mail recipient
+    QLineEdit* smtpServerEdit = nullptr;       // "SMTP-server:"
+    QLineEdit* smtpPortEdit = nullptr;         // "Port:"
+    QLineEdit* smtpLoginEdit = nullptr;        // "Login:"
+    QLineEdit* smtpPasswordEdit = nullptr;     // "Pass:"
+    QPushButton* applyOptionsButton = nullptr; // "Apply"
     QCheckBox* AllowPlainLogin = nullptr;
     QPushButton* SendTestMessage = nullptr;
     QPushButton* TrustCertificate = nullptr;
 
     // Statistics page.
-    QTreeWidget* StatView1 = nullptr;
+    QTreeWidget* statisticsTree = nullptr;
 
     // Tray.
-    QSystemTrayIcon* JvTrayIcon1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Open1 = nullptr;
-    QAction* Exit1 = nullptr;
+    QSystemTrayIcon* trayIcon = nullptr;
+    QMenu* trayMenu = nullptr;
+    QAction* trayOpenAction = nullptr;
+    QAction* trayExitAction = nullptr;
 
     // Timers: the scheduler's and the group counts' ticks come with their own work; RunMinimized ticks once.
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
+    QTimer* schedulerTimer = nullptr;
+    QTimer* groupCountTimer = nullptr;
     QTimer* RunMinimized = nullptr;
 
     // The desktop alert of a check run that found new files.
-    DesktopAlert* DesktopAlert1 = nullptr;
+    DesktopAlert* desktopAlert = nullptr;
 
 private:
     ProgramState* m_state;
-    QPointer<TForm2> m_form2;
+    QPointer<PropertiesDialog> m_properties;
     std::shared_ptr<HostNetwork> m_network;
     std::shared_ptr<ShareAccess> m_shares;
     std::optional<bool> m_trayAvailable;
@@ -506,7 +506,7 @@ private:
     // The manual check ("Scan now"): its favorite (0: none), and whether it waits for a scheduler run to leave it.
     quint64 m_manualFavorite = 0;
     bool m_manualWaiting = false;
-    QPointer<TCheckFolder> m_checkFolder;
+    QPointer<ManualCheckWorker> m_checkFolder;
     // The file search of the Find files page, made at its first use.
     FileSearchSession* m_fileSearch = nullptr;
     DiscoveryState* m_discovery = nullptr;

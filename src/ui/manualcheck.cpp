@@ -19,19 +19,19 @@
 
 using namespace Qt::StringLiterals;
 
-TCheckFolder::TCheckFolder(const CheckRequest& request, Services services, QObject* parent)
+ManualCheckWorker::ManualCheckWorker(const CheckRequest& request, Services services, QObject* parent)
     : QThread(parent), m_request(request), m_services(std::move(services))
 {
-    setObjectName(u"TCheckFolder"_s);
+    setObjectName(u"ManualCheckWorker"_s);
 }
 
-TCheckFolder::~TCheckFolder()
+ManualCheckWorker::~ManualCheckWorker()
 {
     m_stop = true;
     wait();
 }
 
-void TCheckFolder::run()
+void ManualCheckWorker::run()
 {
     const CheckServices services{m_services.network.get(), m_services.shares.get(), m_services.ftp.get(), &m_stop};
     const CheckResult result = CheckFavorite(m_request, services);
@@ -40,7 +40,7 @@ void TCheckFolder::run()
 
 // "Scan now". The buttons, the status and the lamp are set at once, so a second click cannot start a second
 // check; the check itself starts when no scheduler run is checking the same favorite.
-void TForm1::dxBarButton7Click()
+void MainWindow::scanNow()
 {
     if (!m_network || !HasNetworkAddress(*m_network))
         return;
@@ -53,8 +53,8 @@ void TForm1::dxBarButton7Click()
     if (!m_state->Groups.FindFavorite(id))
         return;
 
-    Indicator1->Start();
-    for (QAction* action : {dxBarButton7, dxBarButton42, dxBarButton55})
+    busyLamp->Start();
+    for (QAction* action : {scanNowAction, scanAction, searchFilesAction})
         action->setEnabled(false);
     SetStatusTexts(u"Scanning..."_s, {});
     m_manualFavorite = id;
@@ -65,7 +65,7 @@ void TForm1::dxBarButton7Click()
     StartManualCheck();
 }
 
-void TForm1::StartManualCheck()
+void MainWindow::StartManualCheck()
 {
     if (m_scheduler && m_scheduler->IsChecking(m_manualFavorite)) {
         // Queued: the scheduler has recorded its result by the time this check reads the favorite.
@@ -95,10 +95,10 @@ void TForm1::StartManualCheck()
     }
 
     ApplySmbLogin();
-    auto* worker = new TCheckFolder(*request, {m_network, m_shares, m_ftp}, this);
+    auto* worker = new ManualCheckWorker(*request, {m_network, m_shares, m_ftp}, this);
     m_checkFolder = worker;
     connect(
-        worker, &TCheckFolder::Checked, this,
+        worker, &ManualCheckWorker::Checked, this,
         [this](const CheckResult& result) {
             if (result.favoriteId != m_manualFavorite)
                 return;
@@ -138,18 +138,18 @@ void TForm1::StartManualCheck()
 
 // The end of a manual check, also after an error: buttons, status and lamp are back, and a scheduler run that
 // waited for the favorite goes on.
-void TForm1::ManualCheckDone(const QString& text, const QString& error)
+void MainWindow::ManualCheckDone(const QString& text, const QString& error)
 {
     const quint64 id = m_manualFavorite;
     m_manualFavorite = 0;
     m_manualWaiting = false;
     const int row = SelectedFavoriteRow();
-    if (row >= 0 && FavoriteIdAt(row) == id && ListView1->topLevelItem(row)->text(1) != u"0"_s)
-        dxBarButton50->setEnabled(true);
+    if (row >= 0 && FavoriteIdAt(row) == id && favoritesList->topLevelItem(row)->text(1) != u"0"_s)
+        viewChangedAction->setEnabled(true);
     SetStatusTexts(u"Finished"_s, text);
-    for (QAction* action : {dxBarButton7, dxBarButton42, dxBarButton55})
+    for (QAction* action : {scanNowAction, scanAction, searchFilesAction})
         action->setEnabled(true);
-    Indicator1->Stop();
+    busyLamp->Stop();
     if (m_scheduler)
         m_scheduler->ManualCheckFinished();
     if (!error.isEmpty())
@@ -158,7 +158,7 @@ void TForm1::ManualCheckDone(const QString& text, const QString& error)
 
 // "View changed": the favorite's new-file list onto the Found page. The count is set to "0" and saved before the
 // list file goes, so a crash in between never leaves a count without its list.
-void TForm1::dxBarButton50Click()
+void MainWindow::viewChanged()
 {
     const int row = SelectedFavoriteRow();
     if (row < 0)
@@ -181,10 +181,10 @@ void TForm1::dxBarButton50Click()
     ListFound->clear();
     ListFound->addItems(entries);
 
-    QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    QTreeWidgetItem* item = favoritesList->topLevelItem(row);
     item->setText(1, u"0"_s);
     for (int column = 0; column < 3; ++column)
-        item->setFont(column, ListView1->font());
+        item->setFont(column, favoritesList->font());
     favorite.SetNewCount(u"0"_s);
     if (!place->view->Save(m_state->DataDir(), &error))
         ShowError(error);

@@ -13,7 +13,7 @@ class ShareAccess;
 // The worker of "Scan now": runs the network part of one favorite's check (the echo and the listing) off the UI
 // thread and hands the result to the UI thread, which records it (ApplyCheckResult) and shows it. It holds its
 // own references to the services, so they outlive it; destroying it stops a walk at its next folder and waits.
-class TCheckFolder : public QThread
+class ManualCheckWorker : public QThread
 {
     Q_OBJECT
 public:
@@ -24,8 +24,8 @@ public:
         std::shared_ptr<FtpConnector> ftp;
     };
 
-    TCheckFolder(const CheckRequest& request, Services services, QObject* parent = nullptr);
-    ~TCheckFolder() override;
+    ManualCheckWorker(const CheckRequest& request, Services services, QObject* parent = nullptr);
+    ~ManualCheckWorker() override;
 
     // The favorite as the check took it.
     const CheckRequest& Request() const { return m_request; }

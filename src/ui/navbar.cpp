@@ -136,7 +136,7 @@ void NavBarGroup::SetExpanded(bool expanded)
 
 NavBar::NavBar(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(u"NavBar1"_s);
+    setObjectName(u"navBar"_s);
     setAccessibleName(tr("Navigation"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -25,53 +25,53 @@ QIcon GroupIcon(bool shown)
 
 } // namespace
 
-void TForm1::BuildNavBar()
+void MainWindow::BuildNavBar()
 {
-    NavBar1 = new NavBar(this);
-    NavBar1->setMinimumWidth(150);
-    NavBar1->setMaximumWidth(220);
+    navBar = new NavBar(this);
+    navBar->setMinimumWidth(150);
+    navBar->setMaximumWidth(220);
 
-    FavoritesGroup = NavBar1->AddGroup(u"FavoritesGroup"_s, u"Favorites"_s, false);
-    connect(FavoritesGroup, &NavBarGroup::ItemClicked, this, &TForm1::FavoritesClick);
+    FavoritesGroup = navBar->AddGroup(u"FavoritesGroup"_s, u"Favorites"_s, false);
+    connect(FavoritesGroup, &NavBarGroup::ItemClicked, this, &MainWindow::FavoritesClick);
 
-    ScannerGroup = NavBar1->AddGroup(u"ScannerGroup"_s, u"Scanner"_s, true);
-    NavBar1Item2 =
-        ScannerGroup->AddItem(u"NavBar1Item2"_s, u"Find folders"_s,
+    ScannerGroup = navBar->AddGroup(u"ScannerGroup"_s, u"Scanner"_s, true);
+    findFoldersItem =
+        ScannerGroup->AddItem(u"findFoldersItem"_s, u"Find folders"_s,
                               ThemeIcon({u"folder-remote"_s, u"network-workgroup"_s}, QStyle::SP_DriveNetIcon),
                               tr("Scan a range of addresses for hosts and their shared folders"));
-    NavBar1Item10 =
-        ScannerGroup->AddItem(u"NavBar1Item10"_s, u"Find files"_s,
+    findFilesItem =
+        ScannerGroup->AddItem(u"findFilesItem"_s, u"Find files"_s,
                               ThemeIcon({u"system-search"_s, u"edit-find"_s}, QStyle::SP_FileDialogContentsView),
                               tr("Search the shares of a range for files by name"));
-    connect(NavBar1Item2, &QAbstractButton::clicked, this, &TForm1::NavBar1Item2Click);
-    connect(NavBar1Item10, &QAbstractButton::clicked, this, &TForm1::NavBar1Item10Click);
+    connect(findFoldersItem, &QAbstractButton::clicked, this, &MainWindow::showFindFolders);
+    connect(findFilesItem, &QAbstractButton::clicked, this, &MainWindow::showFindFiles);
 
-    TasksGroup = NavBar1->AddGroup(u"TasksGroup"_s, u"Tasks"_s, true);
-    NavBar1Item8 = TasksGroup->AddItem(
-        u"NavBar1Item8"_s, u"Statictics"_s,
+    TasksGroup = navBar->AddGroup(u"TasksGroup"_s, u"Tasks"_s, true);
+    statisticsItem = TasksGroup->AddItem(
+        u"statisticsItem"_s, u"Statictics"_s,
         ThemeIcon({u"x-office-spreadsheet"_s, u"office-chart-bar"_s}, QStyle::SP_FileDialogDetailedView),
         tr("Last and next check of every task"));
-    NavBar1Item9 = TasksGroup->AddItem(
-        u"NavBar1Item9"_s, u"History"_s,
+    historyItem = TasksGroup->AddItem(
+        u"historyItem"_s, u"History"_s,
         ThemeIcon({u"document-open-recent"_s, u"appointment-soon"_s}, QStyle::SP_FileDialogInfoView),
         tr("What the scheduled checks found"));
-    connect(NavBar1Item8, &QAbstractButton::clicked, this, &TForm1::NavBar1Item8Click);
-    connect(NavBar1Item9, &QAbstractButton::clicked, this, &TForm1::NavBar1Item9Click);
+    connect(statisticsItem, &QAbstractButton::clicked, this, &MainWindow::showStatistics);
+    connect(historyItem, &QAbstractButton::clicked, this, &MainWindow::showHistory);
 
-    ConfigureGroup = NavBar1->AddGroup(u"ConfigureGroup"_s, u"Configure"_s, true);
-    NavBar1Item1 = ConfigureGroup->AddItem(
-        u"NavBar1Item1"_s, u"Presets"_s,
+    ConfigureGroup = navBar->AddGroup(u"ConfigureGroup"_s, u"Configure"_s, true);
+    presetsItem = ConfigureGroup->AddItem(
+        u"presetsItem"_s, u"Presets"_s,
         ThemeIcon({u"preferences-other"_s, u"document-properties"_s}, QStyle::SP_FileDialogListView),
         tr("Favorite groups, tasks and scanner settings"));
-    NavBar1Item7 =
-        ConfigureGroup->AddItem(u"NavBar1Item7"_s, u"Options"_s,
+    optionsItem =
+        ConfigureGroup->AddItem(u"optionsItem"_s, u"Options"_s,
                                 ThemeIcon({u"preferences-system"_s, u"emblem-system"_s}, QStyle::SP_ComputerIcon),
                                 tr("Start, history and notification settings"));
-    connect(NavBar1Item1, &QAbstractButton::clicked, this, &TForm1::NavBar1Item1Click);
-    connect(NavBar1Item7, &QAbstractButton::clicked, this, &TForm1::NavBar1Item7Click);
+    connect(presetsItem, &QAbstractButton::clicked, this, &MainWindow::showPresets);
+    connect(optionsItem, &QAbstractButton::clicked, this, &MainWindow::showOptionsPage);
 }
 
-void TForm1::ShowFavoritesNavigation()
+void MainWindow::ShowFavoritesNavigation()
 {
     m_shownGroup.clear();
     LoadGroups();
@@ -79,7 +79,7 @@ void TForm1::ShowFavoritesNavigation()
 
 // One item per group in list order; ListGroups lists the same names. The group shown before stays shown (and
 // selected, so that the shown group is always the selected item's); when it is gone, the first group is shown.
-void TForm1::LoadGroups()
+void MainWindow::LoadGroups()
 {
     FavoritesGroup->ClearItems();
     ListGroups->clear();
@@ -89,16 +89,16 @@ void TForm1::LoadGroups()
                                 tr("Show the favorites of \"%1\"").arg(names.at(i)));
         ListGroups->addItem(names.at(i));
     }
-    Timer2Timer();
+    groupCountTick();
     if (names.isEmpty())
         return;
     const int shown = m_state->Groups.IndexOf(m_shownGroup);
     ShowGroup(names.at(shown >= 0 ? shown : 0));
 }
 
-void TForm1::ShowGroup(const QString& name)
+void MainWindow::ShowGroup(const QString& name)
 {
-    ListView1->clear();
+    favoritesList->clear();
     const int position = m_state->Groups.Names().indexOf(name);
     m_shownGroup = name;
     FavoritesGroup->Select(position);
@@ -114,27 +114,27 @@ void TForm1::ShowGroup(const QString& name)
             row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             // Like unread mail: a favorite with new files stands out.
             if (favorite.NewCount() != u"0"_s) {
-                QFont bold = ListView1->font();
+                QFont bold = favoritesList->font();
                 bold.setBold(true);
                 for (int column = 0; column < 3; ++column)
                     row->setFont(column, bold);
             }
             rows.append(row);
         }
-        ListView1->addTopLevelItems(rows);
+        favoritesList->addTopLevelItems(rows);
     }
     const QList<QAbstractButton*> items = FavoritesGroup->Items();
     for (int i = 0; i < items.size(); ++i)
         items.at(i)->setIcon(GroupIcon(m_state->Groups.Names().value(i) == name));
-    if (PageControl1->currentWidget() == Favorites)
-        NavBar1->SetCurrentItem(FavoritesGroup->SelectedItem());
+    if (pageStack->currentWidget() == Favorites)
+        navBar->SetCurrentItem(FavoritesGroup->SelectedItem());
 }
 
 // The caption of each group: its name, and while some of its favorites hold new files, their number.
-void TForm1::Timer2Timer()
+void MainWindow::groupCountTick()
 {
     if (m_state->ExitRequested) {
-        Timer2->stop();
+        groupCountTimer->stop();
         return;
     }
     const QStringList& names = m_state->Groups.Names();
@@ -149,7 +149,7 @@ void TForm1::Timer2Timer()
     }
 }
 
-void TForm1::FavoritesClick(int index)
+void MainWindow::FavoritesClick(int index)
 {
     ResetFinishedStatus();
     const QString name = m_state->Groups.Names().value(index);
@@ -158,71 +158,71 @@ void TForm1::FavoritesClick(int index)
     ShowPage(Favorites, FavoritesGroup->SelectedItem());
 }
 
-void TForm1::NavBar1Item1Click()
+void MainWindow::showPresets()
 {
     ResetFinishedStatus();
-    ShowPage(Presets, NavBar1Item1);
+    ShowPage(Presets, presetsItem);
     if (ListTasks->count() > 0)
         ShowTask(0);
     if (!FavoritesGroup->Items().isEmpty() && ListGroups->count() > 0)
         ListGroups->setCurrentRow(0);
 }
 
-void TForm1::NavBar1Item2Click()
+void MainWindow::showFindFolders()
 {
     ResetFinishedStatus();
-    ShowPage(SearchFolders, NavBar1Item2);
+    ShowPage(SearchFolders, findFoldersItem);
 }
 
-void TForm1::NavBar1Item7Click()
+void MainWindow::showOptionsPage()
 {
     ResetFinishedStatus();
-    ShowPage(Options, NavBar1Item7);
+    ShowPage(Options, optionsItem);
 }
 
-void TForm1::NavBar1Item8Click()
+void MainWindow::showStatistics()
 {
     ResetFinishedStatus();
     FillStatistics();
-    ShowPage(Statistics, NavBar1Item8);
+    ShowPage(Statistics, statisticsItem);
 }
 
-void TForm1::NavBar1Item9Click()
+void MainWindow::showHistory()
 {
     ResetFinishedStatus();
-    ShowPage(History, NavBar1Item9);
+    ShowPage(History, historyItem);
 }
 
-void TForm1::NavBar1Item10Click()
+void MainWindow::showFindFiles()
 {
     ResetFinishedStatus();
-    ShowPage(SearchFiles, NavBar1Item10);
+    ShowPage(SearchFiles, findFilesItem);
     ListFiles->setFocus();
 }
 
-void TForm1::dxBarButton28Click()
+void MainWindow::showGroups()
 {
     ResetFinishedStatus();
-    ShowPage(Presets, NavBar1Item1);
+    ShowPage(Presets, presetsItem);
     if (ListTasks->count() > 0)
         ShowTask(0);
-    PagePresets->setCurrentWidget(cxTabSheet6);
+    PagePresets->setCurrentWidget(groupsTab);
     if (!FavoritesGroup->Items().isEmpty() && ListGroups->count() > 0)
         ListGroups->setCurrentRow(0);
 }
 
-void TForm1::dxBarButton29Click()
+void MainWindow::showTasks()
 {
     ResetFinishedStatus();
-    ShowPage(Presets, NavBar1Item1);
+    ShowPage(Presets, presetsItem);
     if (ListTasks->count() > 0)
         ShowTask(0);
-    PagePresets->setCurrentWidget(cxTabSheet7);
+    PagePresets->setCurrentWidget(tasksTab);
 }
 
-void TForm1::dxBarButton30Click()
+void MainWindow::showScanner()
 {
     ResetFinishedStatus();
-    ShowPage(Presets, NavBar1Item1);
-    PagePresets->setCurrentWidget(cxTabSheet8);
+    ShowPage(Presets, presetsItem);
+    PagePresets->setCurrentWidget(scannerTab);
 }

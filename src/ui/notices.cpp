@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-void TForm1::PlayNoticeSound()
+void MainWindow::PlayNoticeSound()
 {
     if (!m_sound)
         m_sound = new NoticeSound(this);
@@ -18,14 +18,14 @@ void TForm1::PlayNoticeSound()
 }
 
 // A window the user cannot see (minimized, or hidden in the tray) keeps the alert until it is clicked or closed.
-void TForm1::ShowNoticeAlert(const QString& title, int groupPosition)
+void MainWindow::ShowNoticeAlert(const QString& title, int groupPosition)
 {
     Q_UNUSED(groupPosition);
     const int duration = isMinimized() || isHidden() ? 0 : 3000;
-    DesktopAlert1->Show(NoticeAlertText(title), duration);
+    desktopAlert->Show(NoticeAlertText(title), duration);
 }
 
-void TForm1::DesktopAlert1MessageClick()
+void MainWindow::alertClicked()
 {
     ShowPage(Favorites, nullptr);
     const QString group = m_state->Groups.Names().value(m_state->LastAlertGroup);
@@ -36,5 +36,5 @@ void TForm1::DesktopAlert1MessageClick()
     ShowFromTray();
     raise();
     activateWindow();
-    DesktopAlert1->CloseClicked();
+    desktopAlert->CloseClicked();
 }

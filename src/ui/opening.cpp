@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-void TForm1::SetNetworkAccess(std::shared_ptr<HostNetwork> network, std::shared_ptr<ShareAccess> shares)
+void MainWindow::SetNetworkAccess(std::shared_ptr<HostNetwork> network, std::shared_ptr<ShareAccess> shares)
 {
     m_network = std::move(network);
     m_shares = std::move(shares);
@@ -22,7 +22,7 @@ void TForm1::SetNetworkAccess(std::shared_ptr<HostNetwork> network, std::shared_
 }
 
 // The services a caller did not set reach the real network.
-void TForm1::EnsureServices()
+void MainWindow::EnsureServices()
 {
     if (!m_network)
         m_network = std::make_shared<SystemHostNetwork>();
@@ -34,7 +34,7 @@ void TForm1::EnsureServices()
         m_mailer = std::make_shared<SmtpMailer>();
 }
 
-void TForm1::ApplySmbLogin()
+void MainWindow::ApplySmbLogin()
 {
     if (auto* smb = dynamic_cast<SmbShareAccess*>(m_shares.get())) {
         SmbOptions options = smb->Options();
@@ -44,7 +44,7 @@ void TForm1::ApplySmbLogin()
     }
 }
 
-void TForm1::OpenResource(const QString& address, const QString& failureText)
+void MainWindow::OpenResource(const QString& address, const QString& failureText)
 {
     EnsureServices();
     ApplySmbLogin();
@@ -69,7 +69,7 @@ void TForm1::OpenResource(const QString& address, const QString& failureText)
     worker->start();
 }
 
-void TForm1::FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible)
+void MainWindow::FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible)
 {
     --m_pendingOpenings;
     if (!responds) {
@@ -86,7 +86,7 @@ void TForm1::FinishOpening(const QString& address, const QString& failureText, b
 
 // The file manager gets the scanner's user name but never the password: a URL given to another program shows in
 // its process list and history. The file manager asks for the password itself (and may keep it in the keyring).
-void TForm1::OpenFtpFolder(const QString& url)
+void MainWindow::OpenFtpFolder(const QString& url)
 {
     const QString rest = url.mid(6);
     const qsizetype slash = rest.indexOf(u'/');

@@ -39,7 +39,7 @@ void Bind(QLineEdit* edit, QString* field, QObject* context)
 
 } // namespace
 
-QWidget* TForm1::BuildOptionsPage()
+QWidget* MainWindow::BuildOptionsPage()
 {
     Options = Pages::MakePage(u"Options"_s, u"Options"_s);
     QVBoxLayout* content = Pages::PageLayout(Options);
@@ -47,51 +47,52 @@ QWidget* TForm1::BuildOptionsPage()
 
     QGroupBox* system = MakeBox(tr("System"), Options);
     system->setObjectName(u"SystemBox"_s);
-    cxCheckBox8 = Pages::MakeCheckBox(u"cxCheckBox8"_s, u"Start Ostrilo on system startup"_s,
-                                      tr("Start Ostrilo when you log in to the desktop"), system);
-    cxCheckBox9 =
-        Pages::MakeCheckBox(u"cxCheckBox9"_s, u"Run minimized"_s, tr("Go to the tray right after the start"), system);
+    autostartCheck = Pages::MakeCheckBox(u"autostartCheck"_s, u"Start Ostrilo on system startup"_s,
+                                         tr("Start Ostrilo when you log in to the desktop"), system);
+    runMinimizedCheck = Pages::MakeCheckBox(u"runMinimizedCheck"_s, u"Run minimized"_s,
+                                            tr("Go to the tray right after the start"), system);
     auto* systemLayout = new QVBoxLayout(system);
-    systemLayout->addWidget(cxCheckBox8);
-    systemLayout->addWidget(cxCheckBox9);
+    systemLayout->addWidget(autostartCheck);
+    systemLayout->addWidget(runMinimizedCheck);
 
     QGroupBox* history = MakeBox(tr("History"), Options);
     history->setObjectName(u"HistoryBox"_s);
-    cxMaskEdit1 =
-        Pages::MakeEdit(u"cxMaskEdit1"_s, u"Maximum entries"_s, tr("How many check runs the history keeps"), history);
-    cxMaskEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,4}"_s), cxMaskEdit1));
-    cxMaskEdit1->setMaxLength(4);
-    cxMaskEdit1->setMaximumWidth(80);
+    maxEntriesEdit = Pages::MakeEdit(u"maxEntriesEdit"_s, u"Maximum entries"_s,
+                                     tr("How many check runs the history keeps"), history);
+    maxEntriesEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,4}"_s), maxEntriesEdit));
+    maxEntriesEdit->setMaxLength(4);
+    maxEntriesEdit->setMaximumWidth(80);
     auto* historyLayout = new QFormLayout(history);
-    historyLayout->addRow(u"Maximum entries"_s, cxMaskEdit1);
+    historyLayout->addRow(u"Maximum entries"_s, maxEntriesEdit);
 
     QGroupBox* notify = MakeBox(tr("Notify about new files"), Options);
     notify->setObjectName(u"NotifyBox"_s);
-    cxCheckBox10 = Pages::MakeCheckBox(u"cxCheckBox10"_s, u"Sound"_s, tr("Play a short sound"), notify);
-    cxCheckBox11 = Pages::MakeCheckBox(u"cxCheckBox11"_s, u"MessageBox"_s, tr("Show a desktop notification"), notify);
-    cxCheckBox12 =
-        Pages::MakeCheckBox(u"cxCheckBox12"_s, u"through e-mail:"_s, tr("Send a mail to the address beside"), notify);
-    cxTextEdit1 =
-        Pages::MakeEdit(u"cxTextEdit1"_s, tr("Mail recipient"), tr("The address that receives the notices"), notify);
-    cxTextEdit1->setPlaceholderText(tr("name@example.org"));
+    soundCheck = Pages::MakeCheckBox(u"soundCheck"_s, u"Sound"_s, tr("Play a short sound"), notify);
+    messageBoxCheck =
+        Pages::MakeCheckBox(u"messageBoxCheck"_s, u"MessageBox"_s, tr("Show a desktop notification"), notify);
+    mailCheck =
+        Pages::MakeCheckBox(u"mailCheck"_s, u"through e-mail:"_s, tr("Send a mail to the address beside"), notify);
+    mailRecipientEdit = Pages::MakeEdit(u"mailRecipientEdit"_s, tr("Mail recipient"),
+                                        tr("The address that receives the notices"), notify);
+    mailRecipientEdit->setPlaceholderText(tr("name@example.org"));
     auto* notifyLayout = new QVBoxLayout(notify);
-    notifyLayout->addWidget(cxCheckBox10);
-    notifyLayout->addWidget(cxCheckBox11);
+    notifyLayout->addWidget(soundCheck);
+    notifyLayout->addWidget(messageBoxCheck);
     auto* mailRow = new QHBoxLayout;
-    mailRow->addWidget(cxCheckBox12);
-    mailRow->addWidget(cxTextEdit1, 1);
+    mailRow->addWidget(mailCheck);
+    mailRow->addWidget(mailRecipientEdit, 1);
     notifyLayout->addLayout(mailRow);
 
     QGroupBox* smtp = MakeBox(tr("Mail server"), Options);
     smtp->setObjectName(u"SmtpBox"_s);
-    cxTextEdit2 =
-        Pages::MakeEdit(u"cxTextEdit2"_s, u"SMTP-server:"_s, tr("The SMTP server that sends the notices"), smtp);
-    cxTextEdit5 = Pages::MakeEdit(u"cxTextEdit5"_s, u"Port:"_s, tr("25, 587 (STARTTLS) or 465 (TLS)"), smtp);
-    cxTextEdit5->setMaximumWidth(80);
-    cxTextEdit3 = Pages::MakeEdit(u"cxTextEdit3"_s, u"Login:"_s, tr("The login at the SMTP server"), smtp);
-    cxTextEdit4 =
-        Pages::MakeEdit(u"cxTextEdit4"_s, u"Pass:"_s, tr("The password at the SMTP server; stored scrambled"), smtp);
-    cxTextEdit4->setEchoMode(QLineEdit::Password);
+    smtpServerEdit =
+        Pages::MakeEdit(u"smtpServerEdit"_s, u"SMTP-server:"_s, tr("The SMTP server that sends the notices"), smtp);
+    smtpPortEdit = Pages::MakeEdit(u"smtpPortEdit"_s, u"Port:"_s, tr("25, 587 (STARTTLS) or 465 (TLS)"), smtp);
+    smtpPortEdit->setMaximumWidth(80);
+    smtpLoginEdit = Pages::MakeEdit(u"smtpLoginEdit"_s, u"Login:"_s, tr("The login at the SMTP server"), smtp);
+    smtpPasswordEdit = Pages::MakeEdit(u"smtpPasswordEdit"_s, u"Pass:"_s,
+                                       tr("The password at the SMTP server; stored scrambled"), smtp);
+    smtpPasswordEdit->setEchoMode(QLineEdit::Password);
     AllowPlainLogin = Pages::MakeCheckBox(u"AllowPlainLogin"_s, u"Allow login without encryption"_s,
                                           tr("Only for an old server that offers no TLS: the password then crosses "
                                              "the network readable"),
@@ -104,16 +105,16 @@ QWidget* TForm1::BuildOptionsPage()
     TrustCertificate->setObjectName(u"TrustCertificate"_s);
     TrustCertificate->setAccessibleName(u"Trust certificate..."_s);
     TrustCertificate->setToolTip(tr("Show the server's certificate and trust it for this server and port"));
-    connect(SendTestMessage, &QPushButton::clicked, this, &TForm1::sendTestMessage);
-    connect(TrustCertificate, &QPushButton::clicked, this, &TForm1::trustCertificate);
-    connect(AllowPlainLogin, &QCheckBox::clicked, this, &TForm1::allowPlainLoginClicked);
-    connect(cxTextEdit2, &QLineEdit::textChanged, this, &TForm1::ShowPlainLoginChoice);
-    connect(cxTextEdit5, &QLineEdit::textChanged, this, &TForm1::ShowPlainLoginChoice);
+    connect(SendTestMessage, &QPushButton::clicked, this, &MainWindow::sendTestMessage);
+    connect(TrustCertificate, &QPushButton::clicked, this, &MainWindow::trustCertificate);
+    connect(AllowPlainLogin, &QCheckBox::clicked, this, &MainWindow::allowPlainLoginClicked);
+    connect(smtpServerEdit, &QLineEdit::textChanged, this, &MainWindow::ShowPlainLoginChoice);
+    connect(smtpPortEdit, &QLineEdit::textChanged, this, &MainWindow::ShowPlainLoginChoice);
     auto* smtpLayout = new QFormLayout(smtp);
-    smtpLayout->addRow(u"SMTP-server:"_s, cxTextEdit2);
-    smtpLayout->addRow(u"Port:"_s, cxTextEdit5);
-    smtpLayout->addRow(u"Login:"_s, cxTextEdit3);
-    smtpLayout->addRow(u"Pass:"_s, cxTextEdit4);
+    smtpLayout->addRow(u"SMTP-server:"_s, smtpServerEdit);
+    smtpLayout->addRow(u"Port:"_s, smtpPortEdit);
+    smtpLayout->addRow(u"Login:"_s, smtpLoginEdit);
+    smtpLayout->addRow(u"Pass:"_s, smtpPasswordEdit);
     smtpLayout->addRow(AllowPlainLogin);
     auto* smtpButtons = new QHBoxLayout;
     smtpButtons->addWidget(SendTestMessage);
@@ -121,11 +122,11 @@ QWidget* TForm1::BuildOptionsPage()
     smtpButtons->addStretch();
     smtpLayout->addRow(smtpButtons);
 
-    cxButton6 = new QPushButton(u"Apply"_s, Options);
-    cxButton6->setObjectName(u"cxButton6"_s);
-    cxButton6->setAccessibleName(u"Apply"_s);
-    cxButton6->setToolTip(tr("Store the options"));
-    connect(cxButton6, &QPushButton::clicked, this, &TForm1::cxButton6Click);
+    applyOptionsButton = new QPushButton(u"Apply"_s, Options);
+    applyOptionsButton->setObjectName(u"applyOptionsButton"_s);
+    applyOptionsButton->setAccessibleName(u"Apply"_s);
+    applyOptionsButton->setToolTip(tr("Store the options"));
+    connect(applyOptionsButton, &QPushButton::clicked, this, &MainWindow::applyOptions);
 
     auto* grid = new QHBoxLayout;
     auto* left = new QVBoxLayout;
@@ -141,30 +142,30 @@ QWidget* TForm1::BuildOptionsPage()
     content->addLayout(grid, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cxButton6);
+    buttons->addWidget(applyOptionsButton);
     content->addLayout(buttons);
     return Options;
 }
 
-void TForm1::ShowSettings()
+void MainWindow::ShowSettings()
 {
     const Settings& s = m_state->settings;
-    cxCheckBox8->setChecked(s.StartWithWindows);
-    cxCheckBox9->setChecked(s.StartMinimized);
-    cxMaskEdit1->setText(s.HistoryMaximum);
-    cxCheckBox10->setChecked(s.NotifySound);
-    cxCheckBox11->setChecked(s.NotifyMessageBox);
-    cxCheckBox12->setChecked(s.NotifyEmail);
-    cxTextEdit1->setText(s.MailRecipient);
-    cxTextEdit2->setText(s.SmtpServer);
-    cxTextEdit5->setText(s.SmtpPort);
-    cxTextEdit3->setText(s.SmtpLogin);
-    cxTextEdit4->setText(s.SmtpPassword);
-    cxCheckBox13->setChecked(s.ScanNetBios);
-    cxCheckBox14->setChecked(s.ScanFtp);
-    cxTextEdit6->setText(s.FtpUser);
-    cxTextEdit7->setText(s.FtpPassword);
-    cxCheckBox15->setChecked(s.FtpPassive);
+    autostartCheck->setChecked(s.StartWithWindows);
+    runMinimizedCheck->setChecked(s.StartMinimized);
+    maxEntriesEdit->setText(s.HistoryMaximum);
+    soundCheck->setChecked(s.NotifySound);
+    messageBoxCheck->setChecked(s.NotifyMessageBox);
+    mailCheck->setChecked(s.NotifyEmail);
+    mailRecipientEdit->setText(s.MailRecipient);
+    smtpServerEdit->setText(s.SmtpServer);
+    smtpPortEdit->setText(s.SmtpPort);
+    smtpLoginEdit->setText(s.SmtpLogin);
+    smtpPasswordEdit->setText(s.SmtpPassword);
+    netBiosCheck->setChecked(s.ScanNetBios);
+    ftpCheck->setChecked(s.ScanFtp);
+    ftpUserEdit->setText(s.FtpUser);
+    ftpPasswordEdit->setText(s.FtpPassword);
+    passiveModeCheck->setChecked(s.FtpPassive);
     SmbUser->setText(s.SmbUser);
     SmbPassword->setText(s.SmbPassword);
     SmbWorkgroup->setText(s.SmbWorkgroup);
@@ -172,31 +173,31 @@ void TForm1::ShowSettings()
 }
 
 // Every edit goes into the live settings at once; Apply only stores them.
-void TForm1::BindSettings()
+void MainWindow::BindSettings()
 {
     Settings& s = m_state->settings;
-    Bind(cxCheckBox8, &s.StartWithWindows, this);
-    Bind(cxCheckBox9, &s.StartMinimized, this);
-    Bind(cxMaskEdit1, &s.HistoryMaximum, this);
-    Bind(cxCheckBox10, &s.NotifySound, this);
-    Bind(cxCheckBox11, &s.NotifyMessageBox, this);
-    Bind(cxCheckBox12, &s.NotifyEmail, this);
-    Bind(cxTextEdit1, &s.MailRecipient, this);
-    Bind(cxTextEdit2, &s.SmtpServer, this);
-    Bind(cxTextEdit5, &s.SmtpPort, this);
-    Bind(cxTextEdit3, &s.SmtpLogin, this);
-    Bind(cxTextEdit4, &s.SmtpPassword, this);
-    Bind(cxCheckBox13, &s.ScanNetBios, this);
-    Bind(cxCheckBox14, &s.ScanFtp, this);
-    Bind(cxTextEdit6, &s.FtpUser, this);
-    Bind(cxTextEdit7, &s.FtpPassword, this);
-    Bind(cxCheckBox15, &s.FtpPassive, this);
+    Bind(autostartCheck, &s.StartWithWindows, this);
+    Bind(runMinimizedCheck, &s.StartMinimized, this);
+    Bind(maxEntriesEdit, &s.HistoryMaximum, this);
+    Bind(soundCheck, &s.NotifySound, this);
+    Bind(messageBoxCheck, &s.NotifyMessageBox, this);
+    Bind(mailCheck, &s.NotifyEmail, this);
+    Bind(mailRecipientEdit, &s.MailRecipient, this);
+    Bind(smtpServerEdit, &s.SmtpServer, this);
+    Bind(smtpPortEdit, &s.SmtpPort, this);
+    Bind(smtpLoginEdit, &s.SmtpLogin, this);
+    Bind(smtpPasswordEdit, &s.SmtpPassword, this);
+    Bind(netBiosCheck, &s.ScanNetBios, this);
+    Bind(ftpCheck, &s.ScanFtp, this);
+    Bind(ftpUserEdit, &s.FtpUser, this);
+    Bind(ftpPasswordEdit, &s.FtpPassword, this);
+    Bind(passiveModeCheck, &s.FtpPassive, this);
     Bind(SmbUser, &s.SmbUser, this);
     Bind(SmbPassword, &s.SmbPassword, this);
     Bind(SmbWorkgroup, &s.SmbWorkgroup, this);
 }
 
-void TForm1::cxButton6Click()
+void MainWindow::applyOptions()
 {
     QString error;
     if (!SaveOptions(m_state->settings, m_state->DataDir(), &error))
@@ -223,14 +224,14 @@ QString Where(const QString& server, int port)
 
 } // namespace
 
-void TForm1::ShowPlainLoginChoice()
+void MainWindow::ShowPlainLoginChoice()
 {
     // Read from the edits: this may run before the live settings took the edit.
-    const std::optional<int> port = SmtpPortOf(cxTextEdit5->text());
-    AllowPlainLogin->setChecked(port && m_state->SmtpTrusts.PlainLoginAllowed(cxTextEdit2->text(), *port));
+    const std::optional<int> port = SmtpPortOf(smtpPortEdit->text());
+    AllowPlainLogin->setChecked(port && m_state->SmtpTrusts.PlainLoginAllowed(smtpServerEdit->text(), *port));
 }
 
-bool TForm1::SaveSmtpTrust()
+bool MainWindow::SaveSmtpTrust()
 {
     QString error;
     if (m_state->SmtpTrusts.Save(m_state->DataDir(), &error))
@@ -239,7 +240,7 @@ bool TForm1::SaveSmtpTrust()
     return false;
 }
 
-void TForm1::allowPlainLoginClicked(bool on)
+void MainWindow::allowPlainLoginClicked(bool on)
 {
     const Settings& s = m_state->settings;
     const std::optional<int> port = SmtpPortOf(s.SmtpPort);
@@ -261,7 +262,7 @@ void TForm1::allowPlainLoginClicked(bool on)
         ShowPlainLoginChoice();
 }
 
-void TForm1::StartWorker(const QString& name, std::function<void()> work)
+void MainWindow::StartWorker(const QString& name, std::function<void()> work)
 {
     QThread* worker = QThread::create(std::move(work));
     worker->setObjectName(name);
@@ -272,7 +273,7 @@ void TForm1::StartWorker(const QString& name, std::function<void()> work)
     worker->start();
 }
 
-void TForm1::sendTestMessage()
+void MainWindow::sendTestMessage()
 {
     EnsureServices();
     MailMessage message;
@@ -300,7 +301,7 @@ void TForm1::sendTestMessage()
     });
 }
 
-void TForm1::FinishTestMessage(const QString& recipients, const NoticeMailOutcome& outcome)
+void MainWindow::FinishTestMessage(const QString& recipients, const NoticeMailOutcome& outcome)
 {
     SendTestMessage->setEnabled(true);
     if (outcome.sent) {
@@ -313,7 +314,7 @@ void TForm1::FinishTestMessage(const QString& recipients, const NoticeMailOutcom
     Seams::Critical(this, lines.join(u'\n'));
 }
 
-void TForm1::trustCertificate()
+void MainWindow::trustCertificate()
 {
     EnsureServices();
     const QString server = m_state->settings.SmtpServer.trimmed();
@@ -334,8 +335,8 @@ void TForm1::trustCertificate()
     });
 }
 
-void TForm1::FinishCertificateFetch(const QString& server, int port, bool fetched, const ServerCertificate& certificate,
-                                    const QString& error)
+void MainWindow::FinishCertificateFetch(const QString& server, int port, bool fetched,
+                                        const ServerCertificate& certificate, const QString& error)
 {
     TrustCertificate->setEnabled(true);
     if (!fetched) {

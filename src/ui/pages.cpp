@@ -124,17 +124,17 @@ QComboBox* AddRangeChoice(QToolBar* toolBar, const QString& name, const QString&
 
 } // namespace Pages
 
-void TForm1::BuildPages()
+void MainWindow::BuildPages()
 {
-    PageControl1 = new QStackedWidget(this);
-    PageControl1->setObjectName(u"PageControl1"_s);
+    pageStack = new QStackedWidget(this);
+    pageStack->setObjectName(u"pageStack"_s);
     // In the order of their indexes.
-    PageControl1->addWidget(BuildFavoritesPage());
-    PageControl1->addWidget(BuildPresetsPage());
-    PageControl1->addWidget(BuildFindFoldersPage());
-    PageControl1->addWidget(BuildFoundPage());
-    PageControl1->addWidget(BuildFindFilesPage());
-    PageControl1->addWidget(BuildHistoryPage());
-    PageControl1->addWidget(BuildOptionsPage());
-    PageControl1->addWidget(BuildStatisticsPage());
+    pageStack->addWidget(BuildFavoritesPage());
+    pageStack->addWidget(BuildPresetsPage());
+    pageStack->addWidget(BuildFindFoldersPage());
+    pageStack->addWidget(BuildFoundPage());
+    pageStack->addWidget(BuildFindFilesPage());
+    pageStack->addWidget(BuildHistoryPage());
+    pageStack->addWidget(BuildOptionsPage());
+    pageStack->addWidget(BuildStatisticsPage());
 }

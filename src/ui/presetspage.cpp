@@ -13,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-QWidget* TForm1::BuildPresetsPage()
+QWidget* MainWindow::BuildPresetsPage()
 {
     Presets = Pages::MakePage(u"Presets"_s, u"Presets"_s);
     PagePresets = new QTabWidget(Presets);
@@ -29,49 +29,49 @@ QWidget* TForm1::BuildPresetsPage()
     return Presets;
 }
 
-QWidget* TForm1::BuildGroupsTab()
+QWidget* MainWindow::BuildGroupsTab()
 {
-    cxTabSheet6 = Pages::MakePage(u"cxTabSheet6"_s, u"Groups"_s);
-    GroupsToolBar = MakeToolBar(u"GroupsToolBar"_s, cxTabSheet6);
-    dxBarButton13 = MakeAction(u"dxBarButton13"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
-                               tr("Add a group"));
-    dxBarButton14 = MakeAction(u"dxBarButton14"_s, u"Rename"_s,
-                               ThemeIcon({u"edit-rename"_s, u"document-edit"_s}, QStyle::SP_FileDialogDetailedView),
-                               tr("Rename the selected group"));
-    dxBarButton15 = MakeAction(u"dxBarButton15"_s, u"Delete"_s,
-                               ThemeIcon({u"edit-delete"_s, u"list-remove"_s}, QStyle::SP_TrashIcon),
-                               tr("Delete the selected group"));
-    dxBarButton16 = MakeAction(u"dxBarButton16"_s, u"Up"_s, ThemeIcon(u"go-up"_s, QStyle::SP_ArrowUp),
+    groupsTab = Pages::MakePage(u"groupsTab"_s, u"Groups"_s);
+    GroupsToolBar = MakeToolBar(u"GroupsToolBar"_s, groupsTab);
+    addGroupAction = MakeAction(u"addGroupAction"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
+                                tr("Add a group"));
+    renameGroupAction = MakeAction(u"renameGroupAction"_s, u"Rename"_s,
+                                   ThemeIcon({u"edit-rename"_s, u"document-edit"_s}, QStyle::SP_FileDialogDetailedView),
+                                   tr("Rename the selected group"));
+    deleteGroupAction = MakeAction(u"deleteGroupAction"_s, u"Delete"_s,
+                                   ThemeIcon({u"edit-delete"_s, u"list-remove"_s}, QStyle::SP_TrashIcon),
+                                   tr("Delete the selected group"));
+    groupUpAction = MakeAction(u"groupUpAction"_s, u"Up"_s, ThemeIcon(u"go-up"_s, QStyle::SP_ArrowUp),
                                tr("Move the selected group up"));
-    dxBarButton17 = MakeAction(u"dxBarButton17"_s, u"Down"_s, ThemeIcon(u"go-down"_s, QStyle::SP_ArrowDown),
-                               tr("Move the selected group down"));
-    GroupsToolBar->addActions({dxBarButton13, dxBarButton14, dxBarButton15, dxBarButton16, dxBarButton17});
-    connect(dxBarButton13, &QAction::triggered, this, &TForm1::dxBarButton13Click);
-    connect(dxBarButton14, &QAction::triggered, this, &TForm1::dxBarButton14Click);
-    connect(dxBarButton15, &QAction::triggered, this, &TForm1::dxBarButton15Click);
-    connect(dxBarButton16, &QAction::triggered, this, &TForm1::dxBarButton16Click);
-    connect(dxBarButton17, &QAction::triggered, this, &TForm1::dxBarButton17Click);
+    groupDownAction = MakeAction(u"groupDownAction"_s, u"Down"_s, ThemeIcon(u"go-down"_s, QStyle::SP_ArrowDown),
+                                 tr("Move the selected group down"));
+    GroupsToolBar->addActions({addGroupAction, renameGroupAction, deleteGroupAction, groupUpAction, groupDownAction});
+    connect(addGroupAction, &QAction::triggered, this, &MainWindow::addGroup);
+    connect(renameGroupAction, &QAction::triggered, this, &MainWindow::renameGroup);
+    connect(deleteGroupAction, &QAction::triggered, this, &MainWindow::deleteGroup);
+    connect(groupUpAction, &QAction::triggered, this, &MainWindow::moveGroupUp);
+    connect(groupDownAction, &QAction::triggered, this, &MainWindow::moveGroupDown);
 
-    ListGroups = new QListWidget(cxTabSheet6);
+    ListGroups = new QListWidget(groupsTab);
     ListGroups->setObjectName(u"ListGroups"_s);
     ListGroups->setAccessibleName(u"Groups"_s);
     ListGroups->setSelectionMode(QAbstractItemView::SingleSelection);
-    Pages::PageLayout(cxTabSheet6, GroupsToolBar)->addWidget(ListGroups);
-    return cxTabSheet6;
+    Pages::PageLayout(groupsTab, GroupsToolBar)->addWidget(ListGroups);
+    return groupsTab;
 }
 
-void TForm1::dxBarButton13Click()
+void MainWindow::addGroup()
 {
-    ShowProperties(int(TForm2::Mode::AddGroup));
+    ShowProperties(int(PropertiesDialog::Mode::AddGroup));
 }
 
-void TForm1::dxBarButton14Click()
+void MainWindow::renameGroup()
 {
     if (ListGroups->currentRow() >= 0)
-        ShowProperties(int(TForm2::Mode::RenameGroup));
+        ShowProperties(int(PropertiesDialog::Mode::RenameGroup));
 }
 
-bool TForm1::ApplyGroupName(bool rename, const QString& name)
+bool MainWindow::ApplyGroupName(bool rename, const QString& name)
 {
     FavoriteGroups& groups = m_state->Groups;
     const int position = ListGroups->currentRow();
@@ -89,7 +89,7 @@ bool TForm1::ApplyGroupName(bool rename, const QString& name)
     return true;
 }
 
-void TForm1::dxBarButton15Click()
+void MainWindow::deleteGroup()
 {
     const int position = ListGroups->currentRow();
     if (m_state->Groups.Count() <= 1 || position < 0)
@@ -106,17 +106,17 @@ void TForm1::dxBarButton15Click()
     BuildTrayMenu();
 }
 
-void TForm1::dxBarButton16Click()
+void MainWindow::moveGroupUp()
 {
     MoveGroup(-1);
 }
 
-void TForm1::dxBarButton17Click()
+void MainWindow::moveGroupDown()
 {
     MoveGroup(+1);
 }
 
-void TForm1::MoveGroup(int step)
+void MainWindow::MoveGroup(int step)
 {
     const int position = ListGroups->currentRow();
     FavoriteGroups& groups = m_state->Groups;

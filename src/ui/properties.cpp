@@ -118,9 +118,9 @@ const QString kInitialMask = u"*"_s;
 
 } // namespace
 
-TForm2::TForm2(TForm1* mainWindow) : QDialog(nullptr), m_mainWindow(mainWindow)
+PropertiesDialog::PropertiesDialog(MainWindow* mainWindow) : QDialog(nullptr), m_mainWindow(mainWindow)
 {
-    setObjectName(u"TForm2"_s);
+    setObjectName(u"PropertiesDialog"_s);
     setWindowTitle(u"Properties"_s);
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -137,39 +137,39 @@ TForm2::TForm2(TForm1* mainWindow) : QDialog(nullptr), m_mainWindow(mainWindow)
     layout->addWidget(Pages);
 }
 
-QWidget* TForm2::BuildFavoritePage()
+QWidget* PropertiesDialog::BuildFavoritePage()
 {
-    NewEditTask = new QWidget(Pages);
-    NewEditTask->setObjectName(u"NewEditTask"_s);
-    NewEditTask->setAccessibleName(tr("Favorite"));
+    favoriteEditor = new QWidget(Pages);
+    favoriteEditor->setObjectName(u"favoriteEditor"_s);
+    favoriteEditor->setAccessibleName(tr("Favorite"));
     auto* grid = new QGridLayout;
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(0);
     grid->setColumnStretch(1, 1);
 
-    cxTextEdit1 = Field(u"cxTextEdit1"_s, u"Title"_s, NewEditTask);
-    cxTextEdit1->setToolTip(tr("A name for the watched folder"));
-    cxTextEdit2 = Field(u"cxTextEdit2"_s, u"Folder"_s, NewEditTask);
-    cxTextEdit2->setToolTip(tr("A shared folder (\\\\Server\\Share\\) or an FTP folder (ftp://host/path/)"));
-    cxTextEdit3 = Field(u"cxTextEdit3"_s, u"Mask"_s, NewEditTask);
-    cxTextEdit3->setToolTip(tr("File name masks separated by \";\"; * for any file"));
-    ComboBox2 = new QComboBox(NewEditTask);
-    ComboBox2->setObjectName(u"ComboBox2"_s);
-    ComboBox2->setAccessibleName(u"Group"_s);
-    ComboBox2->setToolTip(tr("The group that holds the favorite"));
-    ComboBox1 = new QComboBox(NewEditTask);
-    ComboBox1->setObjectName(u"ComboBox1"_s);
-    ComboBox1->setAccessibleName(u"Check"_s);
-    ComboBox1->setToolTip(tr("The task that checks the folder"));
-    ComboBox1->setMaxVisibleItems(10);
+    titleEdit = Field(u"titleEdit"_s, u"Title"_s, favoriteEditor);
+    titleEdit->setToolTip(tr("A name for the watched folder"));
+    folderEdit = Field(u"folderEdit"_s, u"Folder"_s, favoriteEditor);
+    folderEdit->setToolTip(tr("A shared folder (\\\\Server\\Share\\) or an FTP folder (ftp://host/path/)"));
+    maskEdit = Field(u"maskEdit"_s, u"Mask"_s, favoriteEditor);
+    maskEdit->setToolTip(tr("File name masks separated by \";\"; * for any file"));
+    groupChoice = new QComboBox(favoriteEditor);
+    groupChoice->setObjectName(u"groupChoice"_s);
+    groupChoice->setAccessibleName(u"Group"_s);
+    groupChoice->setToolTip(tr("The group that holds the favorite"));
+    taskChoice = new QComboBox(favoriteEditor);
+    taskChoice->setObjectName(u"taskChoice"_s);
+    taskChoice->setAccessibleName(u"Check"_s);
+    taskChoice->setToolTip(tr("The task that checks the folder"));
+    taskChoice->setMaxVisibleItems(10);
 
     // Both examples do not fit side by side in the dialog's width: the FTP one goes under the share one.
     auto* folderExamples = new QVBoxLayout;
     folderExamples->setContentsMargins(0, 0, 0, 0);
     folderExamples->setSpacing(0);
-    folderExamples->addWidget(Example(u"Example NetBios:\\\\Server\\Public\\"_s, NewEditTask));
-    folderExamples->addWidget(Example(u"Example FTP:  ftp://192.168.0.100/pub/"_s, NewEditTask));
+    folderExamples->addWidget(Example(u"Example NetBios:\\\\Server\\Public\\"_s, favoriteEditor));
+    folderExamples->addWidget(Example(u"Example FTP:  ftp://192.168.0.100/pub/"_s, favoriteEditor));
 
     struct Row
     {
@@ -179,15 +179,15 @@ QWidget* TForm2::BuildFavoritePage()
         QLayout* examples;
     };
     const Row rows[] = {
-        {u"Title"_s, cxTextEdit1, u"Example: Public documents"_s, nullptr},
-        {u"Folder"_s, cxTextEdit2, QString(), folderExamples},
-        {u"Mask"_s, cxTextEdit3, u"Example: *.doc;*.xls;*.txt (without spaces) Default: * (any types)"_s, nullptr},
-        {u"Group"_s, ComboBox2, u"Preset - Groups"_s, nullptr},
-        {u"Check"_s, ComboBox1, u"Preset - Tasks"_s, nullptr},
+        {u"Title"_s, titleEdit, u"Example: Public documents"_s, nullptr},
+        {u"Folder"_s, folderEdit, QString(), folderExamples},
+        {u"Mask"_s, maskEdit, u"Example: *.doc;*.xls;*.txt (without spaces) Default: * (any types)"_s, nullptr},
+        {u"Group"_s, groupChoice, u"Preset - Groups"_s, nullptr},
+        {u"Check"_s, taskChoice, u"Preset - Tasks"_s, nullptr},
     };
     int line = 0;
     for (const Row& row : rows) {
-        QLabel* caption = Caption(row.caption, NewEditTask);
+        QLabel* caption = Caption(row.caption, favoriteEditor);
         caption->setBuddy(row.field);
         grid->addWidget(caption, line, 0);
         grid->addWidget(row.field, line, 1);
@@ -195,73 +195,74 @@ QWidget* TForm2::BuildFavoritePage()
         if (row.examples)
             grid->addLayout(row.examples, line, 1);
         else
-            grid->addWidget(Example(row.example, NewEditTask), line, 1);
+            grid->addWidget(Example(row.example, favoriteEditor), line, 1);
         grid->setRowMinimumHeight(line, 20);
         ++line;
     }
 
-    cxButton1 = Button(u"cxButton1"_s, u"Cancel"_s, NewEditTask);
-    cxButton2 = Button(u"cxButton2"_s, u"Apply"_s, NewEditTask);
-    connect(cxButton1, &QPushButton::clicked, this, &TForm2::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TForm2::cxButton2Click);
+    cancelButton = Button(u"cancelButton"_s, u"Cancel"_s, favoriteEditor);
+    applyFavoriteButton = Button(u"applyFavoriteButton"_s, u"Apply"_s, favoriteEditor);
+    connect(cancelButton, &QPushButton::clicked, this, &PropertiesDialog::cancelClicked);
+    connect(applyFavoriteButton, &QPushButton::clicked, this, &PropertiesDialog::applyFavorite);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cxButton1);
-    buttons->addWidget(cxButton2);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(applyFavoriteButton);
 
-    auto* layout = new QVBoxLayout(NewEditTask);
+    auto* layout = new QVBoxLayout(favoriteEditor);
     layout->setContentsMargins(14, 12, 14, 10);
     layout->addLayout(grid);
     layout->addStretch();
     layout->addLayout(buttons);
 
-    for (QLineEdit* edit : {cxTextEdit1, cxTextEdit2, cxTextEdit3})
-        connect(edit, &QLineEdit::returnPressed, this, &TForm2::cxButton2Click);
-    setTabOrder(cxTextEdit1, cxTextEdit2);
-    setTabOrder(cxTextEdit2, cxTextEdit3);
-    setTabOrder(cxTextEdit3, ComboBox2);
-    setTabOrder(ComboBox2, ComboBox1);
-    setTabOrder(ComboBox1, cxButton1);
-    setTabOrder(cxButton1, cxButton2);
-    cxTextEdit2->setText(kInitialFolder);
-    cxTextEdit3->setText(kInitialMask);
-    return NewEditTask;
+    for (QLineEdit* edit : {titleEdit, folderEdit, maskEdit})
+        connect(edit, &QLineEdit::returnPressed, this, &PropertiesDialog::applyFavorite);
+    setTabOrder(titleEdit, folderEdit);
+    setTabOrder(folderEdit, maskEdit);
+    setTabOrder(maskEdit, groupChoice);
+    setTabOrder(groupChoice, taskChoice);
+    setTabOrder(taskChoice, cancelButton);
+    setTabOrder(cancelButton, applyFavoriteButton);
+    folderEdit->setText(kInitialFolder);
+    maskEdit->setText(kInitialMask);
+    return favoriteEditor;
 }
 
-QWidget* TForm2::BuildGroupPage()
+QWidget* PropertiesDialog::BuildGroupPage()
 {
-    NewEditGroup = new QWidget(Pages);
-    QVBoxLayout* layout = BannerPage(NewEditGroup, u"NewEditGroup"_s, u"Group"_s, tr("Favorite group"),
+    groupEditor = new QWidget(Pages);
+    QVBoxLayout* layout = BannerPage(groupEditor, u"groupEditor"_s, u"Group"_s, tr("Favorite group"),
                                      tr("Letters A-Z and a-z only, at most 15"));
 
-    TextEdit3 = Field(u"TextEdit3"_s, u"Group"_s, NewEditGroup);
-    TextEdit3->setToolTip(tr("The group's name: 1 to 15 letters A-Z or a-z"));
+    groupNameEdit = Field(u"groupNameEdit"_s, u"Group"_s, groupEditor);
+    groupNameEdit->setToolTip(tr("The group's name: 1 to 15 letters A-Z or a-z"));
     // The group name rule; an empty field is allowed while typing.
-    TextEdit3->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[A-Za-z]{0,15}"_s), TextEdit3));
-    TextEdit3->setMaxLength(15);
-    connect(TextEdit3, &QLineEdit::returnPressed, this, &TForm2::cxButton3Click);
-    cxButton3 = Button(u"cxButton3"_s, u"Apply"_s, NewEditGroup);
-    connect(cxButton3, &QPushButton::clicked, this, &TForm2::cxButton3Click);
-    cxButton3->installEventFilter(this);
+    groupNameEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"[A-Za-z]{0,15}"_s), groupNameEdit));
+    groupNameEdit->setMaxLength(15);
+    connect(groupNameEdit, &QLineEdit::returnPressed, this, &PropertiesDialog::applyGroupName);
+    applyGroupButton = Button(u"applyGroupButton"_s, u"Apply"_s, groupEditor);
+    connect(applyGroupButton, &QPushButton::clicked, this, &PropertiesDialog::applyGroupName);
+    applyGroupButton->installEventFilter(this);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(18, 22, 18, 0);
-    QLabel* caption = Caption(u"Group"_s, NewEditGroup);
-    caption->setBuddy(TextEdit3);
+    QLabel* caption = Caption(u"Group"_s, groupEditor);
+    caption->setBuddy(groupNameEdit);
     row->addWidget(caption);
-    row->addWidget(TextEdit3, 1);
-    row->addWidget(cxButton3);
+    row->addWidget(groupNameEdit, 1);
+    row->addWidget(applyGroupButton);
     layout->addLayout(row);
     QLabel* note =
-        Example(tr("Each group is an item of the Favorites bar and a submenu of the tray menu."), NewEditGroup);
+        Example(tr("Each group is an item of the Favorites bar and a submenu of the tray menu."), groupEditor);
     note->setWordWrap(true);
     note->setContentsMargins(18 + caption->sizeHint().width() + 6, 4, 18, 0);
     layout->addWidget(note);
     layout->addStretch();
-    return NewEditGroup;
+    return groupEditor;
 }
 
-QWidget* TForm2::BuildAboutPage()
+QWidget* PropertiesDialog::BuildAboutPage()
 {
     About = new QWidget(Pages);
     QVBoxLayout* layout =
@@ -281,36 +282,36 @@ QWidget* TForm2::BuildAboutPage()
     text->setContentsMargins(18, 14, 18, 0);
     layout->addWidget(text, 1);
 
-    cxButton4 = new QPushButton(u"OK"_s, About);
-    cxButton4->setObjectName(u"cxButton4"_s);
-    cxButton4->setAccessibleName(u"OK"_s);
-    cxButton4->setDefault(true);
-    connect(cxButton4, &QPushButton::clicked, this, &TForm2::cxButton4Click);
+    aboutOkButton = new QPushButton(u"OK"_s, About);
+    aboutOkButton->setObjectName(u"aboutOkButton"_s);
+    aboutOkButton->setAccessibleName(u"OK"_s);
+    aboutOkButton->setDefault(true);
+    connect(aboutOkButton, &QPushButton::clicked, this, &PropertiesDialog::closeAbout);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(12, 0, 12, 0);
     buttons->addStretch();
-    buttons->addWidget(cxButton4);
+    buttons->addWidget(aboutOkButton);
     layout->addLayout(buttons);
     return About;
 }
 
 // Minimizing and restoring the dialog come as spontaneous hide and show events: the dialog stays open then, with
 // what the user typed and the main window still disabled.
-void TForm2::showEvent(QShowEvent* event)
+void PropertiesDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
 
-void TForm2::hideEvent(QHideEvent* event)
+void PropertiesDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     if (!event->spontaneous())
         FormHide();
 }
 
-void TForm2::keyPressEvent(QKeyEvent* event)
+void PropertiesDialog::keyPressEvent(QKeyEvent* event)
 {
     // Escape anywhere hides the dialog, whatever has the focus.
     if (event->key() == Qt::Key_Escape) {
@@ -323,23 +324,23 @@ void TForm2::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-bool TForm2::eventFilter(QObject* watched, QEvent* event)
+bool PropertiesDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // The group Apply runs as soon as its button gets the focus from the keyboard (Tab from the name field).
     // A mouse click runs it through the click alone.
-    if (watched == cxButton3 && event->type() == QEvent::FocusIn) {
+    if (watched == applyGroupButton && event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            QMetaObject::invokeMethod(this, &TForm2::cxButton3Click, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &PropertiesDialog::applyGroupName, Qt::QueuedConnection);
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm2::FormShow()
+void PropertiesDialog::FormShow()
 {
     if (!m_mainWindow)
         return;
-    TForm1& main = *m_mainWindow;
+    MainWindow& main = *m_mainWindow;
     main.setEnabled(false);
     m_group = qMax(main.ShownGroupIndex(), 0);
     const int row = main.SelectedFavoriteRow();
@@ -347,66 +348,66 @@ void TForm2::FormShow()
     m_favoriteId = row >= 0 ? main.FavoriteIdAt(row) : 0;
 
     const ProgramState& state = main.State();
-    ComboBox1->clear();
-    ComboBox1->addItems(state.Tasks.Names());
-    ComboBox2->clear();
-    ComboBox2->addItems(state.Groups.Names());
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox2->setCurrentIndex(-1);
+    taskChoice->clear();
+    taskChoice->addItems(state.Tasks.Names());
+    groupChoice->clear();
+    groupChoice->addItems(state.Groups.Names());
+    taskChoice->setCurrentIndex(-1);
+    groupChoice->setCurrentIndex(-1);
 
     switch (PropertiesMode) {
     case Mode::AddFavorite:
-        Pages->setCurrentWidget(NewEditTask);
-        ComboBox2->setCurrentIndex(m_group < ComboBox2->count() ? m_group : -1);
-        ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
-        cxTextEdit1->setFocus();
+        Pages->setCurrentWidget(favoriteEditor);
+        groupChoice->setCurrentIndex(m_group < groupChoice->count() ? m_group : -1);
+        taskChoice->setCurrentIndex(taskChoice->count() > 0 ? 0 : -1);
+        titleEdit->setFocus();
         break;
     case Mode::EditFavorite: {
-        Pages->setCurrentWidget(NewEditTask);
+        Pages->setCurrentWidget(favoriteEditor);
         const std::optional<FavoriteGroups::Place> place = state.Groups.FindFavorite(m_favoriteId);
         if (place) {
             const Favorite& favorite = place->view->Item(place->row);
-            cxTextEdit1->setText(favorite.Title);
-            cxTextEdit2->setText(favorite.Folder());
-            cxTextEdit3->setText(favorite.Mask());
-            ComboBox2->setCurrentIndex(ComboBox2->findText(favorite.GroupName(), Qt::MatchFixedString));
-            ComboBox1->setCurrentIndex(ComboBox1->findText(favorite.TaskName(), Qt::MatchExactly));
+            titleEdit->setText(favorite.Title);
+            folderEdit->setText(favorite.Folder());
+            maskEdit->setText(favorite.Mask());
+            groupChoice->setCurrentIndex(groupChoice->findText(favorite.GroupName(), Qt::MatchFixedString));
+            taskChoice->setCurrentIndex(taskChoice->findText(favorite.TaskName(), Qt::MatchExactly));
         }
-        cxTextEdit1->setFocus();
+        titleEdit->setFocus();
         break;
     }
     case Mode::AddGroup:
-        Pages->setCurrentWidget(NewEditGroup);
-        TextEdit3->clear();
-        TextEdit3->setFocus();
+        Pages->setCurrentWidget(groupEditor);
+        groupNameEdit->clear();
+        groupNameEdit->setFocus();
         break;
     case Mode::RenameGroup:
-        Pages->setCurrentWidget(NewEditGroup);
+        Pages->setCurrentWidget(groupEditor);
         if (const QListWidgetItem* item = main.ListGroups->currentItem())
-            TextEdit3->setText(item->text());
-        TextEdit3->setFocus();
-        TextEdit3->selectAll();
+            groupNameEdit->setText(item->text());
+        groupNameEdit->setFocus();
+        groupNameEdit->selectAll();
         break;
     case Mode::AddFoundFolder:
-        ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
-        ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
-        cxTextEdit1->setFocus();
+        groupChoice->setCurrentIndex(groupChoice->count() > 0 ? 0 : -1);
+        taskChoice->setCurrentIndex(taskChoice->count() > 0 ? 0 : -1);
+        titleEdit->setFocus();
         break;
     case Mode::ShowAbout:
         Pages->setCurrentWidget(About);
-        cxButton4->setFocus();
+        aboutOkButton->setFocus();
         break;
     }
 }
 
-void TForm2::FormHide()
+void PropertiesDialog::FormHide()
 {
-    TextEdit3->clear();
-    cxTextEdit1->clear();
-    cxTextEdit2->setText(kInitialFolder);
-    cxTextEdit3->setText(kInitialMask);
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox2->setCurrentIndex(-1);
+    groupNameEdit->clear();
+    titleEdit->clear();
+    folderEdit->setText(kInitialFolder);
+    maskEdit->setText(kInitialMask);
+    taskChoice->setCurrentIndex(-1);
+    groupChoice->setCurrentIndex(-1);
     m_favoriteId = 0;
     setWindowTitle(u"Properties"_s);
     if (m_mainWindow) {
@@ -417,31 +418,31 @@ void TForm2::FormHide()
     Q_EMIT Hidden();
 }
 
-void TForm2::cxButton1Click()
+void PropertiesDialog::cancelClicked()
 {
     hide();
 }
 
-void TForm2::cxButton4Click()
+void PropertiesDialog::closeAbout()
 {
     hide();
 }
 
-void TForm2::cxButton2Click()
+void PropertiesDialog::applyFavorite()
 {
-    if (!m_mainWindow || !isVisible() || Pages->currentWidget() != NewEditTask)
+    if (!m_mainWindow || !isVisible() || Pages->currentWidget() != favoriteEditor)
         return;
     FavoriteInput input;
-    input.Title = cxTextEdit1->text();
-    input.Folder = cxTextEdit2->text();
-    input.Mask = cxTextEdit3->text();
-    input.Group = ComboBox2->currentIndex() >= 0 ? ComboBox2->currentText() : QString();
-    input.Task = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
+    input.Title = titleEdit->text();
+    input.Folder = folderEdit->text();
+    input.Mask = maskEdit->text();
+    input.Group = groupChoice->currentIndex() >= 0 ? groupChoice->currentText() : QString();
+    input.Task = taskChoice->currentIndex() >= 0 ? taskChoice->currentText() : QString();
 
     // Nothing to store yet: the dialog stays open, at the first field still to fill.
     const std::pair<QString, QWidget*> required[] = {
-        {input.Title, cxTextEdit1}, {input.Folder, cxTextEdit2}, {input.Mask, cxTextEdit3},
-        {input.Group, ComboBox2},   {input.Task, ComboBox1},
+        {input.Title, titleEdit},   {input.Folder, folderEdit}, {input.Mask, maskEdit},
+        {input.Group, groupChoice}, {input.Task, taskChoice},
     };
     for (const auto& [text, field] : required) {
         if (text.isEmpty()) {
@@ -451,7 +452,7 @@ void TForm2::cxButton2Click()
     }
     // What a group file cannot hold is refused here, before anything changes.
     const std::pair<QLineEdit*, QString> texts[] = {
-        {cxTextEdit1, u"The title"_s}, {cxTextEdit2, u"The folder"_s}, {cxTextEdit3, u"The mask"_s}};
+        {titleEdit, u"The title"_s}, {folderEdit, u"The folder"_s}, {maskEdit, u"The mask"_s}};
     for (const auto& [field, name] : texts) {
         const QString error = FavoriteTextError(field->text(), name);
         if (!error.isEmpty()) {
@@ -466,7 +467,7 @@ void TForm2::cxButton2Click()
     const QString taken = m_mainWindow->State().Groups.TitleError(input.Title, editing ? m_favoriteId : 0);
     if (!taken.isEmpty()) {
         Seams::Information(this, taken);
-        cxTextEdit1->setFocus();
+        titleEdit->setFocus();
         return;
     }
 
@@ -479,15 +480,15 @@ void TForm2::cxButton2Click()
     hide();
 }
 
-void TForm2::cxButton3Click()
+void PropertiesDialog::applyGroupName()
 {
-    if (!m_mainWindow || !isVisible() || Pages->currentWidget() != NewEditGroup)
+    if (!m_mainWindow || !isVisible() || Pages->currentWidget() != groupEditor)
         return;
     const bool rename = PropertiesMode == Mode::RenameGroup;
-    if (!m_mainWindow->ApplyGroupName(rename, TextEdit3->text())) {
-        TextEdit3->setFocus();
+    if (!m_mainWindow->ApplyGroupName(rename, groupNameEdit->text())) {
+        groupNameEdit->setFocus();
         return;
     }
-    TextEdit3->clear();
+    groupNameEdit->clear();
     hide();
 }

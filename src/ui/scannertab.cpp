@@ -90,39 +90,39 @@ QLineEdit* MakeAddressEditor(const QString& name, const QString& caption, const 
 
 } // namespace
 
-QWidget* TForm1::BuildScannerTab()
+QWidget* MainWindow::BuildScannerTab()
 {
-    cxTabSheet8 = Pages::MakePage(u"cxTabSheet8"_s, u"Scanner"_s);
-    QVBoxLayout* content = Pages::PageLayout(cxTabSheet8);
+    scannerTab = Pages::MakePage(u"scannerTab"_s, u"Scanner"_s);
+    QVBoxLayout* content = Pages::PageLayout(scannerTab);
 
-    ResourcesBox = new QGroupBox(u"Resources"_s, cxTabSheet8);
+    ResourcesBox = new QGroupBox(u"Resources"_s, scannerTab);
     ResourcesBox->setObjectName(u"ResourcesBox"_s);
     ResourcesBox->setAccessibleName(u"Resources"_s);
-    cxCheckBox13 = Pages::MakeCheckBox(u"cxCheckBox13"_s, u"NetBios"_s,
+    netBiosCheck = Pages::MakeCheckBox(u"netBiosCheck"_s, u"NetBios"_s,
                                        tr("List the shared folders of the hosts found"), ResourcesBox);
-    cxCheckBox14 =
-        Pages::MakeCheckBox(u"cxCheckBox14"_s, u"FTP"_s, tr("List the FTP folders of the hosts found"), ResourcesBox);
+    ftpCheck =
+        Pages::MakeCheckBox(u"ftpCheck"_s, u"FTP"_s, tr("List the FTP folders of the hosts found"), ResourcesBox);
     auto* resources = new QHBoxLayout(ResourcesBox);
-    resources->addWidget(cxCheckBox13);
-    resources->addWidget(cxCheckBox14);
+    resources->addWidget(netBiosCheck);
+    resources->addWidget(ftpCheck);
     resources->addStretch();
 
-    FtpPropertiesBox = new QGroupBox(u"FTP Properties"_s, cxTabSheet8);
+    FtpPropertiesBox = new QGroupBox(u"FTP Properties"_s, scannerTab);
     FtpPropertiesBox->setObjectName(u"FtpPropertiesBox"_s);
     FtpPropertiesBox->setAccessibleName(u"FTP Properties"_s);
-    cxTextEdit6 = Pages::MakeEdit(u"cxTextEdit6"_s, u"User"_s, tr("The FTP login used to list and open FTP folders"),
+    ftpUserEdit = Pages::MakeEdit(u"ftpUserEdit"_s, u"User"_s, tr("The FTP login used to list and open FTP folders"),
                                   FtpPropertiesBox);
-    cxTextEdit7 =
-        Pages::MakeEdit(u"cxTextEdit7"_s, u"Pass"_s, tr("The FTP password; stored scrambled"), FtpPropertiesBox, true);
-    cxCheckBox15 = Pages::MakeCheckBox(u"cxCheckBox15"_s, u"Passive mode"_s,
-                                       tr("Let the server open the data connections (works through most firewalls)"),
-                                       FtpPropertiesBox);
+    ftpPasswordEdit = Pages::MakeEdit(u"ftpPasswordEdit"_s, u"Pass"_s, tr("The FTP password; stored scrambled"),
+                                      FtpPropertiesBox, true);
+    passiveModeCheck = Pages::MakeCheckBox(
+        u"passiveModeCheck"_s, u"Passive mode"_s,
+        tr("Let the server open the data connections (works through most firewalls)"), FtpPropertiesBox);
     auto* ftp = new QFormLayout(FtpPropertiesBox);
-    ftp->addRow(u"User"_s, cxTextEdit6);
-    ftp->addRow(u"Pass"_s, cxTextEdit7);
-    ftp->addRow(QString(), cxCheckBox15);
+    ftp->addRow(u"User"_s, ftpUserEdit);
+    ftp->addRow(u"Pass"_s, ftpPasswordEdit);
+    ftp->addRow(QString(), passiveModeCheck);
 
-    SmbLoginBox = new QGroupBox(tr("Shared folders (SMB)"), cxTabSheet8);
+    SmbLoginBox = new QGroupBox(tr("Shared folders (SMB)"), scannerTab);
     SmbLoginBox->setObjectName(u"SmbLoginBox"_s);
     SmbLoginBox->setAccessibleName(tr("Shared folders (SMB)"));
     SmbUser = Pages::MakeEdit(u"SmbUser"_s, u"SMB user"_s, tr("Leave empty to reach shares as guest"), SmbLoginBox);
@@ -134,61 +134,63 @@ QWidget* TForm1::BuildScannerTab()
     smb->addRow(u"SMB password"_s, SmbPassword);
     smb->addRow(u"Workgroup"_s, SmbWorkgroup);
 
-    cxButton7 = new QPushButton(u"Apply"_s, cxTabSheet8);
-    cxButton7->setObjectName(u"cxButton7"_s);
-    cxButton7->setAccessibleName(u"Apply"_s);
-    cxButton7->setToolTip(tr("Store the scanner settings"));
-    connect(cxButton7, &QPushButton::clicked, this, &TForm1::cxButton7Click);
+    applyScannerButton = new QPushButton(u"Apply"_s, scannerTab);
+    applyScannerButton->setObjectName(u"applyScannerButton"_s);
+    applyScannerButton->setAccessibleName(u"Apply"_s);
+    applyScannerButton->setToolTip(tr("Store the scanner settings"));
+    connect(applyScannerButton, &QPushButton::clicked, this, &MainWindow::applyScannerSettings);
 
-    RangesBox = new QGroupBox(u"Ranges"_s, cxTabSheet8);
+    RangesBox = new QGroupBox(u"Ranges"_s, scannerTab);
     RangesBox->setObjectName(u"RangesBox"_s);
     RangesBox->setAccessibleName(u"Ranges"_s);
-    IPAddress1 = MakeAddressEditor(u"IPAddress1"_s, u"From"_s, u"192.168.0.1"_s, RangesBox);
-    IPAddress2 = MakeAddressEditor(u"IPAddress2"_s, u"To"_s, u"192.168.0.254"_s, RangesBox);
-    cxButton2 = MakeSmallButton(u"cxButton2"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
-                                tr("Add the range from the first to the last address"), RangesBox);
-    cxButton2->setText(u"Add"_s);
+    rangeFromEdit = MakeAddressEditor(u"rangeFromEdit"_s, u"From"_s, u"192.168.0.1"_s, RangesBox);
+    rangeToEdit = MakeAddressEditor(u"rangeToEdit"_s, u"To"_s, u"192.168.0.254"_s, RangesBox);
+    addRangeButton =
+        MakeSmallButton(u"addRangeButton"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
+                        tr("Add the range from the first to the last address"), RangesBox);
+    addRangeButton->setText(u"Add"_s);
     ListIP = new QListWidget(RangesBox);
     ListIP->setObjectName(u"ListIP"_s);
     ListIP->setAccessibleName(tr("Address ranges"));
     ListIP->setUniformItemSizes(true);
     Pages::SetEmptyHint(ListIP, tr("No ranges: the scans offer the local network."));
-    cxButton4 = MakeSmallButton(u"cxButton4"_s, u"Up"_s, ThemeIcon(u"go-up"_s, QStyle::SP_ArrowUp),
-                                tr("Move the selected range up"), RangesBox);
-    cxButton5 = MakeSmallButton(u"cxButton5"_s, u"Down"_s, ThemeIcon(u"go-down"_s, QStyle::SP_ArrowDown),
-                                tr("Move the selected range down"), RangesBox);
-    cxButton3 = MakeSmallButton(u"cxButton3"_s, u"Delete"_s, ThemeIcon(u"list-remove"_s, QStyle::SP_TrashIcon),
-                                tr("Delete the selected range"), RangesBox);
+    rangeUpButton = MakeSmallButton(u"rangeUpButton"_s, u"Up"_s, ThemeIcon(u"go-up"_s, QStyle::SP_ArrowUp),
+                                    tr("Move the selected range up"), RangesBox);
+    rangeDownButton = MakeSmallButton(u"rangeDownButton"_s, u"Down"_s, ThemeIcon(u"go-down"_s, QStyle::SP_ArrowDown),
+                                      tr("Move the selected range down"), RangesBox);
+    deleteRangeButton =
+        MakeSmallButton(u"deleteRangeButton"_s, u"Delete"_s, ThemeIcon(u"list-remove"_s, QStyle::SP_TrashIcon),
+                        tr("Delete the selected range"), RangesBox);
     auto* fromLabel = new QLabel(u"From"_s, RangesBox);
-    fromLabel->setBuddy(IPAddress1);
+    fromLabel->setBuddy(rangeFromEdit);
     auto* toLabel = new QLabel(u"To"_s, RangesBox);
-    toLabel->setBuddy(IPAddress2);
+    toLabel->setBuddy(rangeToEdit);
     auto* ranges = new QGridLayout(RangesBox);
     ranges->addWidget(fromLabel, 0, 0);
-    ranges->addWidget(IPAddress1, 0, 1, 1, 2);
+    ranges->addWidget(rangeFromEdit, 0, 1, 1, 2);
     ranges->addWidget(toLabel, 1, 0);
-    ranges->addWidget(IPAddress2, 1, 1);
-    ranges->addWidget(cxButton2, 1, 2);
+    ranges->addWidget(rangeToEdit, 1, 1);
+    ranges->addWidget(addRangeButton, 1, 2);
     auto* moves = new QVBoxLayout;
-    moves->addWidget(cxButton4);
-    moves->addWidget(cxButton5);
-    moves->addWidget(cxButton3);
+    moves->addWidget(rangeUpButton);
+    moves->addWidget(rangeDownButton);
+    moves->addWidget(deleteRangeButton);
     moves->addStretch();
     ranges->addLayout(moves, 2, 0);
     ranges->addWidget(ListIP, 2, 1, 1, 2);
     ranges->setRowStretch(2, 1);
     ranges->setColumnStretch(1, 1);
 
-    connect(cxButton2, &QPushButton::clicked, this, &TForm1::cxButton2Click);
-    connect(cxButton3, &QPushButton::clicked, this, &TForm1::cxButton3Click);
-    connect(cxButton4, &QPushButton::clicked, this, &TForm1::cxButton4Click);
-    connect(cxButton5, &QPushButton::clicked, this, &TForm1::cxButton5Click);
-    connect(IPAddress1, &QLineEdit::textChanged, this, &TForm1::UpdateRangeEditors);
-    connect(IPAddress2, &QLineEdit::textChanged, this, &TForm1::UpdateRangeEditors);
-    new ShowWatcher(cxTabSheet8, [this] { cxTabSheet8Show(); });
+    connect(addRangeButton, &QPushButton::clicked, this, &MainWindow::addRange);
+    connect(deleteRangeButton, &QPushButton::clicked, this, &MainWindow::deleteRange);
+    connect(rangeUpButton, &QPushButton::clicked, this, &MainWindow::moveRangeUp);
+    connect(rangeDownButton, &QPushButton::clicked, this, &MainWindow::moveRangeDown);
+    connect(rangeFromEdit, &QLineEdit::textChanged, this, &MainWindow::UpdateRangeEditors);
+    connect(rangeToEdit, &QLineEdit::textChanged, this, &MainWindow::UpdateRangeEditors);
+    new ShowWatcher(scannerTab, [this] { scannerTabShown(); });
     // The range part of the two Find pages' navigation items.
-    connect(NavBar1Item2, &QAbstractButton::clicked, this, [this] { FillRangeBox(dxBarCombo1, false); });
-    connect(NavBar1Item10, &QAbstractButton::clicked, this, [this] { FillRangeBox(dxBarCombo2, false); });
+    connect(findFoldersItem, &QAbstractButton::clicked, this, [this] { FillRangeBox(folderRangeChoice, false); });
+    connect(findFilesItem, &QAbstractButton::clicked, this, [this] { FillRangeBox(fileRangeChoice, false); });
 
     auto* columns = new QHBoxLayout;
     columns->addWidget(RangesBox, 1);
@@ -201,12 +203,12 @@ QWidget* TForm1::BuildScannerTab()
     content->addLayout(columns, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cxButton7);
+    buttons->addWidget(applyScannerButton);
     content->addLayout(buttons);
-    return cxTabSheet8;
+    return scannerTab;
 }
 
-void TForm1::cxButton7Click()
+void MainWindow::applyScannerSettings()
 {
     QString error;
     if (!SaveScannerSettings(m_state->settings, m_state->DataDir(), &error) ||
@@ -214,14 +216,14 @@ void TForm1::cxButton7Click()
         Seams::Critical(this, error);
 }
 
-DiscoveryState& TForm1::Discovery()
+DiscoveryState& MainWindow::Discovery()
 {
     if (!m_discovery)
         m_discovery = new DiscoveryState(m_state->DataDir(), this);
     return *m_discovery;
 }
 
-QString TForm1::LocalAddress()
+QString MainWindow::LocalAddress()
 {
     EnsureServices();
     return GetLocalAddress(*m_network);
@@ -229,7 +231,7 @@ QString TForm1::LocalAddress()
 
 // From the navigation the list is read again from its file and the first range is chosen; after an edit of the
 // list the box keeps its choice while the list still holds it.
-void TForm1::FillRangeBox(QComboBox* box, bool keepChoice)
+void MainWindow::FillRangeBox(QComboBox* box, bool keepChoice)
 {
     RangeList& ranges = Discovery().ranges;
     QString error;
@@ -242,7 +244,7 @@ void TForm1::FillRangeBox(QComboBox* box, bool keepChoice)
     box->setCurrentIndex(keepChoice ? qMax(box->findText(chosen), 0) : 0);
 }
 
-void TForm1::ShowRanges(int current)
+void MainWindow::ShowRanges(int current)
 {
     ListIP->clear();
     ListIP->addItems(Discovery().ranges.Items());
@@ -250,26 +252,26 @@ void TForm1::ShowRanges(int current)
         ListIP->setCurrentRow(current);
 }
 
-void TForm1::RangesEdited(bool written, const QString& error, int current)
+void MainWindow::RangesEdited(bool written, const QString& error, int current)
 {
     ShowRanges(current);
-    if (dxBarCombo1->count() > 0)
-        FillRangeBox(dxBarCombo1, true);
-    if (dxBarCombo2->count() > 0)
-        FillRangeBox(dxBarCombo2, true);
+    if (folderRangeChoice->count() > 0)
+        FillRangeBox(folderRangeChoice, true);
+    if (fileRangeChoice->count() > 0)
+        FillRangeBox(fileRangeChoice, true);
     if (!written)
         Seams::Critical(this, error);
 }
 
-void TForm1::UpdateRangeEditors()
+void MainWindow::UpdateRangeEditors()
 {
-    cxButton2->setEnabled(IPAddress1->hasAcceptableInput() && IPAddress2->hasAcceptableInput());
+    addRangeButton->setEnabled(rangeFromEdit->hasAcceptableInput() && rangeToEdit->hasAcceptableInput());
 }
 
-void TForm1::cxButton2Click()
+void MainWindow::addRange()
 {
-    const std::optional<quint32> from = AddressFromText(IPAddress1->text());
-    const std::optional<quint32> to = AddressFromText(IPAddress2->text());
+    const std::optional<quint32> from = AddressFromText(rangeFromEdit->text());
+    const std::optional<quint32> to = AddressFromText(rangeToEdit->text());
     if (!from || !to)
         return;
     RangeList& ranges = Discovery().ranges;
@@ -278,7 +280,7 @@ void TForm1::cxButton2Click()
     RangesEdited(written, error, int(ranges.Items().size()) - 1);
 }
 
-void TForm1::cxButton4Click()
+void MainWindow::moveRangeUp()
 {
     const int row = ListIP->currentItem() ? ListIP->currentRow() : -1;
     if (row <= 0)
@@ -288,7 +290,7 @@ void TForm1::cxButton4Click()
     RangesEdited(written, error, row - 1);
 }
 
-void TForm1::cxButton5Click()
+void MainWindow::moveRangeDown()
 {
     const int row = ListIP->currentItem() ? ListIP->currentRow() : -1;
     if (row < 0 || row + 1 >= ListIP->count())
@@ -298,7 +300,7 @@ void TForm1::cxButton5Click()
     RangesEdited(written, error, row + 1);
 }
 
-void TForm1::cxButton3Click()
+void MainWindow::deleteRange()
 {
     const int row = ListIP->currentItem() ? ListIP->currentRow() : -1;
     if (row < 0)
@@ -308,7 +310,7 @@ void TForm1::cxButton3Click()
     RangesEdited(written, error, qMin(row, ListIP->count() - 2));
 }
 
-void TForm1::cxTabSheet8Show()
+void MainWindow::scannerTabShown()
 {
     RangeList& ranges = Discovery().ranges;
     QString error;
@@ -317,7 +319,7 @@ void TForm1::cxTabSheet8Show()
     ShowRanges(ListIP->currentRow());
     if (ranges.Items().isEmpty()) {
         const DefaultEditorTexts defaults = DefaultEditors(LocalAddress());
-        IPAddress1->setText(defaults.from);
-        IPAddress2->setText(defaults.to);
+        rangeFromEdit->setText(defaults.from);
+        rangeToEdit->setText(defaults.to);
     }
 }

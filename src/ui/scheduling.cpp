@@ -1,4 +1,4 @@
-// The scheduled checks in the window: Timer1's tick, and what a run changes on screen.
+// The scheduled checks in the window: schedulerTimer's tick, and what a run changes on screen.
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
 #include "ui/mainwindow.h"
@@ -10,14 +10,14 @@
 
 using namespace Qt::StringLiterals;
 
-void TForm1::SetCheckServices(std::shared_ptr<FtpConnector> ftp, std::shared_ptr<Mailer> mailer)
+void MainWindow::SetCheckServices(std::shared_ptr<FtpConnector> ftp, std::shared_ptr<Mailer> mailer)
 {
     m_ftp = std::move(ftp);
     m_mailer = std::move(mailer);
     CreateScheduler();
 }
 
-void TForm1::CreateScheduler()
+void MainWindow::CreateScheduler()
 {
     if (m_scheduler && m_scheduler->IsRunning())
         return;
@@ -28,35 +28,35 @@ void TForm1::CreateScheduler()
     m_checkShares = m_shares;
     const Scheduler::Services services{m_network.get(), m_shares.get(), m_ftp.get(), m_mailer.get()};
     m_scheduler = new Scheduler(*m_state, services, this, this);
-    connect(m_scheduler, &Scheduler::timer1Stopped, Timer1, &QTimer::stop);
+    connect(m_scheduler, &Scheduler::schedulerTimerStopped, schedulerTimer, &QTimer::stop);
     connect(m_scheduler, &Scheduler::favoriteCountChanged, this,
             [this](int groupPosition, int, quint64 favoriteId, const QString& newCount) {
                 FavoriteCountChanged(groupPosition, favoriteId, newCount);
             });
-    connect(m_scheduler, &Scheduler::historyChanged, this, &TForm1::ShowHistory);
+    connect(m_scheduler, &Scheduler::historyChanged, this, &MainWindow::ShowHistory);
     connect(m_scheduler, &Scheduler::runError, this, [this](const QString& text) { Seams::Critical(this, text); });
 }
 
-void TForm1::Timer1Timer()
+void MainWindow::schedulerTick()
 {
     if (!m_scheduler)
         return;
     // The SMB login as the scanner settings hold it now.
     ApplySmbLogin();
-    m_scheduler->Timer1Timer();
+    m_scheduler->schedulerTick();
 }
 
-// The count of a checked favorite in the shown group's list; the group captions follow by Timer2.
-void TForm1::FavoriteCountChanged(int groupPosition, quint64 favoriteId, const QString& newCount)
+// The count of a checked favorite in the shown group's list; the group captions follow by groupCountTimer.
+void MainWindow::FavoriteCountChanged(int groupPosition, quint64 favoriteId, const QString& newCount)
 {
     if (isMinimized() || FavoritesGroup->SelectedIndex() != groupPosition)
         return;
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = ListView1->topLevelItem(i);
+    for (int i = 0; i < favoritesList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = favoritesList->topLevelItem(i);
         if (FavoriteIdAt(i) != favoriteId)
             continue;
         row->setText(1, newCount);
-        QFont font = ListView1->font();
+        QFont font = favoritesList->font();
         font.setBold(newCount != u"0"_s);
         for (int column = 0; column < 3; ++column)
             row->setFont(column, font);

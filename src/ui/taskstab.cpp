@@ -64,88 +64,90 @@ QString TaskNameError(const QString& name)
 
 } // namespace
 
-QWidget* TForm1::BuildTasksTab()
+QWidget* MainWindow::BuildTasksTab()
 {
-    cxTabSheet7 = Pages::MakePage(u"cxTabSheet7"_s, u"Tasks"_s);
-    TasksToolBar = MakeToolBar(u"TasksToolBar"_s, cxTabSheet7);
-    dxBarButton19 = MakeAction(u"dxBarButton19"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
+    tasksTab = Pages::MakePage(u"tasksTab"_s, u"Tasks"_s);
+    TasksToolBar = MakeToolBar(u"TasksToolBar"_s, tasksTab);
+    addTaskAction = MakeAction(u"addTaskAction"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
                                tr("Add a task"));
-    dxBarButton21 = MakeAction(u"dxBarButton21"_s, u"Delete"_s,
-                               ThemeIcon({u"edit-delete"_s, u"list-remove"_s}, QStyle::SP_TrashIcon),
-                               tr("Delete the selected task"));
-    TasksToolBar->addActions({dxBarButton19, dxBarButton21});
+    deleteTaskAction = MakeAction(u"deleteTaskAction"_s, u"Delete"_s,
+                                  ThemeIcon({u"edit-delete"_s, u"list-remove"_s}, QStyle::SP_TrashIcon),
+                                  tr("Delete the selected task"));
+    TasksToolBar->addActions({addTaskAction, deleteTaskAction});
 
-    ListTasks = new QListWidget(cxTabSheet7);
+    ListTasks = new QListWidget(tasksTab);
     ListTasks->setObjectName(u"ListTasks"_s);
     ListTasks->setAccessibleName(u"Tasks"_s);
     ListTasks->setSelectionMode(QAbstractItemView::SingleSelection);
     ListTasks->setMinimumWidth(160);
     ListTasks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListTasks->setTextElideMode(Qt::ElideRight);
-    connect(ListTasks, &QListWidget::currentRowChanged, this, &TForm1::ListTasksClick);
+    connect(ListTasks, &QListWidget::currentRowChanged, this, &MainWindow::taskSelected);
     // A click on the task already selected shows it again as stored, dropping edits not applied.
-    connect(ListTasks, &QListWidget::itemClicked, this, &TForm1::ListTasksClick);
+    connect(ListTasks, &QListWidget::itemClicked, this, &MainWindow::taskSelected);
 
-    cxGroupBox1 = new QGroupBox(u" Properties "_s, cxTabSheet7);
-    cxGroupBox1->setObjectName(u"cxGroupBox1"_s);
-    cxGroupBox1->setAccessibleName(u" Properties "_s);
-    auto* props = new QVBoxLayout(cxGroupBox1);
+    taskPropertiesBox = new QGroupBox(u" Properties "_s, tasksTab);
+    taskPropertiesBox->setObjectName(u"taskPropertiesBox"_s);
+    taskPropertiesBox->setAccessibleName(u" Properties "_s);
+    auto* props = new QVBoxLayout(taskPropertiesBox);
 
-    TextEdit1 = new QLineEdit(cxGroupBox1);
-    TextEdit1->setObjectName(u"TextEdit1"_s);
-    TextEdit1->setAccessibleName(tr("Task name"));
-    TextEdit1->setToolTip(tr("The task's name; favorites refer to their task by it"));
+    taskNameEdit = new QLineEdit(taskPropertiesBox);
+    taskNameEdit->setObjectName(u"taskNameEdit"_s);
+    taskNameEdit->setAccessibleName(tr("Task name"));
+    taskNameEdit->setToolTip(tr("The task's name; favorites refer to their task by it"));
     auto* nameRow = new QFormLayout;
-    nameRow->addRow(tr("Name:"), TextEdit1);
+    nameRow->addRow(tr("Name:"), taskNameEdit);
     props->addLayout(nameRow);
 
-    RadioButton1 = new QRadioButton(u"Manually"_s, cxGroupBox1);
-    RadioButton1->setObjectName(u"RadioButton1"_s);
-    RadioButton1->setAccessibleName(u"Manually"_s);
-    RadioButton1->setToolTip(tr("Check only when asked"));
-    RadioButton1->setChecked(true);
-    RadioButton2 = new QRadioButton(u"Scheduler"_s, cxGroupBox1);
-    RadioButton2->setObjectName(u"RadioButton2"_s);
-    RadioButton2->setAccessibleName(u"Scheduler"_s);
-    RadioButton2->setToolTip(tr("Check by itself at the interval below"));
-    connect(RadioButton1, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
-    connect(RadioButton2, &QRadioButton::clicked, this, &TForm1::RadioButton2Click);
+    manualModeRadio = new QRadioButton(u"Manually"_s, taskPropertiesBox);
+    manualModeRadio->setObjectName(u"manualModeRadio"_s);
+    manualModeRadio->setAccessibleName(u"Manually"_s);
+    manualModeRadio->setToolTip(tr("Check only when asked"));
+    manualModeRadio->setChecked(true);
+    schedulerModeRadio = new QRadioButton(u"Scheduler"_s, taskPropertiesBox);
+    schedulerModeRadio->setObjectName(u"schedulerModeRadio"_s);
+    schedulerModeRadio->setAccessibleName(u"Scheduler"_s);
+    schedulerModeRadio->setToolTip(tr("Check by itself at the interval below"));
+    connect(manualModeRadio, &QRadioButton::clicked, this, &MainWindow::manualModeClicked);
+    connect(schedulerModeRadio, &QRadioButton::clicked, this, &MainWindow::schedulerModeClicked);
     auto* modes = new QHBoxLayout;
-    modes->addWidget(RadioButton1);
-    modes->addWidget(RadioButton2);
+    modes->addWidget(manualModeRadio);
+    modes->addWidget(schedulerModeRadio);
     modes->addStretch();
     props->addLayout(modes);
 
-    GroupBox2 = new QGroupBox(cxGroupBox1);
-    GroupBox2->setObjectName(u"GroupBox2"_s);
-    GroupBox2->setAccessibleName(tr("Schedule"));
-    GroupBox2->setFlat(true);
-    auto* schedule = new QVBoxLayout(GroupBox2);
+    scheduleBox = new QGroupBox(taskPropertiesBox);
+    scheduleBox->setObjectName(u"scheduleBox"_s);
+    scheduleBox->setAccessibleName(tr("Schedule"));
+    scheduleBox->setFlat(true);
+    auto* schedule = new QVBoxLayout(scheduleBox);
     schedule->setContentsMargins(0, 0, 0, 0);
     auto* every = new QHBoxLayout;
-    auto* everyLabel = new QLabel(u"Every"_s, GroupBox2);
-    MaskEdit1 = new QLineEdit(GroupBox2);
-    MaskEdit1->setObjectName(u"MaskEdit1"_s);
-    MaskEdit1->setAccessibleName(u"Every"_s);
-    MaskEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]+"_s), MaskEdit1));
-    MaskEdit1->setMaximumWidth(70);
-    everyLabel->setBuddy(MaskEdit1);
-    ComboBox1 = new QComboBox(GroupBox2);
-    ComboBox1->setObjectName(u"ComboBox1"_s);
-    ComboBox1->setAccessibleName(tr("Interval unit"));
-    ComboBox1->addItems({u"Minutes"_s, u"Hours"_s, u"Days"_s, u"Weeks"_s});
+    auto* everyLabel = new QLabel(u"Every"_s, scheduleBox);
+    intervalEdit = new QLineEdit(scheduleBox);
+    intervalEdit->setObjectName(u"intervalEdit"_s);
+    intervalEdit->setAccessibleName(u"Every"_s);
+    intervalEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]+"_s), intervalEdit));
+    intervalEdit->setMaximumWidth(70);
+    everyLabel->setBuddy(intervalEdit);
+    intervalUnitChoice = new QComboBox(scheduleBox);
+    intervalUnitChoice->setObjectName(u"intervalUnitChoice"_s);
+    intervalUnitChoice->setAccessibleName(tr("Interval unit"));
+    intervalUnitChoice->addItems({u"Minutes"_s, u"Hours"_s, u"Days"_s, u"Weeks"_s});
     every->addWidget(everyLabel);
-    every->addWidget(MaskEdit1);
-    every->addWidget(ComboBox1);
+    every->addWidget(intervalEdit);
+    every->addWidget(intervalUnitChoice);
     every->addStretch();
     schedule->addLayout(every);
     auto* days = new QHBoxLayout;
+    const QString dayObjectNames[] = {u"mondayCheck"_s, u"tuesdayCheck"_s,  u"wednesdayCheck"_s, u"thursdayCheck"_s,
+                                      u"fridayCheck"_s, u"saturdayCheck"_s, u"sundayCheck"_s};
     const QStringList dayNames = {u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s};
-    QCheckBox** boxes[] = {&cxCheckBox1, &cxCheckBox2, &cxCheckBox3, &cxCheckBox4,
-                           &cxCheckBox5, &cxCheckBox6, &cxCheckBox7};
+    QCheckBox** boxes[] = {&mondayCheck, &tuesdayCheck,  &wednesdayCheck, &thursdayCheck,
+                           &fridayCheck, &saturdayCheck, &sundayCheck};
     for (int i = 0; i < 7; ++i) {
-        auto* box = new QCheckBox(dayNames.at(i), GroupBox2);
-        box->setObjectName(u"cxCheckBox%1"_s.arg(i + 1));
+        auto* box = new QCheckBox(dayNames.at(i), scheduleBox);
+        box->setObjectName(dayObjectNames[i]);
         box->setAccessibleName(dayNames.at(i));
         box->setChecked(true);
         days->addWidget(box);
@@ -153,41 +155,41 @@ QWidget* TForm1::BuildTasksTab()
     }
     days->addStretch();
     schedule->addLayout(days);
-    GroupBox2->hide();
-    props->addWidget(GroupBox2);
+    scheduleBox->hide();
+    props->addWidget(scheduleBox);
     props->addStretch();
 
-    cxButton1 = new QPushButton(u"Apply"_s, cxGroupBox1);
-    cxButton1->setObjectName(u"cxButton1"_s);
-    cxButton1->setAccessibleName(u"Apply"_s);
-    cxButton1->setToolTip(tr("Store the properties into the selected task"));
-    connect(cxButton1, &QPushButton::clicked, this, &TForm1::cxButton1Click);
-    connect(TextEdit1, &QLineEdit::returnPressed, this, &TForm1::TextEdit1KeyPress);
-    connect(dxBarButton19, &QAction::triggered, this, &TForm1::dxBarButton19Click);
-    connect(dxBarButton21, &QAction::triggered, this, &TForm1::dxBarButton21Click);
+    applyTaskButton = new QPushButton(u"Apply"_s, taskPropertiesBox);
+    applyTaskButton->setObjectName(u"applyTaskButton"_s);
+    applyTaskButton->setAccessibleName(u"Apply"_s);
+    applyTaskButton->setToolTip(tr("Store the properties into the selected task"));
+    connect(applyTaskButton, &QPushButton::clicked, this, &MainWindow::applyTask);
+    connect(taskNameEdit, &QLineEdit::returnPressed, this, &MainWindow::taskNameEntered);
+    connect(addTaskAction, &QAction::triggered, this, &MainWindow::addTask);
+    connect(deleteTaskAction, &QAction::triggered, this, &MainWindow::deleteTask);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cxButton1);
+    buttons->addWidget(applyTaskButton);
     props->addLayout(buttons);
 
     auto* row = new QHBoxLayout;
     row->addWidget(ListTasks, 2);
-    row->addWidget(cxGroupBox1, 3);
-    Pages::PageLayout(cxTabSheet7, TasksToolBar)->addLayout(row);
-    return cxTabSheet7;
+    row->addWidget(taskPropertiesBox, 3);
+    Pages::PageLayout(tasksTab, TasksToolBar)->addLayout(row);
+    return tasksTab;
 }
 
-void TForm1::ShowTaskList()
+void MainWindow::ShowTaskList()
 {
     ListTasks->clear();
     ListTasks->addItems(m_state->Tasks.Names());
     if (ListTasks->count() > 0 && ListTasks->item(0)->text() == kManually) {
-        RadioButton2->hide();
-        TextEdit1->setEnabled(false);
+        schedulerModeRadio->hide();
+        taskNameEdit->setEnabled(false);
     }
 }
 
-void TForm1::ShowTask(int index)
+void MainWindow::ShowTask(int index)
 {
     if (index < 0 || index >= m_state->Tasks.Count())
         return;
@@ -196,23 +198,24 @@ void TForm1::ShowTask(int index)
         const QSignalBlocker block(ListTasks);
         ListTasks->setCurrentRow(index);
     }
-    TextEdit1->setText(task.Name);
+    taskNameEdit->setText(task.Name);
     if (task.Manually != u"0"_s) {
-        RadioButton1->setChecked(true);
-        RadioButton1Click();
+        manualModeRadio->setChecked(true);
+        manualModeClicked();
     } else {
-        RadioButton2->setChecked(true);
-        RadioButton2Click();
+        schedulerModeRadio->setChecked(true);
+        schedulerModeClicked();
     }
-    MaskEdit1->setText(task.Interval);
-    ComboBox1->setCurrentIndex(qMax(ComboBox1->findText(task.IntType), 0));
+    intervalEdit->setText(task.Interval);
+    intervalUnitChoice->setCurrentIndex(qMax(intervalUnitChoice->findText(task.IntType), 0));
     const QString flags[] = {task.Mon, task.Tue, task.Wed, task.Thu, task.Fri, task.Sat, task.Sun};
-    QCheckBox* boxes[] = {cxCheckBox1, cxCheckBox2, cxCheckBox3, cxCheckBox4, cxCheckBox5, cxCheckBox6, cxCheckBox7};
+    QCheckBox* boxes[] = {mondayCheck, tuesdayCheck,  wednesdayCheck, thursdayCheck,
+                          fridayCheck, saturdayCheck, sundayCheck};
     for (int i = 0; i < 7; ++i)
         boxes[i]->setChecked(TextToBool(flags[i]).value_or(false));
 }
 
-void TForm1::ListTasksClick()
+void MainWindow::taskSelected()
 {
     const int row = ListTasks->currentRow();
     if (row < 0)
@@ -220,48 +223,48 @@ void TForm1::ListTasksClick()
     ShowTask(row);
     // The built-in manual task keeps its name and its mode.
     const bool manual = ListTasks->item(row)->text() == kManually;
-    RadioButton2->setVisible(!manual);
-    TextEdit1->setEnabled(!manual);
+    schedulerModeRadio->setVisible(!manual);
+    taskNameEdit->setEnabled(!manual);
 }
 
-void TForm1::RadioButton1Click()
+void MainWindow::manualModeClicked()
 {
-    GroupBox2->hide();
+    scheduleBox->hide();
 }
 
-void TForm1::RadioButton2Click()
+void MainWindow::schedulerModeClicked()
 {
-    GroupBox2->show();
+    scheduleBox->show();
 }
 
-void TForm1::TextEdit1KeyPress()
+void MainWindow::taskNameEntered()
 {
-    cxButton1Click();
+    applyTask();
 }
 
-int TForm1::SelectedTaskRow() const
+int MainWindow::SelectedTaskRow() const
 {
     const QListWidgetItem* item = ListTasks->currentItem();
     return item && item->isSelected() ? ListTasks->row(item) : -1;
 }
 
 // The Task column of the shown favorites, after their task was renamed or deleted.
-void TForm1::ShowFavoriteTasks()
+void MainWindow::ShowFavoriteTasks()
 {
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    for (int i = 0; i < favoritesList->topLevelItemCount(); ++i) {
         if (const auto place = m_state->Groups.FindFavorite(FavoriteIdAt(i)))
-            ListView1->topLevelItem(i)->setText(2, place->view->Item(place->row).TaskName());
+            favoritesList->topLevelItem(i)->setText(2, place->view->Item(place->row).TaskName());
     }
 }
 
 // Apply. The new values are checked first (the name, and in scheduled mode the next check), so a task that
 // cannot be stored changes nothing: neither the favorites nor the table are touched then.
-void TForm1::cxButton1Click()
+void MainWindow::applyTask()
 {
     const int i = SelectedTaskRow();
     if (i < 0 || i >= m_state->Tasks.Count() || ListTasks->item(i)->text() == kManually)
         return;
-    const QString newName = TextEdit1->text();
+    const QString newName = taskNameEdit->text();
     if (const QString why = TaskNameError(newName); !why.isEmpty()) {
         Seams::Critical(this, why);
         return;
@@ -269,12 +272,12 @@ void TForm1::cxButton1Click()
     TTask task = m_state->Tasks.At(i);
     const QString oldName = task.Name;
     task.Name = newName;
-    task.Manually = RadioButton1->isChecked() ? u"-1"_s : u"0"_s;
-    task.Interval = MaskEdit1->text();
-    task.IntType = ComboBox1->currentText();
+    task.Manually = manualModeRadio->isChecked() ? u"-1"_s : u"0"_s;
+    task.Interval = intervalEdit->text();
+    task.IntType = intervalUnitChoice->currentText();
     QString* const flags[] = {&task.Mon, &task.Tue, &task.Wed, &task.Thu, &task.Fri, &task.Sat, &task.Sun};
-    const QCheckBox* const boxes[] = {cxCheckBox1, cxCheckBox2, cxCheckBox3, cxCheckBox4,
-                                      cxCheckBox5, cxCheckBox6, cxCheckBox7};
+    const QCheckBox* const boxes[] = {mondayCheck, tuesdayCheck,  wednesdayCheck, thursdayCheck,
+                                      fridayCheck, saturdayCheck, sundayCheck};
     for (int d = 0; d < 7; ++d)
         *flags[d] = BoolToText(boxes[d]->isChecked());
     QString error;
@@ -299,18 +302,19 @@ void TForm1::cxButton1Click()
         Seams::Critical(this, errors.join(u'\n'));
 }
 
-void TForm1::dxBarButton19Click()
+void MainWindow::addTask()
 {
     {
         const QSignalBlocker block(ListTasks);
         ListTasks->addItem(kNewTask);
     }
-    RadioButton1->setChecked(true);
-    RadioButton1Click();
-    TextEdit1->setText(kNewTask);
-    MaskEdit1->setText(u"5"_s);
-    ComboBox1->setCurrentIndex(0);
-    for (QCheckBox* box : {cxCheckBox1, cxCheckBox2, cxCheckBox3, cxCheckBox4, cxCheckBox5, cxCheckBox6, cxCheckBox7})
+    manualModeRadio->setChecked(true);
+    manualModeClicked();
+    taskNameEdit->setText(kNewTask);
+    intervalEdit->setText(u"5"_s);
+    intervalUnitChoice->setCurrentIndex(0);
+    for (QCheckBox* box :
+         {mondayCheck, tuesdayCheck, wednesdayCheck, thursdayCheck, fridayCheck, saturdayCheck, sundayCheck})
         box->setChecked(true);
 
     TTask task;
@@ -331,7 +335,7 @@ void TForm1::dxBarButton19Click()
     ListTasks->setCurrentRow(ListTasks->count() - 1);
 }
 
-void TForm1::dxBarButton21Click()
+void MainWindow::deleteTask()
 {
     if (!Seams::AskYesNo(u"Warning!"_s, u"Are you sure you want to delete?"_s))
         return;
@@ -348,7 +352,7 @@ void TForm1::dxBarButton21Click()
         delete ListTasks->takeItem(i);
         ListTasks->setCurrentRow(0);
     }
-    ListTasksClick();
+    taskSelected();
     QString error;
     if (!m_state->Tasks.SaveTasks(m_state->DataDir(), &error))
         errors.append(error);

@@ -25,25 +25,25 @@ bool StatusNotifierTray()
 
 } // namespace
 
-void TForm1::BuildTray()
+void MainWindow::BuildTray()
 {
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(u"PopupMenu1"_s);
-    PopupMenu1->setAccessibleName(u"Ostrilo"_s);
-    Open1 = MakeAction(u"Open1"_s, u"Open"_s, QIcon(), tr("Show the Ostrilo window"));
-    Exit1 = MakeAction(u"Exit1"_s, u"Exit"_s, ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton),
-                       tr("End Ostrilo"));
-    connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
-    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    trayMenu = new QMenu(this);
+    trayMenu->setObjectName(u"trayMenu"_s);
+    trayMenu->setAccessibleName(u"Ostrilo"_s);
+    trayOpenAction = MakeAction(u"trayOpenAction"_s, u"Open"_s, QIcon(), tr("Show the Ostrilo window"));
+    trayExitAction = MakeAction(u"trayExitAction"_s, u"Exit"_s,
+                                ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton), tr("End Ostrilo"));
+    connect(trayOpenAction, &QAction::triggered, this, &MainWindow::openFromTray);
+    connect(trayExitAction, &QAction::triggered, this, &MainWindow::exitProgram);
 
-    JvTrayIcon1 = new QSystemTrayIcon(ProgramIcon(), this);
-    JvTrayIcon1->setObjectName(u"JvTrayIcon1"_s);
-    JvTrayIcon1->setToolTip(u"Ostrilo"_s);
-    JvTrayIcon1->setContextMenu(PopupMenu1);
-    connect(JvTrayIcon1, &QSystemTrayIcon::activated, this,
+    trayIcon = new QSystemTrayIcon(ProgramIcon(), this);
+    trayIcon->setObjectName(u"trayIcon"_s);
+    trayIcon->setToolTip(u"Ostrilo"_s);
+    trayIcon->setContextMenu(trayMenu);
+    connect(trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(int(reason)); });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        JvTrayIcon1->show();
+        trayIcon->show();
         return;
     }
     // A session's autostart may come before its panel: look for a tray for a while.
@@ -51,18 +51,18 @@ void TForm1::BuildTray()
     watch->setInterval(3000);
     connect(watch, &QTimer::timeout, this, [this, watch, tries = 0]() mutable {
         if (QSystemTrayIcon::isSystemTrayAvailable())
-            JvTrayIcon1->show();
-        if (JvTrayIcon1->isVisible() || ++tries >= 40)
+            trayIcon->show();
+        if (trayIcon->isVisible() || ++tries >= 40)
             watch->deleteLater();
     });
     watch->start();
 }
 
-void TForm1::BuildTrayMenu()
+void MainWindow::BuildTrayMenu()
 {
-    PopupMenu1->clear();
+    trayMenu->clear();
     // Submenus are children of the menu; the old ones go with their items.
-    const QList<QMenu*> old = PopupMenu1->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    const QList<QMenu*> old = trayMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
     for (QMenu* menu : old)
         menu->deleteLater();
 
@@ -72,18 +72,18 @@ void TForm1::BuildTrayMenu()
     for (const TrayMenuItem& item : model) {
         switch (item.kind) {
         case TrayMenuItem::Kind::Open:
-            PopupMenu1->addAction(Open1);
+            trayMenu->addAction(trayOpenAction);
             break;
         case TrayMenuItem::Kind::Separator:
-            PopupMenu1->addSeparator();
+            trayMenu->addSeparator();
             break;
         case TrayMenuItem::Kind::Exit:
-            PopupMenu1->addAction(Exit1);
+            trayMenu->addAction(trayExitAction);
             break;
         case TrayMenuItem::Kind::Favorite:
             break;
         case TrayMenuItem::Kind::Group: {
-            QMenu* submenu = PopupMenu1->addMenu(groupIcon, item.caption);
+            QMenu* submenu = trayMenu->addMenu(groupIcon, item.caption);
             submenu->setObjectName(u"TrayGroup%1"_s.arg(item.group));
             submenu->setAccessibleName(item.caption);
             for (const TrayMenuItem& child : item.children) {
@@ -99,7 +99,7 @@ void TForm1::BuildTrayMenu()
     }
 }
 
-void TForm1::ListTrayClick(const TrayMenuItem& item)
+void MainWindow::ListTrayClick(const TrayMenuItem& item)
 {
     const std::optional<Favorite> favorite = TrayMenuFavorite(m_state->Groups, item);
     if (!favorite)
@@ -107,42 +107,42 @@ void TForm1::ListTrayClick(const TrayMenuItem& item)
     OpenResource(favorite->Folder(), u"Folder \""_s + favorite->Title + u"\" is not accessible"_s);
 }
 
-void TForm1::TrayActivated(int reason)
+void MainWindow::TrayActivated(int reason)
 {
     switch (QSystemTrayIcon::ActivationReason(reason)) {
     case QSystemTrayIcon::DoubleClick:
-        JvTrayIcon1DblClick();
+        trayDoubleClicked();
         break;
     case QSystemTrayIcon::Trigger:
         if (StatusNotifierTray())
-            JvTrayIcon1DblClick();
+            trayDoubleClicked();
         break;
     default:
         break;
     }
 }
 
-void TForm1::JvTrayIcon1DblClick()
+void MainWindow::trayDoubleClicked()
 {
     ShowFromTray();
 }
 
-void TForm1::Open1Click()
+void MainWindow::openFromTray()
 {
     ShowFromTray();
 }
 
-void TForm1::SetTrayAvailable(std::optional<bool> available)
+void MainWindow::SetTrayAvailable(std::optional<bool> available)
 {
     m_trayAvailable = available;
 }
 
-bool TForm1::TrayAvailable() const
+bool MainWindow::TrayAvailable() const
 {
     return m_trayAvailable ? *m_trayAvailable : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TForm1::HideToTray()
+void MainWindow::HideToTray()
 {
     if (!TrayAvailable()) {
         // Nothing would bring a hidden window back: it goes to the task bar instead.
@@ -155,7 +155,7 @@ void TForm1::HideToTray()
     hide();
 }
 
-void TForm1::ShowFromTray()
+void MainWindow::ShowFromTray()
 {
     if (isMinimized() || isHidden())
         m_wasMaximized ? showMaximized() : showNormal();
@@ -165,7 +165,7 @@ void TForm1::ShowFromTray()
     activateWindow();
 }
 
-void TForm1::changeEvent(QEvent* event)
+void MainWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     // Minimizing hides to the tray where there is one.

@@ -192,9 +192,10 @@ private:
     std::shared_ptr<FakeShares> shares;
     std::shared_ptr<HeldShares> heldShares;
 
-    QTreeWidget* Tree() const { return f.Find<QTreeWidget>(u"TreeView1"_s); }
+    QTreeWidget* Tree() const { return f.Find<QTreeWidget>(u"foldersTree"_s); }
     QAction* Action(const QString& name) const { return f.form->findChild<QAction*>(name); }
-    QString Panel(int n) const { return f.Find<QLabel>(u"StatusPanel%1"_s.arg(n))->text(); }
+    QString StateText() const { return f.Find<QLabel>(u"statusStateLabel"_s)->text(); }
+    QString ProgressText() const { return f.Find<QLabel>(u"statusProgressLabel"_s)->text(); }
     QByteArray TreeFile() const { return f.ReadDataFile(u"ostrilo.fld"_s); }
 
     static bool OnTestNet()
@@ -206,32 +207,32 @@ private:
     }
 
     // The window over the fakes, with the range chosen as the user does: stored, then offered by the page.
-    TForm1& StartOnFakes(const QString& range, bool sound = false)
+    MainWindow& StartOnFakes(const QString& range, bool sound = false)
     {
         WriteRange(range);
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         f.state->settings.NotifySound = sound;
         network = std::make_shared<FakeNetwork>();
         shares = std::make_shared<FakeShares>();
         form.SetNetworkAccess(network, shares);
         form.SetCheckServices(std::make_shared<NoFtp>(), nullptr);
-        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item2"_s), Qt::LeftButton);
+        QTest::mouseClick(f.Find<QAbstractButton>(u"findFoldersItem"_s), Qt::LeftButton);
         return form;
     }
     void WriteRange(const QString& range) const { f.WriteDataFile(u"ostrilo.rng"_s, range.toLatin1() + "\r\n"); }
-    TForm1& StartOnTestNet(const QString& range, bool netBios, bool ftp)
+    MainWindow& StartOnTestNet(const QString& range, bool netBios, bool ftp)
     {
         WriteRange(range);
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         Settings& settings = f.state->settings;
         settings.NotifySound = false;
         settings.ScanNetBios = netBios;
         settings.ScanFtp = ftp;
-        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item2"_s), Qt::LeftButton);
+        QTest::mouseClick(f.Find<QAbstractButton>(u"findFoldersItem"_s), Qt::LeftButton);
         return form;
     }
-    void Scan() const { Action(u"dxBarButton42"_s)->trigger(); }
-    bool Finished() const { return Panel(2) == u"Finished"_s; }
+    void Scan() const { Action(u"scanAction"_s)->trigger(); }
+    bool Finished() const { return StateText() == u"Finished"_s; }
     void Click(QTreeWidgetItem* item) const
     {
         QTreeWidget* tree = Tree();
@@ -239,7 +240,7 @@ private:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
         QCOMPARE(tree->currentItem(), item);
     }
-    bool ActionsEnabled() const { return Action(u"dxBarButton44"_s)->isEnabled(); }
+    bool ActionsEnabled() const { return Action(u"openFolderInWindowAction"_s)->isEnabled(); }
 
 private Q_SLOTS:
     void init() { f.SetUp(); }
@@ -261,10 +262,10 @@ private Q_SLOTS:
     {
         if (!OnTestNet())
             QSKIP("needs the test network (tests/run-all.sh)");
-        TForm1& form = StartOnTestNet(u"198.18.0.1-198.18.0.10"_s, true, true);
-        QCOMPARE(f.Find<QComboBox>(u"dxBarCombo1"_s)->currentText(), u"198.18.0.1-198.18.0.10"_s);
+        MainWindow& form = StartOnTestNet(u"198.18.0.1-198.18.0.10"_s, true, true);
+        QCOMPARE(f.Find<QComboBox>(u"folderRangeChoice"_s)->currentText(), u"198.18.0.1-198.18.0.10"_s);
         Scan();
-        QCOMPARE(Panel(2), u"Scanning..."_s);
+        QCOMPARE(StateText(), u"Scanning..."_s);
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 60000);
 
         QTreeWidget* tree = Tree();
@@ -302,24 +303,24 @@ private Q_SLOTS:
         TreeNodes saved;
         QVERIFY(LoadTreeFile(&saved, f.DataFile(u"ostrilo.fld"_s)));
         QCOMPARE(saved.size(), size_t(tree->topLevelItemCount()));
-        QVERIFY(QRegularExpression(u"^Online [1-9][0-9]* of ([1-9]|10)$"_s).match(Panel(3)).hasMatch());
-        QVERIFY(Action(u"dxBarButton42"_s)->isEnabled());
-        QVERIFY(!Action(u"dxBarButton43"_s)->isEnabled());
+        QVERIFY(QRegularExpression(u"^Online [1-9][0-9]* of ([1-9]|10)$"_s).match(ProgressText()).hasMatch());
+        QVERIFY(Action(u"scanAction"_s)->isEnabled());
+        QVERIFY(!Action(u"stopScanAction"_s)->isEnabled());
 
         // The actions on what was found, against the real servers.
-        QSignalSpy opened(&form, &TForm1::OpeningFinished);
+        QSignalSpy opened(&form, &MainWindow::OpeningFinished);
         Click(FindNode(tree, {srv1->text(0), u"Public"_s, u"Café"_s}));
-        Action(u"dxBarButton44"_s)->trigger();
+        Action(u"openFolderInWindowAction"_s)->trigger();
         QVERIFY(opened.wait(20000));
         QCOMPARE(Seams::Testing::OpenedUrls().value(0).toString(QUrl::FullyEncoded),
                  u"smb://"_s + kSrv1 + u"/Public/Caf%C3%A9/"_s);
         Click(FindNode(tree, {srv2->text(0), u"ftp://"_s}));
-        Action(u"dxBarButton44"_s)->trigger();
+        Action(u"openFolderInWindowAction"_s)->trigger();
         QVERIFY(opened.wait(20000));
         QCOMPARE(Seams::Testing::OpenedUrls().value(1), QUrl(u"ftp://anonymous@"_s + kSrv2 + u'/'));
-        Action(u"dxBarButton45"_s)->trigger();
-        QCOMPARE(f.form2->cxTextEdit1->text(), u"ftp on "_s + kSrv2);
-        QCOMPARE(f.form2->cxTextEdit2->text(), u"ftp://"_s + kSrv2 + u'/');
+        Action(u"addFolderToFavoritesAction"_s)->trigger();
+        QCOMPARE(f.dialog->titleEdit->text(), u"ftp on "_s + kSrv2);
+        QCOMPARE(f.dialog->folderEdit->text(), u"ftp://"_s + kSrv2 + u'/');
     }
 
     // Test network.
@@ -342,13 +343,13 @@ private Q_SLOTS:
     {
         if (!OnTestNet())
             QSKIP("needs the test network (tests/run-all.sh)");
-        TForm1& form = StartOnTestNet(u"198.18.0.1-198.18.0.30"_s, true, false);
+        MainWindow& form = StartOnTestNet(u"198.18.0.1-198.18.0.30"_s, true, false);
         heldShares = std::make_shared<HeldShares>();
         heldShares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\"_s;
         form.SetNetworkAccess(std::make_shared<SystemHostNetwork>(), heldShares);
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(heldShares->gate.Reached(), 30000);
-        Action(u"dxBarButton43"_s)->trigger();
+        Action(u"stopScanAction"_s)->trigger();
         QVERIFY(f.state->StopScan);
         heldShares->gate.Open();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 30000);
@@ -378,7 +379,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 30000);
         QCOMPARE(Tree()->topLevelItemCount(), 0);
         QCOMPARE(TreeFile(), before);
-        QCOMPARE(Panel(3), QString());
+        QCOMPARE(ProgressText(), QString());
     }
 
     // A walk that the depth cap cuts short is named when the scan has finished.
@@ -388,15 +389,15 @@ private Q_SLOTS:
         shares->endless = true;
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
-        QCOMPARE(Panel(3), u"Online 2 of 10; 1 folder walk cut short (too deep or too large)"_s);
+        QCOMPARE(ProgressText(), u"Online 2 of 10; 1 folder walk cut short (too deep or too large)"_s);
         // The tree keeps what the walk found, down to the cap.
         QStringList path = {kSrv1 + u" - srv1"_s, u"Second"_s, u"sub"_s};
         for (int depth = 0; depth < kMaxWalkDepth - 3; ++depth)
             path.append(u"deeper"_s);
-        QVERIFY(FindNode(f.Find<QTreeWidget>(u"TreeView1"_s), path));
+        QVERIFY(FindNode(f.Find<QTreeWidget>(u"foldersTree"_s), path));
         for (int more = 0; more < 5; ++more)
             path.append(u"deeper"_s);
-        QVERIFY(!FindNode(f.Find<QTreeWidget>(u"TreeView1"_s), path));
+        QVERIFY(!FindNode(f.Find<QTreeWidget>(u"foldersTree"_s), path));
     }
 
     void whileRunningTheScanButtonsAreOffAndExitIsRefused()
@@ -406,30 +407,30 @@ private Q_SLOTS:
         f.WriteDataFile(u"Watched.grp"_s,
                         FormatGroupFile({Favorite::Make(u"Local"_s, u"\\\\127.0.0.1\\Public\\"_s, u"Watched"_s,
                                                         u"Manually"_s, u"0"_s, u"*"_s, u"2020-01-01"_s)}));
-        TForm1& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s, true);
+        MainWindow& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s, true);
         QTest::mouseClick(f.Find<NavBarGroup>(u"FavoritesGroup"_s)->Items().at(0), Qt::LeftButton);
-        auto* favorites = f.Find<QTreeWidget>(u"ListView1"_s);
+        auto* favorites = f.Find<QTreeWidget>(u"favoritesList"_s);
         QTest::mouseClick(favorites->viewport(), Qt::LeftButton, {},
                           favorites->visualItemRect(favorites->topLevelItem(0)).center());
-        QVERIFY(Action(u"dxBarButton7"_s)->isEnabled());
-        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item2"_s), Qt::LeftButton);
+        QVERIFY(Action(u"scanNowAction"_s)->isEnabled());
+        QTest::mouseClick(f.Find<QAbstractButton>(u"findFoldersItem"_s), Qt::LeftButton);
         shares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\docs\\"_s;
         QCOMPARE(Seams::Testing::SoundsPlayed(), 0);
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
-        QCOMPARE(Panel(2), u"Scanning..."_s);
+        QCOMPARE(StateText(), u"Scanning..."_s);
         QVERIFY(form.Scanning());
         QVERIFY(form.Indicator()->Running());
-        for (const QString& name : {u"dxBarButton42"_s, u"dxBarButton55"_s, u"dxBarButton7"_s})
+        for (const QString& name : {u"scanAction"_s, u"searchFilesAction"_s, u"scanNowAction"_s})
             QVERIFY2(!Action(name)->isEnabled(), qPrintable(name));
-        QVERIFY(Action(u"dxBarButton43"_s)->isEnabled());
+        QVERIFY(Action(u"stopScanAction"_s)->isEnabled());
         // The client itself answered already (one thread per address); its status line shows.
-        QTRY_COMPARE_WITH_TIMEOUT(Panel(3).left(7), u"Online "_s, 5000);
-        form.Exit1Click();
+        QTRY_COMPARE_WITH_TIMEOUT(ProgressText().left(7), u"Online "_s, 5000);
+        form.exitProgram();
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Wait until scanning is finished"_s});
         QVERIFY(!f.state->ExitRequested);
         // A second Scan while one runs does nothing.
-        Action(u"dxBarButton42"_s)->setEnabled(true);
+        Action(u"scanAction"_s)->setEnabled(true);
         Scan();
         QVERIFY(shares->gate.Reached());
 
@@ -437,11 +438,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
         QVERIFY(!form.Scanning());
         QTRY_VERIFY_WITH_TIMEOUT(!form.Indicator()->Running(), 5000);
-        QVERIFY(Action(u"dxBarButton42"_s)->isEnabled());
-        QVERIFY(Action(u"dxBarButton55"_s)->isEnabled());
-        QVERIFY(Action(u"dxBarButton7"_s)->isEnabled());
-        QVERIFY(!Action(u"dxBarButton43"_s)->isEnabled());
-        QCOMPARE(Panel(3), u"Online 2 of 10"_s);
+        QVERIFY(Action(u"scanAction"_s)->isEnabled());
+        QVERIFY(Action(u"searchFilesAction"_s)->isEnabled());
+        QVERIFY(Action(u"scanNowAction"_s)->isEnabled());
+        QVERIFY(!Action(u"stopScanAction"_s)->isEnabled());
+        QCOMPARE(ProgressText(), u"Online 2 of 10"_s);
         // Sound on: the notice sound was played at the end.
         QCOMPARE(Seams::Testing::SoundsPlayed(), 1);
 
@@ -462,8 +463,8 @@ private Q_SLOTS:
         QCOMPARE(Outline(saved), Outline(shown));
 
         // Navigating away clears "Finished".
-        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item9"_s), Qt::LeftButton);
-        QCOMPARE(Panel(2), QString());
+        QTest::mouseClick(f.Find<QAbstractButton>(u"historyItem"_s), Qt::LeftButton);
+        QCOMPARE(StateText(), QString());
     }
 
     void withoutANetworkOrARangeScanDoesNothing_data()
@@ -482,23 +483,23 @@ private Q_SLOTS:
         StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
         network->local = local;
         if (clearRange)
-            f.Find<QComboBox>(u"dxBarCombo1"_s)->clear();
+            f.Find<QComboBox>(u"folderRangeChoice"_s)->clear();
         Scan();
-        QCOMPARE(Panel(2), QString());
+        QCOMPARE(StateText(), QString());
         QCOMPARE(Tree()->topLevelItemCount(), 1);
-        QVERIFY(Action(u"dxBarButton42"_s)->isEnabled());
-        QVERIFY(!Action(u"dxBarButton43"_s)->isEnabled());
+        QVERIFY(Action(u"scanAction"_s)->isEnabled());
+        QVERIFY(!Action(u"stopScanAction"_s)->isEnabled());
         QCOMPARE(TreeFile(), before);
     }
 
     void stopAndExitRequestedMeanwhile()
     {
-        TForm1& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        MainWindow& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
         shares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\"_s;
-        QSignalSpy closed(&form, &TForm1::Closed);
+        QSignalSpy closed(&form, &MainWindow::Closed);
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
-        Action(u"dxBarButton43"_s)->trigger();
+        Action(u"stopScanAction"_s)->trigger();
         QVERIFY(f.state->StopScan);
         f.state->ExitRequested = true;
         shares->gate.Open();
@@ -523,7 +524,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(HostNode(Tree(), testnet::kClientAddress), 5000);
         Click(Tree()->topLevelItem(0));
-        Action(u"dxBarButton11"_s)->trigger();
+        Action(u"clearFoldersAction"_s)->trigger();
         QCOMPARE(Tree()->topLevelItemCount(), 0);
         QVERIFY(f.state->DiscoveryTree.empty());
         QVERIFY(QFile::exists(f.DataFile(u"ostrilo.fld"_s)));
@@ -553,7 +554,7 @@ private Q_SLOTS:
         QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
         QVERIFY(!messages.at(0).text.isEmpty());
         Seams::Testing::Clear();
-        Action(u"dxBarButton11"_s)->trigger();
+        Action(u"clearFoldersAction"_s)->trigger();
         messages = Seams::Testing::Messages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
@@ -567,14 +568,14 @@ private Q_SLOTS:
         QCOMPARE(Tree()->topLevelItemCount(), 1);
         Click(Tree()->topLevelItem(0)->child(0));
         QVERIFY(ActionsEnabled());
-        Action(u"dxBarButton11"_s)->trigger();
+        Action(u"clearFoldersAction"_s)->trigger();
         QCOMPARE(Tree()->topLevelItemCount(), 0);
         QVERIFY(!ActionsEnabled());
-        QVERIFY(!Action(u"dxBarButton45"_s)->isEnabled());
+        QVERIFY(!Action(u"addFolderToFavoritesAction"_s)->isEnabled());
         QVERIFY(QFile::exists(f.DataFile(u"ostrilo.fld"_s)));
         QCOMPARE(TreeFile(), QByteArray());
 
-        f.form2.reset();
+        f.dialog.reset();
         f.form.reset();
         f.state.reset();
         f.Start();
@@ -619,7 +620,7 @@ private Q_SLOTS:
             {kSrv1, {Chain({u"Second"_s, u"old docs"_s})}},
         };
         f.WriteDataFile(u"ostrilo.fld"_s, FormatTreeText(tree));
-        TForm1& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        MainWindow& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
         QTreeWidgetItem* node = FindNode(Tree(), path);
         QVERIFY(node);
         // First a share, so the actions are on; then the node. A host is reached by the keyboard as well.
@@ -627,29 +628,29 @@ private Q_SLOTS:
         QVERIFY(ActionsEnabled());
         Click(node);
         QCOMPARE(ActionsEnabled(), enabled);
-        QCOMPARE(Action(u"dxBarButton45"_s)->isEnabled(), enabled);
+        QCOMPARE(Action(u"addFolderToFavoritesAction"_s)->isEnabled(), enabled);
         if (!enabled) {
             Click(FindNode(Tree(), {host, u"Public"_s}));
             Tree()->setCurrentItem(node);
         }
 
-        QSignalSpy opened(&form, &TForm1::OpeningFinished);
-        Action(u"dxBarButton44"_s)->trigger();
+        QSignalSpy opened(&form, &MainWindow::OpeningFinished);
+        Action(u"openFolderInWindowAction"_s)->trigger();
         QVERIFY(opened.wait(5000));
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList());
         QCOMPARE(Seams::Testing::OpenedUrls().value(0).toString(QUrl::FullyEncoded), url);
 
-        Action(u"dxBarButton45"_s)->trigger();
-        QVERIFY(f.form2->isVisible());
-        QCOMPARE(f.form2->PropertiesMode, TForm2::Mode::AddFoundFolder);
-        QCOMPARE(f.form2->Pages->currentWidget(), f.form2->NewEditTask);
-        QCOMPARE(f.form2->cxTextEdit1->text(), title);
-        QCOMPARE(f.form2->cxTextEdit2->text(), folder);
+        Action(u"addFolderToFavoritesAction"_s)->trigger();
+        QVERIFY(f.dialog->isVisible());
+        QCOMPARE(f.dialog->PropertiesMode, PropertiesDialog::Mode::AddFoundFolder);
+        QCOMPARE(f.dialog->Pages->currentWidget(), f.dialog->favoriteEditor);
+        QCOMPARE(f.dialog->titleEdit->text(), title);
+        QCOMPARE(f.dialog->folderEdit->text(), folder);
         // The first group and the first task; the favorite exists once applied.
-        QCOMPARE(f.form2->ComboBox2->currentIndex(), 0);
-        QCOMPARE(f.form2->ComboBox1->currentIndex(), 0);
-        QTest::mouseClick(f.form2->cxButton2, Qt::LeftButton);
-        QVERIFY(!f.form2->isVisible());
+        QCOMPARE(f.dialog->groupChoice->currentIndex(), 0);
+        QCOMPARE(f.dialog->taskChoice->currentIndex(), 0);
+        QTest::mouseClick(f.dialog->applyFavoriteButton, Qt::LeftButton);
+        QVERIFY(!f.dialog->isVisible());
         const TMyListView* group = f.state->Groups.GroupViewAt(0);
         QCOMPARE(group->Count(), 1);
         QCOMPARE(group->Item(0).Title, title);
@@ -659,11 +660,11 @@ private Q_SLOTS:
     void openInWindowOnAHostThatDoesNotAnswer()
     {
         f.WriteDataFile(u"ostrilo.fld"_s, FormatTreeText({{kSrv1, {{u"Public"_s, {}}}}}));
-        TForm1& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        MainWindow& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
         network->srv1Answers = false;
         Click(Tree()->topLevelItem(0)->child(0));
-        QSignalSpy opened(&form, &TForm1::OpeningFinished);
-        Action(u"dxBarButton44"_s)->trigger();
+        QSignalSpy opened(&form, &MainWindow::OpeningFinished);
+        Action(u"openFolderInWindowAction"_s)->trigger();
         QVERIFY(opened.wait(5000));
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Server \"198.18.0.2\" does not respond!"_s});
         QVERIFY(Seams::Testing::OpenedUrls().isEmpty());

@@ -74,7 +74,7 @@ private:
     QString shareDir;
     QString ftpDir;
 
-    QTreeWidget* List() const { return f.Find<QTreeWidget>(u"ListView1"_s); }
+    QTreeWidget* List() const { return f.Find<QTreeWidget>(u"favoritesList"_s); }
     QString Count(int row) const
     {
         QTreeWidgetItem* item = List()->topLevelItem(row);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(WriteServerFile(shareDir + u"/sub/two.doc"_s));
         QVERIFY(WriteServerFile(ftpDir + u"/three.txt"_s));
 
-        TForm1& form = f.Start(true);
+        MainWindow& form = f.Start(true);
         QVERIFY2(f.loadErrors.isEmpty(), qPrintable(f.loadErrors.join(u'\n')));
         // The alert is a pop-up that closes by itself: nothing waits for the user.
         form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
@@ -182,7 +182,7 @@ private Q_SLOTS:
         const QString mailNotice = u"Send e-mail message to "_s + recipient;
         QStringList expected = {u"\"Share\" has been changed! 2 new file(s)"_s};
         expected << shareFiles << mailNotice << u"\"Ftp\" has been changed! 1 new file(s)"_s << ftpFiles << mailNotice;
-        auto* history = f.Find<QTreeWidget>(u"History1"_s);
+        auto* history = f.Find<QTreeWidget>(u"historyTree"_s);
         QCOMPARE(history->topLevelItemCount(), 1);
         QTreeWidgetItem* entry = history->topLevelItem(0);
         QVERIFY2(entry->text(0).endsWith(u" - [Every 5 min]"_s), qPrintable(entry->text(0)));

@@ -99,20 +99,20 @@ private:
     QList<Favorite> StoredGroup(const QString& name) const { return ParseGroupFile(f.ReadDataFile(name + u".grp"_s)); }
     TMyListView& View(const QString& name) const { return *f.state->Groups.GroupView(name); }
 
-    QTreeWidget* List() const { return f.Find<QTreeWidget>(u"ListView1"_s); }
+    QTreeWidget* List() const { return f.Find<QTreeWidget>(u"favoritesList"_s); }
     NavBarGroup* Navigation() const { return f.Find<NavBarGroup>(u"FavoritesGroup"_s); }
     QListWidget* Groups() const { return f.Find<QListWidget>(u"ListGroups"_s); }
     // The tray menu's submenu of a group, as the menu holds it now.
     QMenu* TrayGroup(int index) const
     {
-        for (QAction* action : f.form->PopupMenu1->actions()) {
+        for (QAction* action : f.form->trayMenu->actions()) {
             if (action->menu() && action->menu()->objectName() == u"TrayGroup%1"_s.arg(index))
                 return action->menu();
         }
         return nullptr;
     }
     bool Enabled(const QString& action) const { return f.Find<QAction>(action)->isEnabled(); }
-    QString ShownPage() const { return f.Find<QStackedWidget>(u"PageControl1"_s)->currentWidget()->objectName(); }
+    QString ShownPage() const { return f.Find<QStackedWidget>(u"pageStack"_s)->currentWidget()->objectName(); }
 
     QStringList Rows() const
     {
@@ -149,25 +149,25 @@ private Q_SLOTS:
 
     void addingAFavoritePreselectsTheShownGroupAndStoresIt()
     {
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         ClickGroup(1);
         QCOMPARE(Navigation()->SelectedIndex(), 1);
-        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
-        TForm2& dialog = *f.form2;
+        f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
         QVERIFY(dialog.isVisible());
         QVERIFY(!form.isEnabled());
-        QCOMPARE(dialog.Pages->currentWidget(), dialog.NewEditTask);
+        QCOMPARE(dialog.Pages->currentWidget(), dialog.favoriteEditor);
         QCOMPARE(dialog.windowTitle(), u"Properties"_s);
-        QCOMPARE(dialog.ComboBox2->currentText(), u"Music"_s);
-        QCOMPARE(dialog.ComboBox1->currentIndex(), 0);
-        QCOMPARE(dialog.ComboBox1->count(), f.state->Tasks.Count());
-        QCOMPARE(dialog.cxTextEdit2->text(), u"\\\\"_s);
-        QCOMPARE(dialog.cxTextEdit3->text(), u"*"_s);
+        QCOMPARE(dialog.groupChoice->currentText(), u"Music"_s);
+        QCOMPARE(dialog.taskChoice->currentIndex(), 0);
+        QCOMPARE(dialog.taskChoice->count(), f.state->Tasks.Count());
+        QCOMPARE(dialog.folderEdit->text(), u"\\\\"_s);
+        QCOMPARE(dialog.maskEdit->text(), u"*"_s);
 
-        QTest::keyClicks(dialog.cxTextEdit1, u"Home"_s);
-        Type(dialog.cxTextEdit2, kShare);
+        QTest::keyClicks(dialog.titleEdit, u"Home"_s);
+        Type(dialog.folderEdit, kShare);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
         QVERIFY(dialog.isHidden());
@@ -193,17 +193,17 @@ private Q_SLOTS:
     void theFolderLeftAtItsStartIsStoredAndAnEmptyFieldBlocks()
     {
         f.Start();
-        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
-        TForm2& dialog = *f.form2;
-        Type(dialog.cxTextEdit3, QString());
-        QTest::keyClicks(dialog.cxTextEdit1, u"Root"_s);
-        QTest::keyClick(dialog.cxTextEdit1, Qt::Key_Return);
+        f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        Type(dialog.maskEdit, QString());
+        QTest::keyClicks(dialog.titleEdit, u"Root"_s);
+        QTest::keyClick(dialog.titleEdit, Qt::Key_Return);
         QVERIFY(dialog.isVisible());
         QCOMPARE(View(u"Documents"_s).Count(), 0);
         QVERIFY(Seams::Testing::Messages().isEmpty());
 
-        QTest::keyClicks(dialog.cxTextEdit3, u"*.txt"_s);
-        QTest::keyClick(dialog.cxTextEdit3, Qt::Key_Return);
+        QTest::keyClicks(dialog.maskEdit, u"*.txt"_s);
+        QTest::keyClick(dialog.maskEdit, Qt::Key_Return);
         QVERIFY(dialog.isHidden());
         QCOMPARE(View(u"Documents"_s).Count(), 1);
         QCOMPARE(View(u"Documents"_s).Item(0).Folder(), u"\\\\"_s);
@@ -215,12 +215,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("title with U+0001") << u"cxTextEdit1"_s << u"Ho\u0001me"_s
+        QTest::newRow("title with U+0001") << u"titleEdit"_s << u"Ho\u0001me"_s
                                            << u"The title must not contain the control characters U+0000 or "
                                               u"U+0001."_s;
-        QTest::newRow("folder of 1002 characters") << u"cxTextEdit2"_s << (u"\\\\"_s + QString(1000, u'x'))
+        QTest::newRow("folder of 1002 characters") << u"folderEdit"_s << (u"\\\\"_s + QString(1000, u'x'))
                                                    << u"The folder is too long: at most 1001 characters."_s;
-        QTest::newRow("mask with U+0000") << u"cxTextEdit3"_s << u"*\u0000.doc"_s
+        QTest::newRow("mask with U+0000") << u"maskEdit"_s << u"*\u0000.doc"_s
                                           << u"The mask must not contain the control characters U+0000 or U+0001."_s;
     }
 
@@ -230,11 +230,11 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, message);
         f.Start();
-        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
-        TForm2& dialog = *f.form2;
-        dialog.cxTextEdit1->setText(u"Home"_s);
+        f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        dialog.titleEdit->setText(u"Home"_s);
         dialog.findChild<QLineEdit*>(field)->setText(text);
-        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{message});
         QVERIFY(dialog.isVisible());
         QCOMPARE(View(u"Documents"_s).Count(), 0);
@@ -247,17 +247,17 @@ private Q_SLOTS:
         f.Start();
         ClickGroup(1);
         ClickRow(0);
-        QVERIFY(Enabled(u"dxBarButton2"_s));
-        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
-        TForm2& dialog = *f.form2;
-        QCOMPARE(dialog.cxTextEdit1->text(), u"Home"_s);
-        QCOMPARE(dialog.cxTextEdit2->text(), u"\\\\Host\\Home\\"_s);
-        QCOMPARE(dialog.cxTextEdit3->text(), u"*"_s);
-        QCOMPARE(dialog.ComboBox2->currentText(), u"Music"_s);
-        QCOMPARE(dialog.ComboBox1->currentText(), u"Every day"_s);
+        QVERIFY(Enabled(u"editFavoriteAction"_s));
+        f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        QCOMPARE(dialog.titleEdit->text(), u"Home"_s);
+        QCOMPARE(dialog.folderEdit->text(), u"\\\\Host\\Home\\"_s);
+        QCOMPARE(dialog.maskEdit->text(), u"*"_s);
+        QCOMPARE(dialog.groupChoice->currentText(), u"Music"_s);
+        QCOMPARE(dialog.taskChoice->currentText(), u"Every day"_s);
 
-        Type(dialog.cxTextEdit3, u"*.doc;*.txt"_s);
-        QTest::keyClick(dialog.cxTextEdit3, Qt::Key_Return);
+        Type(dialog.maskEdit, u"*.doc;*.txt"_s);
+        QTest::keyClick(dialog.maskEdit, Qt::Key_Return);
         QVERIFY(dialog.isHidden());
 
         QList<Favorite> expected = {Fav(u"Home"_s, u"Music"_s, u"3"_s, u"*.doc;*.txt"_s), Fav(u"Work"_s, u"Music"_s)};
@@ -277,10 +277,10 @@ private Q_SLOTS:
         ClickGroup(1);
         ClickRow(0);
         const quint64 id = View(u"Music"_s).Item(0).Id;
-        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
-        TForm2& dialog = *f.form2;
-        dialog.ComboBox2->setCurrentIndex(dialog.ComboBox2->findText(u"Video"_s));
-        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        dialog.groupChoice->setCurrentIndex(dialog.groupChoice->findText(u"Video"_s));
+        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
 
         const QList<Favorite> music = StoredGroup(u"Music"_s);
         QCOMPARE(music.size(), 1);
@@ -320,9 +320,9 @@ private Q_SLOTS:
         f.Start();
         ClickGroup(1);
         ClickRow(0);
-        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
-        Type(f.form2->cxTextEdit1, u"Office/2"_s);
-        QTest::mouseClick(f.form2->cxButton2, Qt::LeftButton);
+        f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
+        Type(f.dialog->titleEdit, u"Office/2"_s);
+        QTest::mouseClick(f.dialog->applyFavoriteButton, Qt::LeftButton);
 
         QCOMPARE(View(u"Music"_s).Item(0).Title, u"Office/2"_s);
         QCOMPARE(QFile::exists(oldList), newListExists || oldTitleShared);
@@ -342,37 +342,37 @@ private Q_SLOTS:
                               u"list of new files."_s;
 
         // Added in another group, in other letters.
-        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
-        TForm2& dialog = *f.form2;
-        QTest::keyClicks(dialog.cxTextEdit1, u"HOME"_s);
-        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        QTest::keyClicks(dialog.titleEdit, u"HOME"_s);
+        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
         QCOMPARE(Seams::Testing::Messages().size(), 1);
         QCOMPARE(Seams::Testing::Messages().at(0).caption, u"Ostrilo"_s);
         QCOMPARE(Seams::Testing::Messages().at(0).text, taken);
         QVERIFY(dialog.isVisible());
         QCOMPARE(View(u"Documents"_s).Count(), 0);
         QCOMPARE(f.ReadDataFile(u"Documents.grp"_s), QByteArray());
-        QTest::mouseClick(dialog.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
 
         // Another favorite renamed to it.
         Seams::Testing::Clear();
         ClickGroup(1);
         ClickRow(1);
-        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
-        Type(dialog.cxTextEdit1, u"home"_s);
-        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
+        Type(dialog.titleEdit, u"home"_s);
+        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{taken});
         QVERIFY(dialog.isVisible());
         QCOMPARE(View(u"Music"_s).Item(1).Title, u"Work"_s);
         QCOMPARE(f.ReadDataFile(u"Music.grp"_s), music);
-        QTest::mouseClick(dialog.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
 
         // The favorite that has it keeps it at an edit.
         Seams::Testing::Clear();
         ClickRow(0);
-        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
-        Type(dialog.cxTextEdit3, u"*.mp3"_s);
-        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
+        Type(dialog.maskEdit, u"*.mp3"_s);
+        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
         QVERIFY(Seams::Testing::Messages().isEmpty());
         QVERIFY(dialog.isHidden());
         QCOMPARE(StoredGroup(u"Music"_s).at(0).Title, u"Home"_s);
@@ -391,11 +391,11 @@ private Q_SLOTS:
         ClickGroup(1);
         ClickRow(0);
         const quint64 id = View(u"Music"_s).Item(0).Id;
-        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
-        TForm2& dialog = *f.form2;
-        Type(dialog.cxTextEdit1, u"Office"_s);
-        dialog.ComboBox2->setCurrentIndex(dialog.ComboBox2->findText(u"Video"_s));
-        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        Type(dialog.titleEdit, u"Office"_s);
+        dialog.groupChoice->setCurrentIndex(dialog.groupChoice->findText(u"Video"_s));
+        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
 
         QCOMPARE(Seams::Testing::Messages().size(), 1);
         QCOMPARE(Seams::Testing::Messages().at(0).kind, Seams::Testing::Message::Kind::Critical);
@@ -410,7 +410,7 @@ private Q_SLOTS:
         QCOMPARE(f.ReadDataFile(u"Music.grp"_s), music);
         QVERIFY(QFile::exists(f.DataFile(u"Home.new"_s)));
         QVERIFY(!QFile::exists(f.DataFile(u"Office.new"_s)));
-        QTest::mouseClick(dialog.cxButton1, Qt::LeftButton);
+        QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
         QCOMPARE(Rows(), (QStringList{u"Home"_s, u"Work"_s}));
     }
 
@@ -424,7 +424,7 @@ private Q_SLOTS:
         ClickRow(0);
 
         Seams::Testing::SetNextAnswer(false);
-        f.Find<QAction>(u"dxBarButton3"_s)->trigger();
+        f.Find<QAction>(u"deleteFavoriteAction"_s)->trigger();
         QCOMPARE(Seams::Testing::Messages().size(), 1);
         QCOMPARE(Seams::Testing::Messages().at(0).kind, Seams::Testing::Message::Kind::Question);
         QCOMPARE(Seams::Testing::Messages().at(0).caption, u"Warning!"_s);
@@ -433,14 +433,14 @@ private Q_SLOTS:
         QCOMPARE(Rows(), (QStringList{u"Home"_s, u"Work"_s}));
 
         Seams::Testing::SetNextAnswer(true);
-        f.Find<QAction>(u"dxBarButton3"_s)->trigger();
+        f.Find<QAction>(u"deleteFavoriteAction"_s)->trigger();
         QCOMPARE(Rows(), QStringList{u"Work"_s});
         const QList<Favorite> stored = StoredGroup(u"Music"_s);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.at(0).Title, u"Work"_s);
         QVERIFY(QFile::exists(f.DataFile(u"Home.new"_s)));
-        for (const QString& action :
-             {u"dxBarButton2"_s, u"dxBarButton3"_s, u"dxBarButton40"_s, u"dxBarButton50"_s, u"dxBarButton7"_s})
+        for (const QString& action : {u"editFavoriteAction"_s, u"deleteFavoriteAction"_s, u"openFavoriteAction"_s,
+                                      u"viewChangedAction"_s, u"scanNowAction"_s})
             QVERIFY2(!Enabled(action), qPrintable(action));
         QCOMPARE(TrayGroup(1)->actions().size(), 1);
     }
@@ -466,7 +466,7 @@ private Q_SLOTS:
         QFETCH(bool, viewChanged);
         QFETCH(bool, scanNow);
         WriteGroup(u"Documents"_s, {Fav(u"Home"_s, u"Documents"_s), Fav(u"Work"_s, u"Documents"_s, u"4"_s)});
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         if (scanning)
             form.SetStatusTexts(u"Scanning..."_s, u"Online 1 of 5"_s);
         if (row >= 0) {
@@ -476,17 +476,17 @@ private Q_SLOTS:
             List()->clearSelection();
             QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(5, List()->viewport()->height() - 5));
         }
-        QCOMPARE(Enabled(u"dxBarButton1"_s), true);
-        QCOMPARE(Enabled(u"dxBarButton2"_s), edit);
-        QCOMPARE(Enabled(u"dxBarButton3"_s), edit);
-        QCOMPARE(Enabled(u"dxBarButton40"_s), edit);
-        QCOMPARE(Enabled(u"dxBarButton50"_s), viewChanged);
-        QCOMPARE(Enabled(u"dxBarButton7"_s), scanNow);
+        QCOMPARE(Enabled(u"addFavoriteAction"_s), true);
+        QCOMPARE(Enabled(u"editFavoriteAction"_s), edit);
+        QCOMPARE(Enabled(u"deleteFavoriteAction"_s), edit);
+        QCOMPARE(Enabled(u"openFavoriteAction"_s), edit);
+        QCOMPARE(Enabled(u"viewChangedAction"_s), viewChanged);
+        QCOMPARE(Enabled(u"scanNowAction"_s), scanNow);
 
         // Showing a group by its navigation item disables them all again.
         ClickGroup(0);
-        for (const QString& action :
-             {u"dxBarButton2"_s, u"dxBarButton3"_s, u"dxBarButton40"_s, u"dxBarButton50"_s, u"dxBarButton7"_s})
+        for (const QString& action : {u"editFavoriteAction"_s, u"deleteFavoriteAction"_s, u"openFavoriteAction"_s,
+                                      u"viewChangedAction"_s, u"scanNowAction"_s})
             QVERIFY2(!Enabled(action), qPrintable(action));
     }
 
@@ -504,9 +504,9 @@ private Q_SLOTS:
         QFETCH(int, opened);
         WriteGroup(u"Documents"_s, {Favorite::Make(u"Local"_s, u"\\\\127.0.0.1\\Public\\"_s, u"Documents"_s,
                                                    u"Manually"_s, count, u"*"_s, kLongAgo)});
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         form.SetNetworkAccess(std::make_shared<CheckNetwork>(), std::make_shared<CheckShares>());
-        QSignalSpy finished(&form, &TForm1::OpeningFinished);
+        QSignalSpy finished(&form, &MainWindow::OpeningFinished);
         QTreeWidget* list = List();
         const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
@@ -533,18 +533,18 @@ private Q_SLOTS:
         QFETCH(QString, way);
         WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s)});
         const QByteArray groupsBefore = f.ReadDataFile(u"Music.grp"_s);
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         ClickGroup(1);
         ClickRow(0);
-        f.Find<QAction>(u"dxBarButton2"_s)->trigger();
-        TForm2& dialog = *f.form2;
-        Type(dialog.cxTextEdit1, u"Changed"_s);
-        Type(dialog.cxTextEdit2, u"ftp://198.18.0.2/pub/"_s);
-        Type(dialog.cxTextEdit3, u"*.x"_s);
+        f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        Type(dialog.titleEdit, u"Changed"_s);
+        Type(dialog.folderEdit, u"ftp://198.18.0.2/pub/"_s);
+        Type(dialog.maskEdit, u"*.x"_s);
         if (way == u"escape"_s)
-            QTest::keyClick(dialog.cxTextEdit2, Qt::Key_Escape);
+            QTest::keyClick(dialog.folderEdit, Qt::Key_Escape);
         else if (way == u"cancel"_s)
-            QTest::mouseClick(dialog.cxButton1, Qt::LeftButton);
+            QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
         else
             QVERIFY(dialog.close());
 
@@ -552,16 +552,16 @@ private Q_SLOTS:
         QVERIFY(form.isEnabled());
         QCOMPARE(f.ReadDataFile(u"Music.grp"_s), groupsBefore);
         QCOMPARE(View(u"Music"_s).Item(0).Title, u"Home"_s);
-        QCOMPARE(dialog.cxTextEdit1->text(), QString());
-        QCOMPARE(dialog.cxTextEdit2->text(), u"\\\\"_s);
-        QCOMPARE(dialog.cxTextEdit3->text(), u"*"_s);
-        QCOMPARE(dialog.ComboBox1->currentIndex(), -1);
-        QCOMPARE(dialog.ComboBox2->currentIndex(), -1);
+        QCOMPARE(dialog.titleEdit->text(), QString());
+        QCOMPARE(dialog.folderEdit->text(), u"\\\\"_s);
+        QCOMPARE(dialog.maskEdit->text(), u"*"_s);
+        QCOMPARE(dialog.taskChoice->currentIndex(), -1);
+        QCOMPARE(dialog.groupChoice->currentIndex(), -1);
 
-        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
-        QCOMPARE(dialog.cxTextEdit1->text(), QString());
-        QCOMPARE(dialog.cxTextEdit2->text(), u"\\\\"_s);
-        QCOMPARE(dialog.cxTextEdit3->text(), u"*"_s);
+        f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
+        QCOMPARE(dialog.titleEdit->text(), QString());
+        QCOMPARE(dialog.folderEdit->text(), u"\\\\"_s);
+        QCOMPARE(dialog.maskEdit->text(), u"*"_s);
     }
 
     void minimizingTheDialogKeepsItOpen_data()
@@ -577,23 +577,23 @@ private Q_SLOTS:
     {
         QFETCH(bool, edit);
         WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s)});
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         ClickGroup(1);
         ClickRow(0);
-        f.Find<QAction>(edit ? u"dxBarButton2"_s : u"dxBarButton1"_s)->trigger();
-        TForm2& dialog = *f.form2;
+        f.Find<QAction>(edit ? u"editFavoriteAction"_s : u"addFavoriteAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
         QVERIFY(dialog.isVisible());
-        Type(dialog.cxTextEdit1, u"Typed"_s);
-        Type(dialog.cxTextEdit2, u"ftp://198.18.0.2/pub/"_s);
-        Type(dialog.cxTextEdit3, u"*.x"_s);
-        dialog.ComboBox1->setCurrentIndex(dialog.ComboBox1->findText(u"Manually"_s));
-        QSignalSpy hidden(&dialog, &TForm2::Hidden);
+        Type(dialog.titleEdit, u"Typed"_s);
+        Type(dialog.folderEdit, u"ftp://198.18.0.2/pub/"_s);
+        Type(dialog.maskEdit, u"*.x"_s);
+        dialog.taskChoice->setCurrentIndex(dialog.taskChoice->findText(u"Manually"_s));
+        QSignalSpy hidden(&dialog, &PropertiesDialog::Hidden);
         auto shown = [&] {
-            QCOMPARE(dialog.cxTextEdit1->text(), u"Typed"_s);
-            QCOMPARE(dialog.cxTextEdit2->text(), u"ftp://198.18.0.2/pub/"_s);
-            QCOMPARE(dialog.cxTextEdit3->text(), u"*.x"_s);
-            QCOMPARE(dialog.ComboBox2->currentText(), u"Music"_s);
-            QCOMPARE(dialog.ComboBox1->currentText(), u"Manually"_s);
+            QCOMPARE(dialog.titleEdit->text(), u"Typed"_s);
+            QCOMPARE(dialog.folderEdit->text(), u"ftp://198.18.0.2/pub/"_s);
+            QCOMPARE(dialog.maskEdit->text(), u"*.x"_s);
+            QCOMPARE(dialog.groupChoice->currentText(), u"Music"_s);
+            QCOMPARE(dialog.taskChoice->currentText(), u"Manually"_s);
             QVERIFY(!form.isEnabled());
             QCOMPARE(hidden.size(), 0);
         };
@@ -609,7 +609,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        QTest::mouseClick(dialog.cxButton2, Qt::LeftButton);
+        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
         QVERIFY(dialog.isHidden());
         QVERIFY(form.isEnabled());
         const QList<Favorite> stored = StoredGroup(u"Music"_s);
@@ -622,29 +622,29 @@ private Q_SLOTS:
     void afterAboutClosedWithEscapeTheEditorIsCalledProperties()
     {
         f.Start();
-        f.Find<QAction>(u"dxBarButton35"_s)->trigger();
-        QCOMPARE(f.form2->windowTitle(), u"About"_s);
-        QTest::keyClick(f.form2->cxButton4, Qt::Key_Escape);
-        QVERIFY(f.form2->isHidden());
-        f.Find<QAction>(u"dxBarButton1"_s)->trigger();
-        QCOMPARE(f.form2->windowTitle(), u"Properties"_s);
+        f.Find<QAction>(u"aboutAction"_s)->trigger();
+        QCOMPARE(f.dialog->windowTitle(), u"About"_s);
+        QTest::keyClick(f.dialog->aboutOkButton, Qt::Key_Escape);
+        QVERIFY(f.dialog->isHidden());
+        f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
+        QCOMPARE(f.dialog->windowTitle(), u"Properties"_s);
     }
 
     void addingAGroup()
     {
         f.Start();
-        f.form->dxBarButton28Click();
-        f.Find<QAction>(u"dxBarButton13"_s)->trigger();
-        TForm2& dialog = *f.form2;
-        QCOMPARE(dialog.Pages->currentWidget(), dialog.NewEditGroup);
-        QCOMPARE(dialog.TextEdit3->text(), QString());
+        f.form->showGroups();
+        f.Find<QAction>(u"addGroupAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        QCOMPARE(dialog.Pages->currentWidget(), dialog.groupEditor);
+        QCOMPARE(dialog.groupNameEdit->text(), QString());
         // Only letters, at most 15.
-        QTest::keyClicks(dialog.TextEdit3, u"Pub 1li-c"_s);
-        QCOMPARE(dialog.TextEdit3->text(), u"Public"_s);
-        QTest::keyClicks(dialog.TextEdit3, u"abcdefghijklmn"_s);
-        QCOMPARE(dialog.TextEdit3->text(), u"Publicabcdefghi"_s);
-        Type(dialog.TextEdit3, u"Public"_s);
-        QTest::keyClick(dialog.TextEdit3, Qt::Key_Return);
+        QTest::keyClicks(dialog.groupNameEdit, u"Pub 1li-c"_s);
+        QCOMPARE(dialog.groupNameEdit->text(), u"Public"_s);
+        QTest::keyClicks(dialog.groupNameEdit, u"abcdefghijklmn"_s);
+        QCOMPARE(dialog.groupNameEdit->text(), u"Publicabcdefghi"_s);
+        Type(dialog.groupNameEdit, u"Public"_s);
+        QTest::keyClick(dialog.groupNameEdit, Qt::Key_Return);
 
         QVERIFY(dialog.isHidden());
         QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Documents\r\nMusic\r\nVideo\r\nOthers\r\nPublic\r\n"_ba);
@@ -670,21 +670,21 @@ private Q_SLOTS:
         QFETCH(bool, rename);
         QFETCH(QString, name);
         f.Start();
-        f.form->dxBarButton28Click();
+        f.form->showGroups();
         Groups()->setCurrentRow(1);
-        f.Find<QAction>(rename ? u"dxBarButton14"_s : u"dxBarButton13"_s)->trigger();
-        TForm2& dialog = *f.form2;
-        QCOMPARE(dialog.TextEdit3->text(), rename ? u"Music"_s : QString());
-        Type(dialog.TextEdit3, name);
-        QTest::mouseClick(dialog.cxButton3, Qt::LeftButton);
+        f.Find<QAction>(rename ? u"renameGroupAction"_s : u"addGroupAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        QCOMPARE(dialog.groupNameEdit->text(), rename ? u"Music"_s : QString());
+        Type(dialog.groupNameEdit, name);
+        QTest::mouseClick(dialog.applyGroupButton, Qt::LeftButton);
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"This group already exists!"_s});
         QVERIFY(dialog.isVisible());
         QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Documents\r\nMusic\r\nVideo\r\nOthers\r\n"_ba);
 
         // An empty name does nothing and says nothing.
         Seams::Testing::Clear();
-        Type(dialog.TextEdit3, QString());
-        QTest::mouseClick(dialog.cxButton3, Qt::LeftButton);
+        Type(dialog.groupNameEdit, QString());
+        QTest::mouseClick(dialog.applyGroupButton, Qt::LeftButton);
         QVERIFY(Seams::Testing::Messages().isEmpty());
         QVERIFY(dialog.isVisible());
     }
@@ -694,15 +694,15 @@ private Q_SLOTS:
         WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s), Fav(u"Work"_s, u"Music"_s)});
         f.Start();
         ClickGroup(1);
-        f.form->dxBarButton28Click();
+        f.form->showGroups();
         Groups()->setCurrentRow(1);
-        f.Find<QAction>(u"dxBarButton14"_s)->trigger();
-        TForm2& dialog = *f.form2;
-        Type(dialog.TextEdit3, u"Public"_s);
+        f.Find<QAction>(u"renameGroupAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        Type(dialog.groupNameEdit, u"Public"_s);
         // Tab to Apply runs it.
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        dialog.cxButton3->setFocus(Qt::TabFocusReason);
+        dialog.applyGroupButton->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(dialog.isHidden());
 
         QVERIFY(!QFile::exists(f.DataFile(u"Music.grp"_s)));
@@ -723,17 +723,17 @@ private Q_SLOTS:
         WriteGroup(u"Video"_s, {Fav(u"Films"_s, u"Video"_s, u"1"_s)});
         f.WriteDataFile(u"Films.new"_s, "\\\\Host\\Films\\a.avi\r\n");
         f.Start();
-        f.form->dxBarButton28Click();
+        f.form->showGroups();
         Groups()->setCurrentRow(2);
 
         Seams::Testing::SetNextAnswer(false);
-        f.Find<QAction>(u"dxBarButton15"_s)->trigger();
+        f.Find<QAction>(u"deleteGroupAction"_s)->trigger();
         QCOMPARE(Seams::Testing::Messages().at(0).caption, u"Warning!"_s);
         QCOMPARE(Seams::Testing::Messages().at(0).text, u"Are you sure you want to delete group?"_s);
         QVERIFY(QFile::exists(f.DataFile(u"Video.grp"_s)));
         QCOMPARE(Groups()->count(), 4);
 
-        f.Find<QAction>(u"dxBarButton15"_s)->trigger();
+        f.Find<QAction>(u"deleteGroupAction"_s)->trigger();
         QVERIFY(!QFile::exists(f.DataFile(u"Video.grp"_s)));
         QVERIFY(QFile::exists(f.DataFile(u"Films.new"_s)));
         QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Documents\r\nMusic\r\nOthers\r\n"_ba);
@@ -747,9 +747,9 @@ private Q_SLOTS:
     {
         f.WriteDataFile(u"ostrilo.grp"_s, "Only\r\n");
         f.Start();
-        f.form->dxBarButton28Click();
+        f.form->showGroups();
         Groups()->setCurrentRow(0);
-        f.Find<QAction>(u"dxBarButton15"_s)->trigger();
+        f.Find<QAction>(u"deleteGroupAction"_s)->trigger();
         QVERIFY(Seams::Testing::Messages().isEmpty());
         QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Only\r\n"_ba);
         QVERIFY(QFile::exists(f.DataFile(u"Only.grp"_s)));
@@ -761,10 +761,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QByteArray>("names");
         QTest::addColumn<int>("selectedAfter");
-        QTest::newRow("second up") << 1 << u"dxBarButton16"_s << "Music\r\nDocuments\r\nVideo\r\nOthers\r\n"_ba << 0;
-        QTest::newRow("first up") << 0 << u"dxBarButton16"_s << "Documents\r\nMusic\r\nVideo\r\nOthers\r\n"_ba << 0;
-        QTest::newRow("third down") << 2 << u"dxBarButton17"_s << "Documents\r\nMusic\r\nOthers\r\nVideo\r\n"_ba << 3;
-        QTest::newRow("last down") << 3 << u"dxBarButton17"_s << "Documents\r\nMusic\r\nVideo\r\nOthers\r\n"_ba << 3;
+        QTest::newRow("second up") << 1 << u"groupUpAction"_s << "Music\r\nDocuments\r\nVideo\r\nOthers\r\n"_ba << 0;
+        QTest::newRow("first up") << 0 << u"groupUpAction"_s << "Documents\r\nMusic\r\nVideo\r\nOthers\r\n"_ba << 0;
+        QTest::newRow("third down") << 2 << u"groupDownAction"_s << "Documents\r\nMusic\r\nOthers\r\nVideo\r\n"_ba << 3;
+        QTest::newRow("last down") << 3 << u"groupDownAction"_s << "Documents\r\nMusic\r\nVideo\r\nOthers\r\n"_ba << 3;
     }
 
     void movingGroupsUpAndDown()
@@ -776,7 +776,7 @@ private Q_SLOTS:
         WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s)});
         const QByteArray music = f.ReadDataFile(u"Music.grp"_s);
         f.Start();
-        f.form->dxBarButton28Click();
+        f.form->showGroups();
         Groups()->setCurrentRow(selected);
         f.Find<QAction>(action)->trigger();
         QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), names);
@@ -813,24 +813,24 @@ private Q_SLOTS:
         history[0].children.push_back({u"\"Home\" is not changed"_s, {}});
         f.WriteDataFile(u"ostrilo.log"_s, FormatTreeText(history));
         f.Start();
-        auto* tree = f.Find<QTreeWidget>(u"History1"_s);
+        auto* tree = f.Find<QTreeWidget>(u"historyTree"_s);
         QCOMPARE(tree->topLevelItemCount(), 1);
-        f.Find<QAction>(u"dxBarButton57"_s)->trigger();
+        f.Find<QAction>(u"clearHistoryAction"_s)->trigger();
         QCOMPARE(tree->topLevelItemCount(), 0);
         QVERIFY(f.state->History.empty());
         QVERIFY(!QFile::exists(f.DataFile(u"ostrilo.log"_s)));
         QVERIFY(Seams::Testing::Messages().isEmpty());
         // Again, without a file: only the tree.
-        f.Find<QAction>(u"dxBarButton57"_s)->trigger();
+        f.Find<QAction>(u"clearHistoryAction"_s)->trigger();
         QVERIFY(Seams::Testing::Messages().isEmpty());
     }
 
     void aClickOnTheAlertShowsTheAlertedGroup()
     {
         WriteGroup(u"Video"_s, {Fav(u"Films"_s, u"Video"_s, u"2"_s)});
-        TForm1& form = f.Start(true);
+        MainWindow& form = f.Start(true);
         form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
-        f.form->dxBarButton38Click();
+        f.form->showOptions();
         form.HideToTray();
         QVERIFY(form.isHidden());
 
@@ -854,7 +854,7 @@ private Q_SLOTS:
 
     void anAlertOverAVisibleWindowClosesByItself()
     {
-        TForm1& form = f.Start(true);
+        MainWindow& form = f.Start(true);
         form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
         form.ShowNoticeAlert(u"Home"_s, 0);
         form.ShowNoticeAlert(u"Work"_s, 0);
@@ -874,7 +874,7 @@ private Q_SLOTS:
         Favorite watched = Favorite::Make(u"Reports"_s, u"\\\\198.18.0.2\\Public\\"_s, u"Music"_s, u"Every 15 min"_s,
                                           u"0"_s, u"*"_s, DateTimeToText(QDateTime::currentDateTime().addSecs(-3600)));
         WriteGroup(u"Music"_s, {watched, Fav(u"Idle"_s, u"Music"_s)});
-        TForm1& form = f.Start(true);
+        MainWindow& form = f.Start(true);
         form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
         form.SetNetworkAccess(std::make_shared<CheckNetwork>(), std::make_shared<CheckShares>());
         form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
@@ -888,7 +888,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(Captions().at(1), u"Music (1)"_s, 2500);
         QCOMPARE(List()->topLevelItem(1)->text(1), u"0"_s);
         QCOMPARE(StoredGroup(u"Music"_s).at(0).NewCount(), u"1"_s);
-        auto* history = f.Find<QTreeWidget>(u"History1"_s);
+        auto* history = f.Find<QTreeWidget>(u"historyTree"_s);
         QCOMPARE(history->topLevelItemCount(), 1);
         QVERIFY(history->topLevelItem(0)->text(0).endsWith(u" - [Every 15 min]"_s));
         QCOMPARE(f.state->LastAlertGroup, 1);
@@ -901,17 +901,17 @@ private Q_SLOTS:
 
     void exitStopsTheScheduler()
     {
-        TForm1& form = f.Start(true);
-        QVERIFY(form.Timer1->isActive());
-        QVERIFY(form.Timer2->isActive());
-        form.Exit1Click();
-        QVERIFY(!form.Timer1->isActive());
-        QVERIFY(!form.Timer2->isActive());
+        MainWindow& form = f.Start(true);
+        QVERIFY(form.schedulerTimer->isActive());
+        QVERIFY(form.groupCountTimer->isActive());
+        form.exitProgram();
+        QVERIFY(!form.schedulerTimer->isActive());
+        QVERIFY(!form.groupCountTimer->isActive());
     }
 
     void theNoticeSoundIsAShortMonoWave()
     {
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         QFile wave(NoticeSound::Source());
         QVERIFY(wave.open(QIODevice::ReadOnly));
         const QByteArray bytes = wave.readAll();

@@ -110,9 +110,10 @@ private:
     std::shared_ptr<HeldShares> heldShares;
 
     QListWidget* List() const { return f.Find<QListWidget>(u"ListFiles"_s); }
-    QLineEdit* Masks() const { return f.Find<QLineEdit>(u"dxBarEdit2"_s); }
+    QLineEdit* Masks() const { return f.Find<QLineEdit>(u"fileMaskEdit"_s); }
     QAction* Action(const QString& name) const { return f.form->findChild<QAction*>(name); }
-    QString Panel(int n) const { return f.Find<QLabel>(u"StatusPanel%1"_s.arg(n))->text(); }
+    QString StateText() const { return f.Find<QLabel>(u"statusStateLabel"_s)->text(); }
+    QString ProgressText() const { return f.Find<QLabel>(u"statusProgressLabel"_s)->text(); }
     QByteArray ListFile() const { return f.ReadDataFile(u"ostrilo.fls"_s); }
     // The file list as written, read back (names from the servers may need UTF-8).
     QStringList ListFileLines() const
@@ -122,8 +123,8 @@ private:
             lines = {u"(unreadable)"_s};
         return lines;
     }
-    bool Finished() const { return Panel(2) == u"Finished"_s; }
-    void Scan() const { Action(u"dxBarButton55"_s)->trigger(); }
+    bool Finished() const { return StateText() == u"Finished"_s; }
+    void Scan() const { Action(u"searchFilesAction"_s)->trigger(); }
 
     static bool TestNetUp() { return testnet::WhyUnavailable().isEmpty() && testnet::StateDirIsValid(); }
 
@@ -139,23 +140,23 @@ private:
     }
 
     // The window on the Find files page with the range chosen, as the user does: stored, then offered there.
-    TForm1& StartWithRange(const QString& range, bool sound)
+    MainWindow& StartWithRange(const QString& range, bool sound)
     {
         f.WriteDataFile(u"ostrilo.rng"_s, range.toLatin1() + "\r\n");
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         f.state->settings.NotifySound = sound;
         f.state->settings.ScanNetBios = true;
-        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item10"_s), Qt::LeftButton);
-        auto* combo = f.Find<QComboBox>(u"dxBarCombo2"_s);
+        QTest::mouseClick(f.Find<QAbstractButton>(u"findFilesItem"_s), Qt::LeftButton);
+        auto* combo = f.Find<QComboBox>(u"fileRangeChoice"_s);
         if (combo->currentText() != range) {
             combo->clear();
             combo->addItem(range);
         }
         return form;
     }
-    TForm1& StartOnFakes(const QString& range = u"198.18.0.1-198.18.0.10"_s, bool sound = false)
+    MainWindow& StartOnFakes(const QString& range = u"198.18.0.1-198.18.0.10"_s, bool sound = false)
     {
-        TForm1& form = StartWithRange(range, sound);
+        MainWindow& form = StartWithRange(range, sound);
         network = std::make_shared<FakeNetwork>();
         shares = std::make_shared<FakeShares>();
         form.SetNetworkAccess(network, shares);
@@ -178,7 +179,8 @@ private:
     QList<bool> FileActions() const
     {
         QList<bool> states;
-        for (const QString& name : {u"dxBarButton51"_s, u"dxBarButton52"_s, u"dxBarButton53"_s, u"dxBarButton54"_s})
+        for (const QString& name :
+             {u"openFileFolderAction"_s, u"openFileAction"_s, u"saveFileAction"_s, u"addFileFolderAction"_s})
             states.append(Action(name)->isEnabled());
         return states;
     }
@@ -222,7 +224,7 @@ private Q_SLOTS:
         StartWithRange(kServers, false);
         SetMasks(masks);
         Scan();
-        QCOMPARE(Panel(2), u"Scanning..."_s);
+        QCOMPARE(StateText(), u"Scanning..."_s);
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 60000);
         QStringList shown = Shown();
         shown.sort();
@@ -230,7 +232,7 @@ private Q_SLOTS:
         for (const QString& name : std::as_const(names))
             expected.append(kPublic + name);
         QCOMPARE(shown, expected);
-        QCOMPARE(Panel(3), u"Files: "_s + QString::number(List()->count()));
+        QCOMPARE(ProgressText(), u"Files: "_s + QString::number(List()->count()));
         QCOMPARE(f.state->FoundFiles.size(), List()->count());
         QCOMPARE(ListFileLines(), f.state->FoundFiles);
     }
@@ -262,7 +264,7 @@ private Q_SLOTS:
     {
         if (!TestNetUp())
             QSKIP("needs the test network (tests/run-all.sh)");
-        TForm1& form = StartWithRange(kServers, true);
+        MainWindow& form = StartWithRange(kServers, true);
         heldShares = std::make_shared<HeldShares>();
         heldShares->holdAt = kPublic + u"Folder With Spaces\\nested\\"_s;
         form.SetNetworkAccess(std::make_shared<SystemHostNetwork>(), heldShares);
@@ -272,17 +274,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(heldShares->gate.Reached(), 30000);
 
         // While it runs: the state, the lamp, the buttons; Exit is refused.
-        QCOMPARE(Panel(2), u"Scanning..."_s);
+        QCOMPARE(StateText(), u"Scanning..."_s);
         QVERIFY(form.Scanning());
         QVERIFY(form.Indicator()->Running());
-        for (const QString& name : {u"dxBarButton55"_s, u"dxBarButton42"_s, u"dxBarButton7"_s})
+        for (const QString& name : {u"searchFilesAction"_s, u"scanAction"_s, u"scanNowAction"_s})
             QVERIFY2(!Action(name)->isEnabled(), qPrintable(name));
-        QVERIFY(Action(u"dxBarButton56"_s)->isEnabled());
-        form.Exit1Click();
+        QVERIFY(Action(u"stopSearchAction"_s)->isEnabled());
+        form.exitProgram();
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Wait until scanning is finished"_s});
         QVERIFY(!f.state->ExitRequested);
 
-        Action(u"dxBarButton56"_s)->trigger();
+        Action(u"stopSearchAction"_s)->trigger();
         heldShares->gate.Open();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 30000);
 
@@ -296,18 +298,18 @@ private Q_SLOTS:
         for (const QString& path : shown)
             QVERIFY2(path.startsWith(kPublic), qPrintable(path));
         QCOMPARE(ListFileLines(), f.state->FoundFiles);
-        QCOMPARE(Panel(3), u"Files: "_s + QString::number(List()->count()));
+        QCOMPARE(ProgressText(), u"Files: "_s + QString::number(List()->count()));
 
         // Idle again; the notice sound was played (Sound is on).
         QVERIFY(!form.Scanning());
         QTRY_VERIFY_WITH_TIMEOUT(!form.Indicator()->Running(), 5000);
-        QVERIFY(Action(u"dxBarButton55"_s)->isEnabled());
-        QVERIFY(Action(u"dxBarButton42"_s)->isEnabled());
-        QVERIFY(!Action(u"dxBarButton56"_s)->isEnabled());
+        QVERIFY(Action(u"searchFilesAction"_s)->isEnabled());
+        QVERIFY(Action(u"scanAction"_s)->isEnabled());
+        QVERIFY(!Action(u"stopSearchAction"_s)->isEnabled());
         QCOMPARE(Seams::Testing::SoundsPlayed(), 1);
         // Navigating away clears "Finished".
-        QTest::mouseClick(f.Find<QAbstractButton>(u"NavBar1Item9"_s), Qt::LeftButton);
-        QCOMPARE(Panel(2), QString());
+        QTest::mouseClick(f.Find<QAbstractButton>(u"historyItem"_s), Qt::LeftButton);
+        QCOMPARE(StateText(), QString());
     }
 
     // Test network.
@@ -323,7 +325,7 @@ private Q_SLOTS:
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 60000);
         QCOMPARE(List()->count(), 0);
-        QCOMPARE(Panel(3), u"Files: 0"_s);
+        QCOMPARE(ProgressText(), u"Files: 0"_s);
         QCOMPARE(ListFile(), before);
     }
 
@@ -335,7 +337,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
         QCOMPARE(Shown(),
                  (QStringList{kPublic + u"budget.xls"_s, kPublic + u"docs\\plan.xls"_s, kSecond + u"one.xls"_s}));
-        QCOMPARE(Panel(3), u"Files: 3"_s);
+        QCOMPARE(ProgressText(), u"Files: 3"_s);
         QCOMPARE(ListFile(), QByteArray("\\\\198.18.0.2\\Public\\budget.xls\r\n"
                                         "\\\\198.18.0.2\\Public\\docs\\plan.xls\r\n"
                                         "\\\\198.18.0.2\\Second\\one.xls\r\n"));
@@ -360,21 +362,21 @@ private Q_SLOTS:
         StartOnFakes();
         network->local = local;
         if (clearRange)
-            f.Find<QComboBox>(u"dxBarCombo2"_s)->clear();
+            f.Find<QComboBox>(u"fileRangeChoice"_s)->clear();
         SetMasks(masks);
         Scan();
-        QCOMPARE(Panel(2), QString());
+        QCOMPARE(StateText(), QString());
         QCOMPARE(List()->count(), 1);
-        QVERIFY(Action(u"dxBarButton55"_s)->isEnabled());
-        QVERIFY(!Action(u"dxBarButton56"_s)->isEnabled());
+        QVERIFY(Action(u"searchFilesAction"_s)->isEnabled());
+        QVERIFY(!Action(u"stopSearchAction"_s)->isEnabled());
         QCOMPARE(ListFile(), before);
     }
 
     void exitRequestedMeanwhileClosesTheWindowAfterwards()
     {
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         shares->holdAt = kPublic + u"docs\\"_s;
-        QSignalSpy closed(&form, &TForm1::Closed);
+        QSignalSpy closed(&form, &MainWindow::Closed);
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
         f.state->ExitRequested = true;
@@ -392,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(List()->count(), 2);
         Select({0});
         QCOMPARE(FileActions(), All(true));
-        Action(u"dxBarButton10"_s)->trigger();
+        Action(u"clearFilesAction"_s)->trigger();
         QCOMPARE(List()->count(), 0);
         QVERIFY(f.state->FoundFiles.isEmpty());
         QVERIFY(QFile::exists(f.DataFile(u"ostrilo.fls"_s)));
@@ -413,7 +415,7 @@ private Q_SLOTS:
         QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
         QVERIFY(!messages.at(0).text.isEmpty());
         Seams::Testing::Clear();
-        Action(u"dxBarButton10"_s)->trigger();
+        Action(u"clearFilesAction"_s)->trigger();
         messages = Seams::Testing::Messages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
@@ -434,12 +436,12 @@ private Q_SLOTS:
     void openFolderOpenFileAndTheDoubleClick()
     {
         f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes({kPublic + u"report.DOC"_s}));
-        TForm1& form = StartOnFakes();
-        QSignalSpy opened(&form, &TForm1::OpeningFinished);
+        MainWindow& form = StartOnFakes();
+        QSignalSpy opened(&form, &MainWindow::OpeningFinished);
         Select({0});
-        Action(u"dxBarButton51"_s)->trigger();
+        Action(u"openFileFolderAction"_s)->trigger();
         QVERIFY(opened.wait(10000));
-        Action(u"dxBarButton52"_s)->trigger();
+        Action(u"openFileAction"_s)->trigger();
         QVERIFY(opened.wait(10000));
         const QPoint row = List()->visualItemRect(List()->item(0)).center();
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, row);
@@ -452,7 +454,7 @@ private Q_SLOTS:
 
         // A host that no longer answers: the message, nothing opened.
         network->srv1Answers = false;
-        Action(u"dxBarButton52"_s)->trigger();
+        Action(u"openFileAction"_s)->trigger();
         QVERIFY(opened.wait(10000));
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Server \""_s + kSrv1 + u"\" does not respond!"_s});
         QCOMPARE(Seams::Testing::OpenedUrls().size(), 3);
@@ -468,7 +470,7 @@ private Q_SLOTS:
         for (const QString& name : names)
             entries.append(kPublic + name);
         f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes(entries));
-        TForm1& form = StartWithRange(kServers, false);
+        MainWindow& form = StartWithRange(kServers, false);
         QVERIFY(form.Copier);
         QSignalSpy saved(form.Copier, &FileCopier::saveFinished);
         QTemporaryDir target;
@@ -485,7 +487,7 @@ private Q_SLOTS:
         // One file: the save dialog names the target.
         Select({0});
         Seams::Testing::SetNextPath(target.filePath(u"copy.doc"_s));
-        Action(u"dxBarButton53"_s)->trigger();
+        Action(u"saveFileAction"_s)->trigger();
         QVERIFY(saved.wait(30000));
         QCOMPARE(local(target.filePath(u"copy.doc"_s)), onServer(names.at(0)));
         QVERIFY(Seams::Testing::MessageTexts().isEmpty());
@@ -494,7 +496,7 @@ private Q_SLOTS:
         QVERIFY(QDir(target.path()).mkdir(u"both"_s));
         Select({0, 1});
         Seams::Testing::SetNextPath(target.filePath(u"both"_s));
-        Action(u"dxBarButton53"_s)->trigger();
+        Action(u"saveFileAction"_s)->trigger();
         QVERIFY(saved.wait(30000));
         QCOMPARE(local(target.filePath(u"both/report.DOC"_s)), onServer(names.at(0)));
         QCOMPARE(local(target.filePath(u"both/budget.xls"_s)), onServer(names.at(1)));
@@ -502,7 +504,7 @@ private Q_SLOTS:
 
         // One file that the server no longer holds.
         Select({2});
-        Action(u"dxBarButton53"_s)->trigger();
+        Action(u"saveFileAction"_s)->trigger();
         QVERIFY(saved.wait(30000));
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"File is not accessible"_s});
     }
@@ -524,18 +526,18 @@ private Q_SLOTS:
         f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes({kSecond + u"one.txt"_s, entry}));
         StartOnFakes();
         Select({1});
-        Action(u"dxBarButton54"_s)->trigger();
-        TForm2& form2 = *f.form2;
-        QVERIFY(form2.isVisible());
-        QCOMPARE(form2.PropertiesMode, TForm2::Mode::AddFoundFolder);
-        QCOMPARE(form2.Pages->currentWidget(), form2.NewEditTask);
-        QCOMPARE(form2.cxTextEdit1->text(), title);
-        QCOMPARE(form2.cxTextEdit2->text(), folder);
+        Action(u"addFileFolderAction"_s)->trigger();
+        PropertiesDialog& dialog = *f.dialog;
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.PropertiesMode, PropertiesDialog::Mode::AddFoundFolder);
+        QCOMPARE(dialog.Pages->currentWidget(), dialog.favoriteEditor);
+        QCOMPARE(dialog.titleEdit->text(), title);
+        QCOMPARE(dialog.folderEdit->text(), folder);
         // The first group and the first task are chosen; nothing exists before Apply.
-        QCOMPARE(form2.ComboBox2->currentIndex(), 0);
-        QCOMPARE(form2.ComboBox1->currentIndex(), 0);
-        form2.cxButton1Click();
-        QVERIFY(!form2.isVisible());
+        QCOMPARE(dialog.groupChoice->currentIndex(), 0);
+        QCOMPARE(dialog.taskChoice->currentIndex(), 0);
+        dialog.cancelClicked();
+        QVERIFY(!dialog.isVisible());
         QVERIFY(f.form->isEnabled());
     }
 };

@@ -122,12 +122,12 @@ private:
     // The window on fakes: the listed hosts answer, the share holds `files`.
     void StartOnFakes(const QHash<QString, QByteArray>& files, const QStringList& alive = {kHost})
     {
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         shares = std::make_shared<FoundShares>();
         shares->files = files;
         form.SetNetworkAccess(std::make_shared<FoundNetwork>(alive), shares);
         form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
-        form.Timer1->stop();
+        form.schedulerTimer->stop();
     }
     // The entries on the list, `selected` of them selected, `focused` the current one.
     void Fill(const QStringList& entries, const QList<int>& selected, int focused)
@@ -144,7 +144,7 @@ private:
     void Save()
     {
         QSignalSpy finished(f.form->Copier, &FileCopier::saveFinished);
-        f.Find<QAction>(u"dxBarButton48"_s)->trigger();
+        f.Find<QAction>(u"saveFoundFileAction"_s)->trigger();
         QVERIFY(finished.wait(30000));
         QCOMPARE(f.form->Copier->Running(), 0);
     }
@@ -178,8 +178,8 @@ private Q_SLOTS:
         QFETCH(QString, url);
         StartOnFakes({{kDir + u"file.txt"_s, "x"}});
         Fill({entry}, {0}, 0);
-        QSignalSpy opened(f.form.get(), &TForm1::OpeningFinished);
-        f.Find<QAction>(u"dxBarButton49"_s)->trigger();
+        QSignalSpy opened(f.form.get(), &MainWindow::OpeningFinished);
+        f.Find<QAction>(u"openFoundFolderAction"_s)->trigger();
         QVERIFY(opened.wait(10000));
         QCOMPARE(Seams::Testing::OpenedUrls(), QList<QUrl>{QUrl(url)});
         QVERIFY(Seams::Testing::MessageTexts().isEmpty());
@@ -189,8 +189,8 @@ private Q_SLOTS:
     {
         StartOnFakes({{kDir + u"file.txt"_s, "x"}});
         Fill({kDir + u"other.txt"_s, kDir + u"file.txt"_s}, {1}, 1);
-        f.form->PageControl1->setCurrentWidget(f.form->Found);
-        QSignalSpy opened(f.form.get(), &TForm1::OpeningFinished);
+        f.form->pageStack->setCurrentWidget(f.form->Found);
+        QSignalSpy opened(f.form.get(), &MainWindow::OpeningFinished);
         QListWidget* list = List();
         const QPoint at = list->visualItemRect(list->item(1)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QPointer<CopyProgressDialog> dialog;
         connect(f.form->Copier, &FileCopier::copyStarted, this, [&](CopyProgressDialog* d) { dialog = d; });
         QSignalSpy finished(f.form->Copier, &FileCopier::saveFinished);
-        f.Find<QAction>(u"dxBarButton48"_s)->trigger();
+        f.Find<QAction>(u"saveFoundFileAction"_s)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(dialog, 10000);
         // The copy has written one block and waits for the next; the window is up by now.
         gate.release(1);
@@ -342,7 +342,7 @@ private Q_SLOTS:
             QVERIFY(WriteServerFile(dir + u'/' + QString::fromLatin1(name), QByteArray("content of ") + name));
         const QString unc = u"\\\\"_s + testnet::kSrv1Address + u"\\Public\\"_s + tag + u'\\';
         f.Start();
-        f.form->Timer1->stop();
+        f.form->schedulerTimer->stop();
 
         // One file through the save dialog.
         Fill({unc + u"one.txt"_s}, {0}, 0);
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(WriteServerFile(dir + u"/small.txt"_s, "small file"));
         const QString url = u"ftp://"_s + testnet::kSrv1Address + u"/pub/"_s + tag + u'/';
         f.Start();
-        f.form->Timer1->stop();
+        f.form->schedulerTimer->stop();
 
         // One file.
         Fill({url + u"small.txt"_s}, {0}, 0);

@@ -32,9 +32,10 @@ class MainWindowTest : public QObject
 private:
     WindowFixture f;
 
-    QString CurrentPage() const { return f.Find<QStackedWidget>(u"PageControl1"_s)->currentWidget()->objectName(); }
+    QString CurrentPage() const { return f.Find<QStackedWidget>(u"pageStack"_s)->currentWidget()->objectName(); }
     QString CurrentSubPage() const { return f.Find<QTabWidget>(u"PagePresets"_s)->currentWidget()->objectName(); }
-    QString Panel(int n) const { return f.Find<QLabel>(u"StatusPanel%1"_s.arg(n))->text(); }
+    QString StateText() const { return f.Find<QLabel>(u"statusStateLabel"_s)->text(); }
+    QString ProgressText() const { return f.Find<QLabel>(u"statusProgressLabel"_s)->text(); }
 
     // A click on a navigation item or a menu item by its name.
     void Choose(const QString& name) const
@@ -70,12 +71,12 @@ private Q_SLOTS:
 
     void firstStartOnAnEmptyDataFolder()
     {
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         QVERIFY(f.loadErrors.isEmpty());
         QCOMPARE(form.windowTitle(), u"Ostrilo 2.2"_s);
         QCOMPARE(form.size(), QSize(730, 517));
         QCOMPARE(CurrentPage(), u"Favorites"_s);
-        QCOMPARE(CurrentSubPage(), u"cxTabSheet6"_s);
+        QCOMPARE(CurrentSubPage(), u"groupsTab"_s);
         QCOMPARE(f.Find<QTabWidget>(u"PagePresets"_s)->tabText(0), u"Groups"_s);
 
         const QStringList groups = {u"Documents"_s, u"Music"_s, u"Video"_s, u"Others"_s};
@@ -94,43 +95,43 @@ private Q_SLOTS:
                 QVERIFY2(!item->isVisible(), qPrintable(group + u' ' + item->text()));
         }
 
-        QCOMPARE(f.Find<QTreeWidget>(u"ListView1"_s)->topLevelItemCount(), 0);
-        QCOMPARE(f.Find<QTreeWidget>(u"TreeView1"_s)->topLevelItemCount(), 0);
-        QCOMPARE(f.Find<QTreeWidget>(u"History1"_s)->topLevelItemCount(), 0);
+        QCOMPARE(f.Find<QTreeWidget>(u"favoritesList"_s)->topLevelItemCount(), 0);
+        QCOMPARE(f.Find<QTreeWidget>(u"foldersTree"_s)->topLevelItemCount(), 0);
+        QCOMPARE(f.Find<QTreeWidget>(u"historyTree"_s)->topLevelItemCount(), 0);
         QCOMPARE(f.Find<QListWidget>(u"ListFiles"_s)->count(), 0);
         QCOMPARE(f.Find<QListWidget>(u"ListTasks"_s)->count(), 9);
         QCOMPARE(f.Find<QListWidget>(u"ListTasks"_s)->item(0)->text(), u"Manually"_s);
-        QVERIFY(f.Find<QRadioButton>(u"RadioButton2"_s)->isHidden());
-        QVERIFY(!f.Find<QLineEdit>(u"TextEdit1"_s)->isEnabled());
-        QVERIFY(f.Find<QGroupBox>(u"GroupBox2"_s)->isHidden());
+        QVERIFY(f.Find<QRadioButton>(u"schedulerModeRadio"_s)->isHidden());
+        QVERIFY(!f.Find<QLineEdit>(u"taskNameEdit"_s)->isEnabled());
+        QVERIFY(f.Find<QGroupBox>(u"scheduleBox"_s)->isHidden());
         QVERIFY(QFile::exists(f.DataFile(u"ostrilo.tsk"_s)));
         QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), QByteArray("Documents\r\nMusic\r\nVideo\r\nOthers\r\n"));
-        QVERIFY(Panel(2).isEmpty());
-        QVERIFY(!f.Find<BusyIndicator>(u"Indicator1"_s)->Lit());
+        QVERIFY(StateText().isEmpty());
+        QVERIFY(!f.Find<BusyIndicator>(u"busyLamp"_s)->Lit());
     }
 
     void toolbarStatesAtStartUp_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("Add") << u"dxBarButton1"_s << true;
-        QTest::newRow("Edit") << u"dxBarButton2"_s << false;
-        QTest::newRow("Delete") << u"dxBarButton3"_s << false;
-        QTest::newRow("Open in window") << u"dxBarButton40"_s << false;
-        QTest::newRow("View changed") << u"dxBarButton50"_s << false;
-        QTest::newRow("Scan now") << u"dxBarButton7"_s << false;
-        QTest::newRow("Find folders Scan") << u"dxBarButton42"_s << true;
-        QTest::newRow("Find folders Stop") << u"dxBarButton43"_s << false;
-        QTest::newRow("Find folders Open in window") << u"dxBarButton44"_s << false;
-        QTest::newRow("Find folders Add to favorites") << u"dxBarButton45"_s << false;
-        QTest::newRow("Find files Scan") << u"dxBarButton55"_s << true;
-        QTest::newRow("Find files Stop") << u"dxBarButton56"_s << false;
-        QTest::newRow("Open folder") << u"dxBarButton51"_s << false;
-        QTest::newRow("Open file") << u"dxBarButton52"_s << false;
-        QTest::newRow("Save file") << u"dxBarButton53"_s << false;
-        QTest::newRow("Add folder to favorites") << u"dxBarButton54"_s << false;
-        QTest::newRow("Found Open folder") << u"dxBarButton49"_s << true;
-        QTest::newRow("Clear history") << u"dxBarButton57"_s << true;
+        QTest::newRow("Add") << u"addFavoriteAction"_s << true;
+        QTest::newRow("Edit") << u"editFavoriteAction"_s << false;
+        QTest::newRow("Delete") << u"deleteFavoriteAction"_s << false;
+        QTest::newRow("Open in window") << u"openFavoriteAction"_s << false;
+        QTest::newRow("View changed") << u"viewChangedAction"_s << false;
+        QTest::newRow("Scan now") << u"scanNowAction"_s << false;
+        QTest::newRow("Find folders Scan") << u"scanAction"_s << true;
+        QTest::newRow("Find folders Stop") << u"stopScanAction"_s << false;
+        QTest::newRow("Find folders Open in window") << u"openFolderInWindowAction"_s << false;
+        QTest::newRow("Find folders Add to favorites") << u"addFolderToFavoritesAction"_s << false;
+        QTest::newRow("Find files Scan") << u"searchFilesAction"_s << true;
+        QTest::newRow("Find files Stop") << u"stopSearchAction"_s << false;
+        QTest::newRow("Open folder") << u"openFileFolderAction"_s << false;
+        QTest::newRow("Open file") << u"openFileAction"_s << false;
+        QTest::newRow("Save file") << u"saveFileAction"_s << false;
+        QTest::newRow("Add folder to favorites") << u"addFileFolderAction"_s << false;
+        QTest::newRow("Found Open folder") << u"openFoundFolderAction"_s << true;
+        QTest::newRow("Clear history") << u"clearHistoryAction"_s << true;
     }
 
     void toolbarStatesAtStartUp()
@@ -146,17 +147,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("subPage"); // empty: not looked at
-        QTest::newRow("Presets") << u"NavBar1Item1"_s << u"Presets"_s << QString();
-        QTest::newRow("Find folders") << u"NavBar1Item2"_s << u"SearchFolders"_s << QString();
-        QTest::newRow("Options") << u"NavBar1Item7"_s << u"Options"_s << QString();
-        QTest::newRow("Statictics") << u"NavBar1Item8"_s << u"Statistics"_s << QString();
-        QTest::newRow("History") << u"NavBar1Item9"_s << u"History"_s << QString();
-        QTest::newRow("Find files") << u"NavBar1Item10"_s << u"SearchFiles"_s << QString();
+        QTest::newRow("Presets") << u"presetsItem"_s << u"Presets"_s << QString();
+        QTest::newRow("Find folders") << u"findFoldersItem"_s << u"SearchFolders"_s << QString();
+        QTest::newRow("Options") << u"optionsItem"_s << u"Options"_s << QString();
+        QTest::newRow("Statictics") << u"statisticsItem"_s << u"Statistics"_s << QString();
+        QTest::newRow("History") << u"historyItem"_s << u"History"_s << QString();
+        QTest::newRow("Find files") << u"findFilesItem"_s << u"SearchFiles"_s << QString();
         QTest::newRow("Favorites Video") << u"FavoritesItem2"_s << u"Favorites"_s << QString();
-        QTest::newRow("menu Favorite groups") << u"dxBarButton28"_s << u"Presets"_s << u"cxTabSheet6"_s;
-        QTest::newRow("menu Tasks") << u"dxBarButton29"_s << u"Presets"_s << u"cxTabSheet7"_s;
-        QTest::newRow("menu Scanner") << u"dxBarButton30"_s << u"Presets"_s << u"cxTabSheet8"_s;
-        QTest::newRow("menu Options") << u"dxBarButton38"_s << u"Options"_s << QString();
+        QTest::newRow("menu Favorite groups") << u"groupsAction"_s << u"Presets"_s << u"groupsTab"_s;
+        QTest::newRow("menu Tasks") << u"tasksAction"_s << u"Presets"_s << u"tasksTab"_s;
+        QTest::newRow("menu Scanner") << u"scannerAction"_s << u"Presets"_s << u"scannerTab"_s;
+        QTest::newRow("menu Options") << u"optionsAction"_s << u"Options"_s << QString();
     }
 
     void navigationAndMenuShowTheirPagesAfterTheFinishedReset()
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QFETCH(QString, item);
         QFETCH(QString, page);
         QFETCH(QString, subPage);
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         for (const QString& group : {u"ScannerGroup"_s, u"TasksGroup"_s, u"ConfigureGroup"_s})
             f.Find<NavBarGroup>(group)->SetExpanded(true);
         form.SetStatusTexts(u"Finished"_s, u"Files: 3"_s);
@@ -172,29 +173,29 @@ private Q_SLOTS:
         QCOMPARE(CurrentPage(), page);
         if (!subPage.isEmpty())
             QCOMPARE(CurrentSubPage(), subPage);
-        QCOMPARE(Panel(2), QString());
-        QCOMPARE(Panel(3), QString());
+        QCOMPARE(StateText(), QString());
+        QCOMPARE(ProgressText(), QString());
     }
 
     void navigationWhileScanningKeepsTheStatus()
     {
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         form.SetStatusTexts(u"Scanning..."_s, u"Online 2 of 17"_s);
-        Choose(u"dxBarButton38"_s);
+        Choose(u"optionsAction"_s);
         QCOMPARE(CurrentPage(), u"Options"_s);
-        QCOMPARE(Panel(2), u"Scanning..."_s);
-        QCOMPARE(Panel(3), u"Online 2 of 17"_s);
+        QCOMPARE(StateText(), u"Scanning..."_s);
+        QCOMPARE(ProgressText(), u"Online 2 of 17"_s);
     }
 
     void presetsFromTheNavigationKeepsTheSubPage()
     {
         f.Start();
         f.Find<NavBarGroup>(u"ConfigureGroup"_s)->SetExpanded(true);
-        Choose(u"dxBarButton30"_s);
-        Choose(u"NavBar1Item7"_s);
-        Choose(u"NavBar1Item1"_s);
+        Choose(u"scannerAction"_s);
+        Choose(u"optionsItem"_s);
+        Choose(u"presetsItem"_s);
         QCOMPARE(CurrentPage(), u"Presets"_s);
-        QCOMPARE(CurrentSubPage(), u"cxTabSheet8"_s);
+        QCOMPARE(CurrentSubPage(), u"scannerTab"_s);
         QCOMPARE(f.Find<QListWidget>(u"ListTasks"_s)->currentRow(), 0);
         QCOMPARE(f.Find<QListWidget>(u"ListGroups"_s)->currentRow(), 0);
     }
@@ -203,8 +204,8 @@ private Q_SLOTS:
     {
         f.Start();
         f.Find<NavBarGroup>(u"TasksGroup"_s)->SetExpanded(true);
-        Choose(u"NavBar1Item8"_s);
-        auto* view = f.Find<QTreeWidget>(u"StatView1"_s);
+        Choose(u"statisticsItem"_s);
+        auto* view = f.Find<QTreeWidget>(u"statisticsTree"_s);
         const TTasks& tasks = f.state->Tasks;
         QCOMPARE(view->topLevelItemCount(), tasks.Count());
         for (int i = 0; i < tasks.Count(); ++i) {
@@ -220,7 +221,7 @@ private Q_SLOTS:
 
         // Chosen again, the page shows the table as it is then.
         f.state->Tasks.At(1).NextCheck = u"2030-01-02 03:04:05"_s;
-        Choose(u"NavBar1Item8"_s);
+        Choose(u"statisticsItem"_s);
         QCOMPARE(view->topLevelItem(1)->text(2), u"2030-01-02 03:04:05"_s);
     }
 
@@ -228,9 +229,9 @@ private Q_SLOTS:
     {
         WriteTwoHistoryEntries();
         f.Start();
-        auto* tree = f.Find<QTreeWidget>(u"History1"_s);
+        auto* tree = f.Find<QTreeWidget>(u"historyTree"_s);
         QCOMPARE(tree->topLevelItemCount(), 2);
-        auto* expandCollapse = f.Find<QAction>(u"dxBarButton58"_s);
+        auto* expandCollapse = f.Find<QAction>(u"expandHistoryAction"_s);
 
         expandCollapse->trigger();
         QVERIFY(tree->topLevelItem(0)->isExpanded() && tree->topLevelItem(1)->isExpanded());
@@ -242,8 +243,8 @@ private Q_SLOTS:
     void aRunKeepsTheHistoryEntriesTheUserOpened()
     {
         WriteTwoHistoryEntries();
-        TForm1& form = f.Start();
-        auto* tree = f.Find<QTreeWidget>(u"History1"_s);
+        MainWindow& form = f.Start();
+        auto* tree = f.Find<QTreeWidget>(u"historyTree"_s);
         tree->expandItem(tree->topLevelItem(1));
 
         // A run records its entry, as the scheduler does.
@@ -272,12 +273,12 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(testName);
         QCOMPARE(displayName, u"probe"_s);
 
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         QCOMPARE(form.windowTitle(), u"Ostrilo 2.2"_s);
-        QCOMPARE(f.form2->windowTitle(), u"Properties"_s);
-        Choose(u"dxBarButton35"_s);
-        QVERIFY(f.form2->isVisible());
-        QCOMPARE(f.form2->windowTitle(), u"About"_s);
+        QCOMPARE(f.dialog->windowTitle(), u"Properties"_s);
+        Choose(u"aboutAction"_s);
+        QVERIFY(f.dialog->isVisible());
+        QCOMPARE(f.dialog->windowTitle(), u"About"_s);
     }
 
     void theFoldOfTheNavigationGroupsIsKeptInThePositionFile()
@@ -290,14 +291,14 @@ private Q_SLOTS:
         stored.Height = 540;
         stored.TasksExpanded = true;
         f.WriteDataFile(u"ostrilo.pos"_s, FormatPosition(stored));
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         QVERIFY(!f.Find<NavBarGroup>(u"ScannerGroup"_s)->Expanded());
         QVERIFY(f.Find<NavBarGroup>(u"TasksGroup"_s)->Expanded());
         // The stored bounds are the outer ones, frame included.
         QCOMPARE(form.frameGeometry(), QRect(30, 40, 760, 540));
 
         QTest::mouseClick(f.Find<NavBarGroup>(u"ScannerGroup"_s)->Header(), Qt::LeftButton);
-        form.Exit1Click();
+        form.exitProgram();
         WindowPosition saved;
         QVERIFY(ParsePosition(f.ReadDataFile(u"ostrilo.pos"_s), &saved));
         QVERIFY(saved.ScannerExpanded && saved.TasksExpanded && !saved.ConfigureExpanded);
@@ -305,15 +306,15 @@ private Q_SLOTS:
 
     void exitFromAMaximizedWindowStoresTheRestoredBounds()
     {
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         form.setGeometry(60, 70, 700, 500);
         const QRect restored = form.frameGeometry();
         form.showMaximized();
         QTRY_VERIFY(form.isMaximized());
         QTRY_VERIFY(form.frameGeometry() != restored);
-        QSignalSpy closed(&form, &TForm1::Closed);
+        QSignalSpy closed(&form, &MainWindow::Closed);
 
-        form.Exit1Click();
+        form.exitProgram();
         QCOMPARE(closed.size(), 1);
         QVERIFY(f.state->ExitRequested);
         QVERIFY(f.state->StopScan);
@@ -324,10 +325,10 @@ private Q_SLOTS:
 
     void exitIsRefusedWhileScanning()
     {
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         form.SetStatusTexts(u"Scanning..."_s, QString());
-        QSignalSpy closed(&form, &TForm1::Closed);
-        form.Exit1Click();
+        QSignalSpy closed(&form, &MainWindow::Closed);
+        form.exitProgram();
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Wait until scanning is finished"_s});
         QCOMPARE(Seams::Testing::Messages().at(0).caption, u"Ostrilo"_s);
         QVERIFY(form.isVisible());
@@ -339,35 +340,35 @@ private Q_SLOTS:
 
     void closingHidesToTheTrayAndTheProgramGoesOn()
     {
-        TForm1& form = f.Start(true);
-        QSignalSpy closed(&form, &TForm1::Closed);
+        MainWindow& form = f.Start(true);
+        QSignalSpy closed(&form, &MainWindow::Closed);
         QVERIFY(!form.close());
         QVERIFY(form.isHidden());
         QCOMPARE(closed.size(), 0);
         QVERIFY(!QFile::exists(f.DataFile(u"ostrilo.pos"_s)));
 
-        f.Find<QAction>(u"Open1"_s)->trigger();
+        f.Find<QAction>(u"trayOpenAction"_s)->trigger();
         QVERIFY(form.isVisible());
     }
 
     void withoutATrayClosingMinimizes()
     {
-        TForm1& form = f.Start(false);
+        MainWindow& form = f.Start(false);
         QVERIFY(!form.close());
         QVERIFY(form.isMinimized());
         QVERIFY(!form.isHidden());
-        form.Open1Click();
+        form.openFromTray();
         QTRY_VERIFY(!form.isMinimized());
     }
 
     void showFromTheTrayRestoresAMaximizedWindow()
     {
-        TForm1& form = f.Start(true);
+        MainWindow& form = f.Start(true);
         form.showMaximized();
         QTRY_VERIFY(form.isMaximized());
         form.HideToTray();
         QVERIFY(form.isHidden());
-        form.JvTrayIcon1DblClick();
+        form.trayDoubleClicked();
         QVERIFY(form.isVisible());
         QVERIFY(form.isMaximized());
     }
@@ -377,7 +378,7 @@ private Q_SLOTS:
         Settings options;
         options.StartMinimized = true;
         f.WriteDataFile(u"ostrilo.lv"_s, FormatOptions(options));
-        TForm1& form = f.Start(true);
+        MainWindow& form = f.Start(true);
         QVERIFY(form.isVisible());
         QVERIFY(form.RunMinimized->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(form.isHidden(), 5000);
@@ -386,14 +387,14 @@ private Q_SLOTS:
 
     void withoutRunMinimizedTheWindowStays()
     {
-        TForm1& form = f.Start(true);
+        MainWindow& form = f.Start(true);
         QTRY_VERIFY_WITH_TIMEOUT(!form.RunMinimized->isActive(), 5000);
         QVERIFY(form.isVisible());
     }
 
     void theEndOfTheSessionEndsWithoutSavingThePosition()
     {
-        TForm1& form = f.Start(true);
+        MainWindow& form = f.Start(true);
         form.EndSession();
         QVERIFY(f.state->ExitRequested);
         QVERIFY(form.close());
@@ -419,10 +420,10 @@ private Q_SLOTS:
     {
         f.Start();
         auto* list = f.Find<QListWidget>(u"ListTasks"_s);
-        auto* scheduler = f.Find<QRadioButton>(u"RadioButton2"_s);
-        auto* schedule = f.Find<QGroupBox>(u"GroupBox2"_s);
-        auto* name = f.Find<QLineEdit>(u"TextEdit1"_s);
-        f.form->dxBarButton29Click();
+        auto* scheduler = f.Find<QRadioButton>(u"schedulerModeRadio"_s);
+        auto* schedule = f.Find<QGroupBox>(u"scheduleBox"_s);
+        auto* name = f.Find<QLineEdit>(u"taskNameEdit"_s);
+        f.form->showTasks();
 
         const int scheduled = f.state->Tasks.IndexOfName(u"Every 15 min"_s);
         QVERIFY(scheduled > 0);
@@ -431,38 +432,38 @@ private Q_SLOTS:
         QVERIFY(name->isEnabled());
         QVERIFY(!scheduler->isHidden() && scheduler->isChecked());
         QVERIFY(!schedule->isHidden());
-        QCOMPARE(f.Find<QLineEdit>(u"MaskEdit1"_s)->text(), u"15"_s);
+        QCOMPARE(f.Find<QLineEdit>(u"intervalEdit"_s)->text(), u"15"_s);
 
         list->setCurrentRow(0);
         QCOMPARE(name->text(), u"Manually"_s);
         QVERIFY(!name->isEnabled());
         QVERIFY(scheduler->isHidden());
-        QVERIFY(f.Find<QRadioButton>(u"RadioButton1"_s)->isChecked());
+        QVERIFY(f.Find<QRadioButton>(u"manualModeRadio"_s)->isChecked());
         QVERIFY(schedule->isHidden());
     }
 
     void theModeButtonsShowAndHideTheSchedule()
     {
         f.Start();
-        f.form->dxBarButton29Click();
-        auto* schedule = f.Find<QGroupBox>(u"GroupBox2"_s);
-        f.form->RadioButton2Click();
+        f.form->showTasks();
+        auto* schedule = f.Find<QGroupBox>(u"scheduleBox"_s);
+        f.form->schedulerModeClicked();
         QVERIFY(!schedule->isHidden());
-        f.form->RadioButton1Click();
+        f.form->manualModeClicked();
         QVERIFY(schedule->isHidden());
     }
 
     void aboutShowsThePropertiesDialogWithItsAboutPage()
     {
-        TForm1& form = f.Start();
-        f.Find<QAction>(u"dxBarButton35"_s)->trigger();
-        TForm2& about = *f.form2;
+        MainWindow& form = f.Start();
+        f.Find<QAction>(u"aboutAction"_s)->trigger();
+        PropertiesDialog& about = *f.dialog;
         QVERIFY(about.isVisible());
         QCOMPARE(about.windowTitle(), u"About"_s);
         QCOMPARE(about.Pages->currentWidget(), about.About);
         QVERIFY(!form.isEnabled());
 
-        QTest::mouseClick(about.cxButton4, Qt::LeftButton);
+        QTest::mouseClick(about.aboutOkButton, Qt::LeftButton);
         QVERIFY(about.isHidden());
         QCOMPARE(about.windowTitle(), u"Properties"_s);
         QVERIFY(form.isEnabled());
@@ -471,14 +472,14 @@ private Q_SLOTS:
     void homePageOpensTheProgramsWebPage()
     {
         f.Start();
-        f.Find<QAction>(u"dxBarButton34"_s)->trigger();
+        f.Find<QAction>(u"homePageAction"_s)->trigger();
         QCOMPARE(Seams::Testing::OpenedUrls().size(), 1);
         QCOMPARE(Seams::Testing::OpenedUrls().at(0).scheme(), u"https"_s);
     }
 
     void theBusyLampEndsOffAfterAWholePeriod()
     {
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         BusyIndicator* lamp = form.Indicator();
         lamp->Start();
         QVERIFY(lamp->Lit());
@@ -492,19 +493,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("Presets") << u"NavBar1Item1"_s << u"Presets"_s;
-        QTest::newRow("Find folders") << u"NavBar1Item2"_s << u"Find folders"_s;
-        QTest::newRow("Options") << u"NavBar1Item7"_s << u"Options"_s;
-        QTest::newRow("Statictics") << u"NavBar1Item8"_s << u"Statictics"_s;
-        QTest::newRow("History") << u"NavBar1Item9"_s << u"History"_s;
-        QTest::newRow("Find files") << u"NavBar1Item10"_s << u"Find files"_s;
-        QTest::newRow("Manually") << u"RadioButton1"_s << u"Manually"_s;
-        QTest::newRow("Scheduler") << u"RadioButton2"_s << u"Scheduler"_s;
-        QTest::newRow("Run minimized") << u"cxCheckBox9"_s << u"Run minimized"_s;
-        QTest::newRow("Maximum entries") << u"cxMaskEdit1"_s << u"Maximum entries"_s;
-        QTest::newRow("Passive mode") << u"cxCheckBox15"_s << u"Passive mode"_s;
+        QTest::newRow("Presets") << u"presetsItem"_s << u"Presets"_s;
+        QTest::newRow("Find folders") << u"findFoldersItem"_s << u"Find folders"_s;
+        QTest::newRow("Options") << u"optionsItem"_s << u"Options"_s;
+        QTest::newRow("Statictics") << u"statisticsItem"_s << u"Statictics"_s;
+        QTest::newRow("History") << u"historyItem"_s << u"History"_s;
+        QTest::newRow("Find files") << u"findFilesItem"_s << u"Find files"_s;
+        QTest::newRow("Manually") << u"manualModeRadio"_s << u"Manually"_s;
+        QTest::newRow("Scheduler") << u"schedulerModeRadio"_s << u"Scheduler"_s;
+        QTest::newRow("Run minimized") << u"runMinimizedCheck"_s << u"Run minimized"_s;
+        QTest::newRow("Maximum entries") << u"maxEntriesEdit"_s << u"Maximum entries"_s;
+        QTest::newRow("Passive mode") << u"passiveModeCheck"_s << u"Passive mode"_s;
         QTest::newRow("SMB user") << u"SmbUser"_s << u"SMB user"_s;
-        QTest::newRow("Options Apply") << u"cxButton6"_s << u"Apply"_s;
+        QTest::newRow("Options Apply") << u"applyOptionsButton"_s << u"Apply"_s;
     }
 
     void controlsCarryTheirCaptionsAsAccessibleNames()

@@ -101,15 +101,15 @@ private:
     std::shared_ptr<FolderShares> shares;
     QString serverDir;
 
-    QTreeWidget* List() const { return f.Find<QTreeWidget>(u"ListView1"_s); }
+    QTreeWidget* List() const { return f.Find<QTreeWidget>(u"favoritesList"_s); }
     bool Enabled(const QString& action) const { return f.Find<QAction>(action)->isEnabled(); }
     bool ScanButtonsEnabled() const
     {
-        return Enabled(u"dxBarButton7"_s) && Enabled(u"dxBarButton42"_s) && Enabled(u"dxBarButton55"_s);
+        return Enabled(u"scanNowAction"_s) && Enabled(u"scanAction"_s) && Enabled(u"searchFilesAction"_s);
     }
     bool ScanButtonsDisabled() const
     {
-        return !Enabled(u"dxBarButton7"_s) && !Enabled(u"dxBarButton42"_s) && !Enabled(u"dxBarButton55"_s);
+        return !Enabled(u"scanNowAction"_s) && !Enabled(u"scanAction"_s) && !Enabled(u"searchFilesAction"_s);
     }
     QString Count(int row) const { return List()->topLevelItem(row)->text(1); }
     int SelectedRow() const
@@ -130,10 +130,10 @@ private:
         f.WriteDataFile(u"Documents.grp"_s, FormatGroupFile(favorites));
     }
     // The window on the fakes; its scheduler ticks only when a test tells it to.
-    TForm1& StartOnFakes()
+    MainWindow& StartOnFakes()
     {
-        TForm1& form = f.Start(true);
-        form.Timer1->stop();
+        MainWindow& form = f.Start(true);
+        form.schedulerTimer->stop();
         form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
         network = std::make_shared<GateNetwork>();
         shares = std::make_shared<FolderShares>();
@@ -147,7 +147,7 @@ private:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
         QCOMPARE(SelectedRow(), row);
     }
-    void ScanNow() { f.Find<QAction>(u"dxBarButton7"_s)->trigger(); }
+    void ScanNow() { f.Find<QAction>(u"scanNowAction"_s)->trigger(); }
     void WaitForTheEnd()
     {
         QTRY_COMPARE_WITH_TIMEOUT(f.form->StatusStateText(), u"Finished"_s, 15000);
@@ -172,12 +172,12 @@ private Q_SLOTS:
     {
         WriteFavorites({Favorite::Make(u"Dead"_s, kDeadFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s,
                                        u"2026-01-02 10:00:00"_s)});
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         QSemaphore gate;
         network->gate = &gate;
         const QByteArray group = StoredGroup();
         ClickRow(0);
-        QVERIFY(Enabled(u"dxBarButton7"_s));
+        QVERIFY(Enabled(u"scanNowAction"_s));
         ScanNow();
 
         // While it runs.
@@ -189,14 +189,14 @@ private Q_SLOTS:
         QTRY_COMPARE(network->echoes.load(), 1);
         // A click on the row meanwhile does not offer a second check.
         ClickRow(0);
-        QVERIFY(!Enabled(u"dxBarButton7"_s));
+        QVERIFY(!Enabled(u"scanNowAction"_s));
 
         gate.release(1);
         WaitForTheEnd();
         QCOMPARE(form.StatusProgressText(), u"Server not found!"_s);
         QCOMPARE(SelectedRow(), 0);
         QCOMPARE(Count(0), u"0"_s);
-        QVERIFY(!Enabled(u"dxBarButton50"_s));
+        QVERIFY(!Enabled(u"viewChangedAction"_s));
         QCOMPARE(StoredGroup(), group);
         QVERIFY(!QFile::exists(NewFilePath(f.DataDir(), u"Dead"_s)));
         QCOMPARE(shares->listings.load(), 0);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         WriteFavorites(
             {Favorite::Make(u"Other"_s, kDeadFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s, checkedAt),
              Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*.doc"_s, checkedAt)});
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         shares->entries = {File(u"old.doc"_s, 7200), File(u"new.doc"_s, 60), File(u"new.txt"_s, 60)};
         ClickRow(1);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(form.StatusProgressText(), u"\"Reports\" has been changed"_s);
         QCOMPARE(Count(1), u"1"_s);
         QCOMPARE(SelectedRow(), -1);
-        QVERIFY(!Enabled(u"dxBarButton50"_s));
+        QVERIFY(!Enabled(u"viewChangedAction"_s));
         QCOMPARE(NewList(u"Reports"_s), QStringList{kFolder + u"new.doc"_s});
         const Favorite stored = ParseGroupFile(StoredGroup()).at(1);
         QCOMPARE(stored.NewCount(), u"1"_s);
@@ -237,7 +237,7 @@ private Q_SLOTS:
         WriteFavorites(
             {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"2"_s, u"*"_s, checkedAt)});
         QVERIFY(WriteTextListFile(NewFilePath(f.DataDir(), u"Reports"_s), {kFolder + u"a"_s, kFolder + u"b"_s}));
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         shares->entries = {File(u"old.doc"_s, 7200)};
         const QByteArray group = StoredGroup();
         ClickRow(0);
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(form.StatusProgressText(), u"\"Reports\" is not changed"_s);
         QCOMPARE(SelectedRow(), 0);
         QCOMPARE(Count(0), u"2"_s);
-        QVERIFY(Enabled(u"dxBarButton50"_s));
+        QVERIFY(Enabled(u"viewChangedAction"_s));
         QCOMPARE(StoredGroup(), group);
         QCOMPARE(NewList(u"Reports"_s).size(), 2);
     }
@@ -256,7 +256,7 @@ private Q_SLOTS:
     {
         WriteFavorites(
             {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every day"_s, u"0"_s, u"*"_s, u"not a time"_s)});
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         const QByteArray group = StoredGroup();
         ClickRow(0);
         ScanNow();
@@ -270,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(StoredGroup(), group);
         QCOMPARE(network->echoes.load(), 0);
         // Exit is allowed again.
-        form.Exit1Click();
+        form.exitProgram();
         QVERIFY(f.state->ExitRequested);
     }
 
@@ -278,13 +278,13 @@ private Q_SLOTS:
     {
         WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s,
                                        u"2026-01-02 10:00:00"_s)});
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         network->local = u"127.0.0.1"_s;
         ClickRow(0);
         ScanNow();
         QCOMPARE(form.StatusStateText(), QString());
         QVERIFY(!form.Indicator()->Running());
-        QVERIFY(Enabled(u"dxBarButton7"_s));
+        QVERIFY(Enabled(u"scanNowAction"_s));
         QCOMPARE(network->echoes.load(), 0);
     }
 
@@ -294,22 +294,22 @@ private Q_SLOTS:
         const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
         WriteFavorites(
             {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every 5 min"_s, u"0"_s, u"*"_s, checkedAt)});
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         shares->entries = {File(u"new.doc"_s, 60)};
         QSemaphore gate;
         network->gate = &gate;
         Scheduler* scheduler = form.TaskScheduler();
         QSignalSpy runFinished(scheduler, &Scheduler::runFinished);
-        scheduler->Timer1Timer(QDateTime::currentDateTime().addSecs(600));
+        scheduler->schedulerTick(QDateTime::currentDateTime().addSecs(600));
         QVERIFY(scheduler->IsChecking(form.State().Groups.GroupView(u"Documents"_s)->Item(0).Id));
         QTRY_COMPARE(network->echoes.load(), 1);
 
         ClickRow(0);
-        QVERIFY(Enabled(u"dxBarButton7"_s));
+        QVERIFY(Enabled(u"scanNowAction"_s));
         ScanNow();
         QCOMPARE(form.StatusStateText(), u"Scanning..."_s);
         // It waits: no worker of its own was started, so nothing but the scheduler's check can have echoed.
-        QVERIFY(!form.findChild<TCheckFolder*>());
+        QVERIFY(!form.findChild<ManualCheckWorker*>());
         QCOMPARE(network->echoes.load(), 1);
 
         gate.release(2);
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(NewList(u"Reports"_s), QStringList{kFolder + u"new.doc"_s});
         QCOMPARE(form.StatusProgressText(), u"\"Reports\" is not changed"_s);
         QCOMPARE(Count(0), u"1"_s);
-        QVERIFY(Enabled(u"dxBarButton50"_s));
+        QVERIFY(Enabled(u"viewChangedAction"_s));
     }
 
     // A manual check is running: the scheduler's run waits before that favorite until it has ended.
@@ -331,7 +331,7 @@ private Q_SLOTS:
         const QString checkedAt = DateTimeToText(QDateTime::currentDateTime().addSecs(-3600));
         WriteFavorites(
             {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every 5 min"_s, u"0"_s, u"*"_s, checkedAt)});
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         shares->entries = {File(u"new.doc"_s, 60)};
         QSemaphore gate;
         network->gate = &gate;
@@ -342,7 +342,7 @@ private Q_SLOTS:
         Scheduler* scheduler = form.TaskScheduler();
         QSignalSpy runFinished(scheduler, &Scheduler::runFinished);
         QSignalSpy checkStarted(scheduler, &Scheduler::checkStarted);
-        scheduler->Timer1Timer(QDateTime::currentDateTime().addSecs(600));
+        scheduler->schedulerTick(QDateTime::currentDateTime().addSecs(600));
         // The run starts a check at once or not at all: it waits before the favorite.
         QVERIFY(scheduler->IsRunning());
         QCOMPARE(checkStarted.size(), 0);
@@ -368,7 +368,7 @@ private Q_SLOTS:
         for (int i = 39999; i >= 0; --i)
             oldList.append(kFolder + u"old"_s + QString::number(i).rightJustified(5, u'0') + u".doc"_s);
         QVERIFY(WriteTextListFile(NewFilePath(f.DataDir(), u"Reports"_s), oldList));
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         QStringList expected;
         for (int i = 0; i < 20000; ++i) {
             const QString name = u"new"_s + QString::number(i).rightJustified(5, u'0') + u".doc"_s;
@@ -381,9 +381,9 @@ private Q_SLOTS:
         network->gate = &gate;
         ClickRow(0);
         ScanNow();
-        TCheckFolder* worker = form.findChild<TCheckFolder*>();
+        ManualCheckWorker* worker = form.findChild<ManualCheckWorker*>();
         QVERIFY(worker);
-        QSignalSpy checked(worker, &TCheckFolder::Checked);
+        QSignalSpy checked(worker, &ManualCheckWorker::Checked);
         gate.release(1);
         WaitForTheEnd();
 
@@ -404,11 +404,11 @@ private Q_SLOTS:
                                        u"2026-01-02 10:00:00"_s)});
         const QStringList entries = {kFolder + u"a.doc"_s, kFolder + u"sub\\b.doc"_s};
         QVERIFY(WriteTextListFile(NewFilePath(f.DataDir(), u"Reports"_s), entries));
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         form.ListFound->addItem(u"from before"_s);
         ClickRow(0);
-        QVERIFY(Enabled(u"dxBarButton50"_s));
-        f.Find<QAction>(u"dxBarButton50"_s)->trigger();
+        QVERIFY(Enabled(u"viewChangedAction"_s));
+        f.Find<QAction>(u"viewChangedAction"_s)->trigger();
 
         QStringList shown;
         for (int i = 0; i < form.ListFound->count(); ++i)
@@ -417,8 +417,9 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(NewFilePath(f.DataDir(), u"Reports"_s)));
         QCOMPARE(ParseGroupFile(StoredGroup()).at(0).NewCount(), u"0"_s);
         QCOMPARE(Count(0), u"0"_s);
-        QCOMPARE(form.PageControl1->currentWidget(), form.Found);
-        for (const char* action : {"dxBarButton2", "dxBarButton3", "dxBarButton40", "dxBarButton50", "dxBarButton7"})
+        QCOMPARE(form.pageStack->currentWidget(), form.Found);
+        for (const char* action :
+             {"editFavoriteAction", "deleteFavoriteAction", "openFavoriteAction", "viewChangedAction", "scanNowAction"})
             QVERIFY2(!Enabled(QString::fromLatin1(action)), action);
         QVERIFY(Seams::Testing::Messages().isEmpty());
     }
@@ -427,7 +428,7 @@ private Q_SLOTS:
     {
         WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"3"_s, u"*"_s,
                                        u"2026-01-02 10:00:00"_s)});
-        TForm1& form = StartOnFakes();
+        MainWindow& form = StartOnFakes();
         form.ListFound->addItem(u"from before"_s);
         const QByteArray group = StoredGroup();
         ClickRow(0);
@@ -438,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(StoredGroup(), group);
         QCOMPARE(Count(0), u"3"_s);
         QCOMPARE(form.ListFound->count(), 1);
-        QCOMPARE(form.PageControl1->currentWidget(), form.Favorites);
+        QCOMPARE(form.pageStack->currentWidget(), form.Favorites);
     }
 
     // On the test network: srv1 and an address nobody answers.
@@ -459,8 +460,8 @@ private Q_SLOTS:
         written.close();
         WriteFavorites({Favorite::Make(u"Dead"_s, dead, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s, checkedAt),
                         Favorite::Make(u"Share"_s, share, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s, checkedAt)});
-        TForm1& form = f.Start();
-        form.Timer1->stop();
+        MainWindow& form = f.Start();
+        form.schedulerTimer->stop();
 
         ClickRow(0);
         ScanNow();
@@ -481,7 +482,7 @@ private Q_SLOTS:
         WaitForTheEnd();
         QCOMPARE(form.StatusProgressText(), u"\"Share\" is not changed"_s);
         QCOMPARE(Count(1), u"1"_s);
-        QVERIFY(Enabled(u"dxBarButton50"_s));
+        QVERIFY(Enabled(u"viewChangedAction"_s));
     }
 };
 

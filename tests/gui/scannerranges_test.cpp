@@ -73,20 +73,20 @@ class ScannerRangesTest : public QObject
 private:
     WindowFixture f;
 
-    TForm1& Start(const QString& local = u"192.168.1.33"_s)
+    MainWindow& Start(const QString& local = u"192.168.1.33"_s)
     {
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         form.SetNetworkAccess(std::make_shared<LocalOnlyNetwork>(local), std::make_shared<NoShares>());
         return form;
     }
     void Click(const QString& name) const { QTest::mouseClick(f.Find<QAbstractButton>(name), Qt::LeftButton); }
     // The Scanner tab through its menu item, as the user reaches it.
-    void ShowScannerTab() const { f.form->findChild<QAction*>(u"dxBarButton30"_s)->trigger(); }
+    void ShowScannerTab() const { f.form->findChild<QAction*>(u"scannerAction"_s)->trigger(); }
     QListWidget* List() const { return f.Find<QListWidget>(u"ListIP"_s); }
-    QLineEdit* From() const { return f.Find<QLineEdit>(u"IPAddress1"_s); }
-    QLineEdit* To() const { return f.Find<QLineEdit>(u"IPAddress2"_s); }
-    QComboBox* FoldersBox() const { return f.Find<QComboBox>(u"dxBarCombo1"_s); }
-    QComboBox* FilesBox() const { return f.Find<QComboBox>(u"dxBarCombo2"_s); }
+    QLineEdit* From() const { return f.Find<QLineEdit>(u"rangeFromEdit"_s); }
+    QLineEdit* To() const { return f.Find<QLineEdit>(u"rangeToEdit"_s); }
+    QComboBox* FoldersBox() const { return f.Find<QComboBox>(u"folderRangeChoice"_s); }
+    QComboBox* FilesBox() const { return f.Find<QComboBox>(u"fileRangeChoice"_s); }
     QByteArray RangeFile() const { return f.ReadDataFile(u"ostrilo.rng"_s); }
     void Type(QLineEdit* editor, const QString& text) const
     {
@@ -117,10 +117,10 @@ private Q_SLOTS:
         if (fileExists)
             f.WriteDataFile(u"ostrilo.rng"_s, {});
         Start();
-        Click(u"NavBar1Item2"_s);
+        Click(u"findFoldersItem"_s);
         QCOMPARE(Items(FoldersBox()), QStringList{u"192.168.1.1-192.168.1.254"_s});
         QCOMPARE(FoldersBox()->currentText(), u"192.168.1.1-192.168.1.254"_s);
-        Click(u"NavBar1Item10"_s);
+        Click(u"findFilesItem"_s);
         QCOMPARE(Items(FilesBox()), QStringList{u"192.168.1.1-192.168.1.254"_s});
         QCOMPARE(QFile::exists(f.DataFile(u"ostrilo.rng"_s)), fileExists);
         QCOMPARE(RangeFile(), QByteArray());
@@ -142,10 +142,10 @@ private Q_SLOTS:
         // A list with ranges leaves the editors' own defaults.
         QCOMPARE(From()->text(), u"192.168.0.1"_s);
         QCOMPARE(To()->text(), u"192.168.0.254"_s);
-        Click(u"NavBar1Item2"_s);
+        Click(u"findFoldersItem"_s);
         QCOMPARE(Items(FoldersBox()), stored);
         QCOMPARE(FoldersBox()->currentIndex(), 0);
-        Click(u"NavBar1Item10"_s);
+        Click(u"findFilesItem"_s);
         QCOMPARE(Items(FilesBox()), stored);
     }
 
@@ -167,7 +167,7 @@ private Q_SLOTS:
             return [=, this] {
                 Type(From(), from);
                 Type(To(), to);
-                Click(u"cxButton2"_s);
+                Click(u"addRangeButton"_s);
             };
         };
         auto on = [this](int row, const QString& button) {
@@ -180,15 +180,15 @@ private Q_SLOTS:
             {"add inverted", add(u"10.0.0.20"_s, u"10.0.0.10"_s), {a}},
             {"add", add(u"10.0.0.1"_s, u"10.0.0.9"_s), {a, b}},
             {"add duplicate", add(u"10.0.0.1"_s, u"10.0.0.9"_s), {a, b, b}},
-            {"delete middle", on(1, u"cxButton3"_s), {a, b}},
+            {"delete middle", on(1, u"deleteRangeButton"_s), {a, b}},
             {"add", add(u"10.0.1.1"_s, u"10.0.1.254"_s), {a, b, c}},
-            {"up", on(2, u"cxButton4"_s), {a, c, b}},
-            {"first up", on(0, u"cxButton4"_s), {a, c, b}},
-            {"down", on(0, u"cxButton5"_s), {c, a, b}},
-            {"last down", on(2, u"cxButton5"_s), {c, a, b}},
-            {"delete first", on(0, u"cxButton3"_s), {a, b}},
-            {"delete", on(0, u"cxButton3"_s), {b}},
-            {"delete last remaining", on(0, u"cxButton3"_s), {}},
+            {"up", on(2, u"rangeUpButton"_s), {a, c, b}},
+            {"first up", on(0, u"rangeUpButton"_s), {a, c, b}},
+            {"down", on(0, u"rangeDownButton"_s), {c, a, b}},
+            {"last down", on(2, u"rangeDownButton"_s), {c, a, b}},
+            {"delete first", on(0, u"deleteRangeButton"_s), {a, b}},
+            {"delete", on(0, u"deleteRangeButton"_s), {b}},
+            {"delete last remaining", on(0, u"deleteRangeButton"_s), {}},
         };
         for (const Step& step : steps) {
             step.act();
@@ -197,17 +197,17 @@ private Q_SLOTS:
         }
         // The moved range stays selected, so it can be moved again.
         Type(From(), u"10.0.2.1"_s);
-        Click(u"cxButton2"_s);
-        Click(u"cxButton2"_s);
+        Click(u"addRangeButton"_s);
+        Click(u"addRangeButton"_s);
         Select(1);
-        Click(u"cxButton4"_s);
+        Click(u"rangeUpButton"_s);
         QCOMPARE(List()->currentRow(), 0);
 
         // An empty list offers the default range again, and the file stays empty.
-        on(0, u"cxButton3"_s)();
-        on(0, u"cxButton3"_s)();
+        on(0, u"deleteRangeButton"_s)();
+        on(0, u"deleteRangeButton"_s)();
         QCOMPARE(RangeFile(), QByteArray());
-        Click(u"NavBar1Item2"_s);
+        Click(u"findFoldersItem"_s);
         QCOMPARE(Items(FoldersBox()), QStringList{u"192.168.1.1-192.168.1.254"_s});
     }
 
@@ -218,7 +218,7 @@ private Q_SLOTS:
         Start();
         ShowScannerTab();
         List()->setCurrentRow(-1);
-        for (const QString& button : {u"cxButton4"_s, u"cxButton5"_s, u"cxButton3"_s}) {
+        for (const QString& button : {u"rangeUpButton"_s, u"rangeDownButton"_s, u"deleteRangeButton"_s}) {
             Click(button);
             QCOMPARE(Items(List()), stored);
         }
@@ -243,12 +243,12 @@ private Q_SLOTS:
         for (const Case& c : cases) {
             Type(From(), c.typed);
             QCOMPARE(From()->text(), c.shown);
-            QCOMPARE(f.Find<QPushButton>(u"cxButton2"_s)->isEnabled(), c.complete);
+            QCOMPARE(f.Find<QPushButton>(u"addRangeButton"_s)->isEnabled(), c.complete);
         }
         // Leading zeros are decimal, and stored without them.
         Type(From(), u"010.000.000.001"_s);
         Type(To(), u"10.0.0.9"_s);
-        Click(u"cxButton2"_s);
+        Click(u"addRangeButton"_s);
         QCOMPARE(Items(List()), QStringList{u"10.0.0.1-10.0.0.9"_s});
     }
 
@@ -257,13 +257,13 @@ private Q_SLOTS:
         const QStringList stored = {u"10.0.0.1-10.0.0.2"_s, u"10.0.0.3-10.0.0.4"_s};
         f.WriteDataFile(u"ostrilo.rng"_s, FileBytes(stored));
         Start();
-        Click(u"NavBar1Item2"_s);
-        Click(u"NavBar1Item10"_s);
+        Click(u"findFoldersItem"_s);
+        Click(u"findFilesItem"_s);
         FoldersBox()->setCurrentIndex(1);
         ShowScannerTab();
         Type(From(), u"10.0.9.1"_s);
         Type(To(), u"10.0.9.5"_s);
-        Click(u"cxButton2"_s);
+        Click(u"addRangeButton"_s);
         const QStringList now = stored + QStringList{u"10.0.9.1-10.0.9.5"_s};
         QCOMPARE(Items(FoldersBox()), now);
         QCOMPARE(Items(FilesBox()), now);
@@ -271,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(FoldersBox()->currentText(), stored.at(1));
         QCOMPARE(FilesBox()->currentText(), stored.at(0));
         Select(1);
-        Click(u"cxButton3"_s);
+        Click(u"deleteRangeButton"_s);
         QCOMPARE(FoldersBox()->currentText(), stored.at(0));
     }
 };

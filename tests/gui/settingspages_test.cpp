@@ -42,22 +42,22 @@ private Q_SLOTS:
         stored.SmtpPassword = u"s3cret"_s;
         f.WriteDataFile(u"ostrilo.lv"_s, FormatOptions(stored));
         f.Start();
-        QCOMPARE(f.Find<QLineEdit>(u"cxMaskEdit1"_s)->text(), u"120"_s);
-        QVERIFY(!f.Find<QCheckBox>(u"cxCheckBox10"_s)->isChecked());
-        QVERIFY(f.Find<QCheckBox>(u"cxCheckBox11"_s)->isChecked());
-        QCOMPARE(f.Find<QLineEdit>(u"cxTextEdit5"_s)->text(), u"25"_s);
-        QCOMPARE(f.Find<QLineEdit>(u"cxTextEdit4"_s)->text(), u"s3cret"_s);
-        QCOMPARE(f.Find<QLineEdit>(u"cxTextEdit4"_s)->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.Find<QLineEdit>(u"maxEntriesEdit"_s)->text(), u"120"_s);
+        QVERIFY(!f.Find<QCheckBox>(u"soundCheck"_s)->isChecked());
+        QVERIFY(f.Find<QCheckBox>(u"messageBoxCheck"_s)->isChecked());
+        QCOMPARE(f.Find<QLineEdit>(u"smtpPortEdit"_s)->text(), u"25"_s);
+        QCOMPARE(f.Find<QLineEdit>(u"smtpPasswordEdit"_s)->text(), u"s3cret"_s);
+        QCOMPARE(f.Find<QLineEdit>(u"smtpPasswordEdit"_s)->echoMode(), QLineEdit::Password);
     }
 
     void everyEditChangesTheLiveSettingsAtOnce()
     {
         f.Start();
-        Toggle(u"cxCheckBox10"_s);
+        Toggle(u"soundCheck"_s);
         QVERIFY(!f.state->settings.NotifySound);
-        Type(u"cxTextEdit2"_s, u"mail.example.org"_s);
+        Type(u"smtpServerEdit"_s, u"mail.example.org"_s);
         QCOMPARE(f.state->settings.SmtpServer, u"mail.example.org"_s);
-        Type(u"cxTextEdit6"_s, u"bob"_s);
+        Type(u"ftpUserEdit"_s, u"bob"_s);
         QCOMPARE(f.state->settings.FtpUser, u"bob"_s);
         Type(u"SmbWorkgroup"_s, u"HOME"_s);
         QCOMPARE(f.state->settings.SmbWorkgroup, u"HOME"_s);
@@ -69,20 +69,20 @@ private Q_SLOTS:
     void maximumEntriesTakesAtMostFourDigits()
     {
         f.Start();
-        Type(u"cxMaskEdit1"_s, u"12a34567"_s);
-        QCOMPARE(f.Find<QLineEdit>(u"cxMaskEdit1"_s)->text(), u"1234"_s);
+        Type(u"maxEntriesEdit"_s, u"12a34567"_s);
+        QCOMPARE(f.Find<QLineEdit>(u"maxEntriesEdit"_s)->text(), u"1234"_s);
         QCOMPARE(f.state->settings.HistoryMaximum, u"1234"_s);
-        Type(u"cxMaskEdit1"_s, QString());
+        Type(u"maxEntriesEdit"_s, QString());
         QCOMPARE(f.state->settings.HistoryMaximum, QString());
     }
 
     void optionsApplyWritesTheFileAndTheAutostartEntry()
     {
         f.Start();
-        Toggle(u"cxCheckBox8"_s);
-        Toggle(u"cxCheckBox9"_s);
-        Type(u"cxTextEdit3"_s, u"alice"_s);
-        QTest::mouseClick(f.Find<QPushButton>(u"cxButton6"_s), Qt::LeftButton);
+        Toggle(u"autostartCheck"_s);
+        Toggle(u"runMinimizedCheck"_s);
+        Type(u"smtpLoginEdit"_s, u"alice"_s);
+        QTest::mouseClick(f.Find<QPushButton>(u"applyOptionsButton"_s), Qt::LeftButton);
         QVERIFY(Seams::Testing::Messages().isEmpty());
 
         Settings expected;
@@ -95,8 +95,8 @@ private Q_SLOTS:
         QCOMPARE(entry.readAll(), FormatAutostartEntry(QCoreApplication::applicationFilePath()));
         entry.close();
 
-        Toggle(u"cxCheckBox8"_s);
-        QTest::mouseClick(f.Find<QPushButton>(u"cxButton6"_s), Qt::LeftButton);
+        Toggle(u"autostartCheck"_s);
+        QTest::mouseClick(f.Find<QPushButton>(u"applyOptionsButton"_s), Qt::LeftButton);
         QVERIFY(!QFile::exists(AutostartEntry()));
         expected.StartWithWindows = false;
         QCOMPARE(f.ReadDataFile(u"ostrilo.lv"_s), FormatOptions(expected));
@@ -109,8 +109,8 @@ private Q_SLOTS:
         QFile blocker(f.ConfigHome() + u"/autostart"_s);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        Toggle(u"cxCheckBox8"_s);
-        QTest::mouseClick(f.Find<QPushButton>(u"cxButton6"_s), Qt::LeftButton);
+        Toggle(u"autostartCheck"_s);
+        QTest::mouseClick(f.Find<QPushButton>(u"applyOptionsButton"_s), Qt::LeftButton);
         QCOMPARE(Seams::Testing::Messages().size(), 1);
         QCOMPARE(Seams::Testing::Messages().at(0).kind, Seams::Testing::Message::Kind::Critical);
         QCOMPARE(Seams::Testing::Messages().at(0).caption, u"Ostrilo"_s);
@@ -121,14 +121,14 @@ private Q_SLOTS:
     void scannerApplyWritesTheScannerSettingsAndTheSmbLogin()
     {
         f.Start();
-        f.form->dxBarButton30Click();
-        Toggle(u"cxCheckBox14"_s);
-        Toggle(u"cxCheckBox15"_s);
-        Type(u"cxTextEdit7"_s, u"ftp-pass"_s);
+        f.form->showScanner();
+        Toggle(u"ftpCheck"_s);
+        Toggle(u"passiveModeCheck"_s);
+        Type(u"ftpPasswordEdit"_s, u"ftp-pass"_s);
         Type(u"SmbUser"_s, u"carol"_s);
         Type(u"SmbPassword"_s, u"smb-pass"_s);
         QCOMPARE(f.Find<QLineEdit>(u"SmbPassword"_s)->echoMode(), QLineEdit::Password);
-        QTest::mouseClick(f.Find<QPushButton>(u"cxButton7"_s), Qt::LeftButton);
+        QTest::mouseClick(f.Find<QPushButton>(u"applyScannerButton"_s), Qt::LeftButton);
         QVERIFY(Seams::Testing::Messages().isEmpty());
 
         Settings expected;

@@ -85,14 +85,14 @@ private:
     // The page filled in by hand, nothing applied.
     void StartWithServer(const QString& port)
     {
-        TForm1& form = f.Start();
+        MainWindow& form = f.Start();
         mailer = std::make_shared<ScriptedMailer>();
         form.SetCheckServices(std::make_shared<workfakes::NoFtp>(), mailer);
-        Type(u"cxTextEdit1"_s, u"watcher@example.org, second@example.org"_s);
-        Type(u"cxTextEdit2"_s, u"Mail.Example.org"_s);
-        Type(u"cxTextEdit5"_s, port);
-        Type(u"cxTextEdit3"_s, u"mailer"_s);
-        Type(u"cxTextEdit4"_s, kPassword);
+        Type(u"mailRecipientEdit"_s, u"watcher@example.org, second@example.org"_s);
+        Type(u"smtpServerEdit"_s, u"Mail.Example.org"_s);
+        Type(u"smtpPortEdit"_s, port);
+        Type(u"smtpLoginEdit"_s, u"mailer"_s);
+        Type(u"smtpPasswordEdit"_s, kPassword);
     }
 
     QByteArray TrustFile() const
@@ -251,9 +251,9 @@ private Q_SLOTS:
         QVERIFY(!TrustFile().contains(kPassword.toLatin1()));
 
         // The choice belongs to that server and port: another port shows its own.
-        Type(u"cxTextEdit5"_s, u"587"_s);
+        Type(u"smtpPortEdit"_s, u"587"_s);
         QVERIFY(!box->isChecked());
-        Type(u"cxTextEdit5"_s, u"25"_s);
+        Type(u"smtpPortEdit"_s, u"25"_s);
         QVERIFY(box->isChecked());
 
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));

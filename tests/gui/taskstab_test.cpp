@@ -63,7 +63,7 @@ private:
     WindowFixture f;
 
     QListWidget* List() const { return f.Find<QListWidget>(u"ListTasks"_s); }
-    QLineEdit* Name() const { return f.Find<QLineEdit>(u"TextEdit1"_s); }
+    QLineEdit* Name() const { return f.Find<QLineEdit>(u"taskNameEdit"_s); }
     QStringList Rows() const
     {
         QStringList rows;
@@ -112,11 +112,11 @@ private:
     }
 
     // The Tasks tab, through the menu.
-    TForm1& StartOnTasksTab()
+    MainWindow& StartOnTasksTab()
     {
-        TForm1& form = f.Start();
-        form.Timer1->stop();
-        f.Find<QAction>(u"dxBarButton29"_s)->trigger();
+        MainWindow& form = f.Start();
+        form.schedulerTimer->stop();
+        f.Find<QAction>(u"tasksAction"_s)->trigger();
         return form;
     }
     void ClickTask(int row)
@@ -131,7 +131,7 @@ private:
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
     }
-    void Apply() { QTest::mouseClick(f.Find<QPushButton>(u"cxButton1"_s), Qt::LeftButton); }
+    void Apply() { QTest::mouseClick(f.Find<QPushButton>(u"applyTaskButton"_s), Qt::LeftButton); }
     void ChooseMode(const QString& button) { f.Find<QRadioButton>(button)->click(); }
 
 private Q_SLOTS:
@@ -151,7 +151,7 @@ private Q_SLOTS:
                                             "\0\\\\Host\\Caf\xc3\xa9\\\0Other\0Every day\0"
                                             "0\0*\0"_ba +
                                             kCheckedAt.toLatin1() + "\x01"_ba);
-        TForm1& form = StartOnTasksTab();
+        MainWindow& form = StartOnTasksTab();
         QCOMPARE(form.State().Groups.GroupView(u"Other"_s)->Item(0).Title, other.Title);
 
         ClickTask(1);
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(Rows().at(1), u"Five minutes"_s);
         QCOMPARE(List()->currentRow(), 1);
         // The shown group's Task column follows.
-        auto* favorites = f.Find<QTreeWidget>(u"ListView1"_s);
+        auto* favorites = f.Find<QTreeWidget>(u"favoritesList"_s);
         QCOMPARE(favorites->topLevelItem(0)->text(2), u"Five minutes"_s);
         QVERIFY(Seams::Testing::Messages().isEmpty());
     }
@@ -177,7 +177,7 @@ private Q_SLOTS:
     {
         WriteGroup(u"Documents"_s, {Fav(u"Five"_s, u"Documents"_s, u"Every 5 min"_s),
                                     Fav(u"Ten"_s, u"Documents"_s, u"Every 10 min"_s)});
-        TForm1& form = StartOnTasksTab();
+        MainWindow& form = StartOnTasksTab();
         form.SetNetworkAccess(std::make_shared<QuietNetwork>(), std::make_shared<EmptyShares>());
         form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
         ClickTask(2);
@@ -197,7 +197,7 @@ private Q_SLOTS:
         // A run's next check counts from this time: the first task is not due again in the second tick.
         scheduler->SetClock([later] { return later; });
         for (int run = 0; run < 2; ++run) {
-            scheduler->Timer1Timer(later);
+            scheduler->schedulerTick(later);
             QTRY_COMPARE_WITH_TIMEOUT(finished.size(), run + 1, 10000);
         }
         const quint64 five = form.State().Tasks.At(1).Id();
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(Name()->text(), u"Every day"_s);
         QVERIFY(Name()->isEnabled());
         Seams::Testing::SetNextAnswer(true);
-        f.Find<QAction>(u"dxBarButton21"_s)->trigger();
+        f.Find<QAction>(u"deleteTaskAction"_s)->trigger();
 
         const QList<Seams::Testing::Message> asked = Seams::Testing::Messages();
         QCOMPARE(asked.size(), 1);
@@ -237,8 +237,8 @@ private Q_SLOTS:
         QCOMPARE(List()->currentRow(), 0);
         QCOMPARE(Name()->text(), u"Manually"_s);
         QVERIFY(!Name()->isEnabled());
-        QVERIFY(f.Find<QRadioButton>(u"RadioButton2"_s)->isHidden());
-        QVERIFY(f.Find<QRadioButton>(u"RadioButton1"_s)->isChecked());
+        QVERIFY(f.Find<QRadioButton>(u"schedulerModeRadio"_s)->isHidden());
+        QVERIFY(f.Find<QRadioButton>(u"manualModeRadio"_s)->isChecked());
     }
 
     void aDeleteThatIsRefusedChangesNothing_data()
@@ -255,8 +255,8 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         WriteGroup(u"Documents"_s, {Fav(u"A"_s, u"Documents"_s, u"Every day"_s)});
         f.Start();
-        f.form->Timer1->stop();
-        f.Find<QAction>(u"dxBarButton29"_s)->trigger();
+        f.form->schedulerTimer->stop();
+        f.Find<QAction>(u"tasksAction"_s)->trigger();
         if (row >= 0) {
             ClickTask(row);
         } else {
@@ -266,7 +266,7 @@ private Q_SLOTS:
         const QByteArray tasks = f.ReadDataFile(u"ostrilo.tsk"_s);
         const QByteArray group = f.ReadDataFile(u"Documents.grp"_s);
         Seams::Testing::SetNextAnswer(yes);
-        f.Find<QAction>(u"dxBarButton21"_s)->trigger();
+        f.Find<QAction>(u"deleteTaskAction"_s)->trigger();
         QCOMPARE(Seams::Testing::Messages().size(), 1);
         QCOMPARE(f.ReadDataFile(u"ostrilo.tsk"_s), tasks);
         QCOMPARE(f.ReadDataFile(u"Documents.grp"_s), group);
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(one.SaveTasks(f.DataDir()));
         StartOnTasksTab();
         ClickTask(0);
-        f.Find<QAction>(u"dxBarButton21"_s)->trigger();
+        f.Find<QAction>(u"deleteTaskAction"_s)->trigger();
         QCOMPARE(StoredTaskNames(), QStringList{u"Every 15 min"_s});
         QCOMPARE(Rows(), QStringList{u"Every 15 min"_s});
     }
@@ -291,20 +291,20 @@ private Q_SLOTS:
         WriteBuiltInTasks(kLastCheck);
         StartOnTasksTab();
         ClickTask(3);
-        QVERIFY(f.Find<QRadioButton>(u"RadioButton2"_s)->isChecked());
+        QVERIFY(f.Find<QRadioButton>(u"schedulerModeRadio"_s)->isChecked());
 
-        ChooseMode(u"RadioButton1"_s);
-        QVERIFY(f.Find<QWidget>(u"GroupBox2"_s)->isHidden());
+        ChooseMode(u"manualModeRadio"_s);
+        QVERIFY(f.Find<QWidget>(u"scheduleBox"_s)->isHidden());
         Apply();
         TTask stored = StoredTasks().at(3);
         QCOMPARE(stored.Manually, u"-1"_s);
         QCOMPARE(stored.NextCheck, u"Manually"_s);
         QCOMPARE(stored.LastCheck, kLastCheck);
 
-        ChooseMode(u"RadioButton2"_s);
-        QVERIFY(f.Find<QWidget>(u"GroupBox2"_s)->isVisible());
-        Type(f.Find<QLineEdit>(u"MaskEdit1"_s), u"10"_s);
-        f.Find<QComboBox>(u"ComboBox1"_s)->setCurrentIndex(0);
+        ChooseMode(u"schedulerModeRadio"_s);
+        QVERIFY(f.Find<QWidget>(u"scheduleBox"_s)->isVisible());
+        Type(f.Find<QLineEdit>(u"intervalEdit"_s), u"10"_s);
+        f.Find<QComboBox>(u"intervalUnitChoice"_s)->setCurrentIndex(0);
         Apply();
         stored = StoredTasks().at(3);
         QCOMPARE(stored.Manually, u"0"_s);
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(f.state->Tasks.At(3).NextCheck, u"2026-03-02 10:10:00"_s);
 
         // Monday not allowed: moved to Tuesday. The flags are stored as the editor writes them.
-        f.Find<QCheckBox>(u"cxCheckBox1"_s)->click();
+        f.Find<QCheckBox>(u"mondayCheck"_s)->click();
         Apply();
         stored = StoredTasks().at(3);
         QCOMPARE(stored.NextCheck, u"2026-03-03 10:10:00"_s);
@@ -372,7 +372,7 @@ private Q_SLOTS:
         const QByteArray group = f.ReadDataFile(u"Documents.grp"_s);
         ClickTask(4);
         Type(Name(), name);
-        Type(f.Find<QLineEdit>(u"MaskEdit1"_s), interval);
+        Type(f.Find<QLineEdit>(u"intervalEdit"_s), interval);
         Apply();
         QCOMPARE(Seams::Testing::Messages().size(), 1);
         QCOMPARE(Seams::Testing::Messages().at(0).kind, Seams::Testing::Message::Kind::Critical);
@@ -392,23 +392,23 @@ private Q_SLOTS:
         const int row = f.state->Tasks.IndexOfName(u"Every 15 min"_s);
         QVERIFY(row > 0);
         ClickTask(row);
-        auto* every = f.Find<QLineEdit>(u"MaskEdit1"_s);
-        auto* unit = f.Find<QComboBox>(u"ComboBox1"_s);
-        auto* monday = f.Find<QCheckBox>(u"cxCheckBox1"_s);
+        auto* every = f.Find<QLineEdit>(u"intervalEdit"_s);
+        auto* unit = f.Find<QComboBox>(u"intervalUnitChoice"_s);
+        auto* monday = f.Find<QCheckBox>(u"mondayCheck"_s);
         const TTask stored = f.state->Tasks.At(row);
         Type(Name(), u"Renamed"_s);
         Type(every, u"7"_s);
         unit->setCurrentIndex(unit->findText(u"Days"_s));
         monday->setChecked(!monday->isChecked());
-        ChooseMode(u"RadioButton1"_s);
+        ChooseMode(u"manualModeRadio"_s);
 
         ClickTask(row);
         QCOMPARE(Name()->text(), stored.Name);
         QCOMPARE(every->text(), stored.Interval);
         QCOMPARE(unit->currentText(), stored.IntType);
         QCOMPARE(monday->isChecked(), TextToBool(stored.Mon).value_or(false));
-        QVERIFY(f.Find<QRadioButton>(u"RadioButton2"_s)->isChecked());
-        QVERIFY(!f.Find<QWidget>(u"GroupBox2"_s)->isHidden());
+        QVERIFY(f.Find<QRadioButton>(u"schedulerModeRadio"_s)->isChecked());
+        QVERIFY(!f.Find<QWidget>(u"scheduleBox"_s)->isHidden());
         QCOMPARE(StoredTasks().at(row).Name, stored.Name);
     }
 
@@ -418,7 +418,7 @@ private Q_SLOTS:
         ClickTask(0);
         QVERIFY(!Name()->isEnabled());
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        f.Find<QAction>(u"dxBarButton19"_s)->trigger();
+        f.Find<QAction>(u"addTaskAction"_s)->trigger();
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
         QCOMPARE(Rows().size(), 10);
@@ -426,11 +426,11 @@ private Q_SLOTS:
         QCOMPARE(List()->currentRow(), 9);
         QCOMPARE(Name()->text(), u"New task"_s);
         QVERIFY(Name()->isEnabled());
-        QVERIFY(f.Find<QRadioButton>(u"RadioButton1"_s)->isChecked());
-        QVERIFY(!f.Find<QRadioButton>(u"RadioButton2"_s)->isHidden());
-        QVERIFY(f.Find<QWidget>(u"GroupBox2"_s)->isHidden());
-        QCOMPARE(f.Find<QLineEdit>(u"MaskEdit1"_s)->text(), u"5"_s);
-        QCOMPARE(f.Find<QComboBox>(u"ComboBox1"_s)->currentText(), u"Minutes"_s);
+        QVERIFY(f.Find<QRadioButton>(u"manualModeRadio"_s)->isChecked());
+        QVERIFY(!f.Find<QRadioButton>(u"schedulerModeRadio"_s)->isHidden());
+        QVERIFY(f.Find<QWidget>(u"scheduleBox"_s)->isHidden());
+        QCOMPARE(f.Find<QLineEdit>(u"intervalEdit"_s)->text(), u"5"_s);
+        QCOMPARE(f.Find<QComboBox>(u"intervalUnitChoice"_s)->currentText(), u"Minutes"_s);
 
         const TTask stored = StoredTasks().last();
         QCOMPARE(stored.Name, u"New task"_s);

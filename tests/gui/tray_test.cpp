@@ -64,7 +64,7 @@ private:
         return lines;
     }
 
-    QMenu* Submenu(int group) const { return f.Find<QMenu>(u"PopupMenu1"_s)->actions().at(group + 2)->menu(); }
+    QMenu* Submenu(int group) const { return f.Find<QMenu>(u"trayMenu"_s)->actions().at(group + 2)->menu(); }
 
     // Music, the second group, holds three favorites; the third is the share folder that exists.
     void WriteMusic(const QString& thirdFolder) const
@@ -76,7 +76,7 @@ private:
 
     void Open(int group, int favorite)
     {
-        QSignalSpy finished(f.form.get(), &TForm1::OpeningFinished);
+        QSignalSpy finished(f.form.get(), &MainWindow::OpeningFinished);
         Submenu(group)->actions().at(favorite)->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     }
@@ -90,9 +90,9 @@ private Q_SLOTS:
         f.Start();
         const QStringList expected = {u"Open"_s,      u"-"_s, u"Documents >0"_s, u"Music >0"_s, u"Video >0"_s,
                                       u"Others >0"_s, u"-"_s, u"Exit"_s};
-        QCOMPARE(Outline(f.Find<QMenu>(u"PopupMenu1"_s)), expected);
-        QCOMPARE(f.form->JvTrayIcon1->toolTip(), u"Ostrilo"_s);
-        QVERIFY(!f.form->JvTrayIcon1->icon().isNull());
+        QCOMPARE(Outline(f.Find<QMenu>(u"trayMenu"_s)), expected);
+        QCOMPARE(f.form->trayIcon->toolTip(), u"Ostrilo"_s);
+        QVERIFY(!f.form->trayIcon->icon().isNull());
     }
 
     void theThirdFavoriteOfTheSecondGroupOpensItsOwnFolder()
@@ -159,8 +159,8 @@ private Q_SLOTS:
         f.Start(true);
         QVERIFY(!f.form->close());
         QVERIFY(f.form->isHidden());
-        QSignalSpy closed(f.form.get(), &TForm1::Closed);
-        f.Find<QMenu>(u"PopupMenu1"_s)->actions().last()->trigger();
+        QSignalSpy closed(f.form.get(), &MainWindow::Closed);
+        f.Find<QMenu>(u"trayMenu"_s)->actions().last()->trigger();
         QCOMPARE(closed.size(), 1);
         QVERIFY(f.state->ExitRequested);
         QVERIFY(QFile::exists(f.DataFile(u"ostrilo.pos"_s)));
@@ -171,8 +171,8 @@ private Q_SLOTS:
         f.Start();
         f.state->Groups.GroupView(u"Video"_s)->Append(Make(u"Film"_s, u"\\\\127.0.0.1\\v\\"_s, u"Video"_s));
         QCOMPARE(Submenu(2)->actions().size(), 0);
-        f.form->dxBarButton35Click();
-        f.form2->hide();
+        f.form->showAbout();
+        f.dialog->hide();
         QCOMPARE(Outline(Submenu(2)), QStringList{u"Film"_s});
     }
 };

@@ -36,7 +36,7 @@ public:
     // Call from cleanup().
     void Down()
     {
-        form2.reset();
+        dialog.reset();
         form.reset();
         state.reset();
         Seams::Testing::Disable();
@@ -60,14 +60,14 @@ public:
     }
 
     // The load sequence, the window and the properties dialog, as at start-up; the window is shown.
-    TForm1& Start(std::optional<bool> trayAvailable = std::nullopt)
+    MainWindow& Start(std::optional<bool> trayAvailable = std::nullopt)
     {
         state = std::make_unique<ProgramState>(m_dataDir);
         loadErrors = state->Load(QDateTime::currentDateTime());
-        form = std::make_unique<TForm1>(state.get());
-        form2 = std::make_unique<TForm2>(form.get());
-        form->SetForm2(form2.get());
-        QObject::connect(form2.get(), &TForm2::Hidden, form.get(), &TForm1::BuildTrayMenu);
+        form = std::make_unique<MainWindow>(state.get());
+        dialog = std::make_unique<PropertiesDialog>(form.get());
+        form->SetPropertiesDialog(dialog.get());
+        QObject::connect(dialog.get(), &PropertiesDialog::Hidden, form.get(), &MainWindow::BuildTrayMenu);
         form->SetTrayAvailable(trayAvailable);
         form->show();
         return *form;
@@ -82,8 +82,8 @@ public:
     }
 
     std::unique_ptr<ProgramState> state;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<PropertiesDialog> dialog;
     QStringList loadErrors;
 
 private:

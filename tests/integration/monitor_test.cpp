@@ -164,7 +164,7 @@ protected:
         QObject::connect(scheduler.get(), &Scheduler::runError, [this](const QString& e) { errors.append(e); });
         bool finished = false;
         QObject::connect(scheduler.get(), &Scheduler::runFinished, [&] { finished = true; });
-        scheduler->Timer1Timer(runAt);
+        scheduler->schedulerTick(runAt);
         return WaitFor([&] { return finished; }, 120000);
     }
 

@@ -73,7 +73,7 @@ protected:
         scheduler->SetClock([this] { return clock; });
         QObject::connect(scheduler.get(), &Scheduler::runError, [this](const QString& e) { errors.append(e); });
         QObject::connect(scheduler.get(), &Scheduler::runFinished, [this](quint64) { ++finished; });
-        QObject::connect(scheduler.get(), &Scheduler::timer1Stopped, [this] { ++timerStops; });
+        QObject::connect(scheduler.get(), &Scheduler::schedulerTimerStopped, [this] { ++timerStops; });
     }
 
     quint64 Add(const QString& group, const QString& title, const QString& folder,
@@ -88,7 +88,7 @@ protected:
     void Tick(const QDateTime& now = At(10, 0, 0))
     {
         const int before = finished;
-        scheduler->Timer1Timer(now);
+        scheduler->schedulerTick(now);
         ASSERT_TRUE(WaitFor([&] { return finished > before || !scheduler->IsRunning(); }));
     }
 
@@ -256,31 +256,31 @@ TEST_F(SchedulerTest, DueRules)
     const quint64 id = Add(u"Music"_s, u"Quiet"_s, u"\\\\10.0.0.1\\Quiet\\"_s);
     Q_UNUSED(id);
     // Exactly at NextCheck: not yet due.
-    scheduler->Timer1Timer(At(9, 15, 0));
+    scheduler->schedulerTick(At(9, 15, 0));
     EXPECT_FALSE(scheduler->IsRunning());
     EXPECT_EQ(finished, 0);
     // No network: nothing, however overdue.
     int started = 0;
     QObject::connect(scheduler.get(), &Scheduler::runStarted, [&](quint64) { ++started; });
     net.localAddress.clear();
-    scheduler->Timer1Timer(At(12, 0, 0));
+    scheduler->schedulerTick(At(12, 0, 0));
     EXPECT_FALSE(scheduler->IsRunning());
     EXPECT_EQ(started, 0);
     EXPECT_EQ(Due().Run, u"No"_s);
     net.localAddress = u"192.168.1.10"_s;
     // "Manually" is never run; the due task runs, and a tick during the run starts nothing else.
     state->Tasks.Append(Task(u"Second"_s, u"2026-05-06 09:00:00"_s));
-    scheduler->Timer1Timer(At(9, 15, 1));
+    scheduler->schedulerTick(At(9, 15, 1));
     EXPECT_TRUE(scheduler->IsRunning());
     EXPECT_EQ(Due().Run, u"Yes"_s);
     EXPECT_TRUE(scheduler->IsChecking(id));
-    scheduler->Timer1Timer(At(9, 15, 2));
+    scheduler->schedulerTick(At(9, 15, 2));
     EXPECT_EQ(state->Tasks.At(2).Run, u"No"_s);
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_FALSE(scheduler->IsChecking(id));
     EXPECT_EQ(state->Tasks.At(0).LastCheck, u"2026-05-06 09:00:00"_s);
     // The next tick runs the other due task; it has no favorites: saved, no history entry.
-    scheduler->Timer1Timer(At(9, 15, 3));
+    scheduler->schedulerTick(At(9, 15, 3));
     ASSERT_TRUE(WaitFor([&] { return finished == 2; }));
     EXPECT_EQ(state->Tasks.At(2).LastCheck, u"2026-05-06 10:00:05"_s);
     EXPECT_EQ(state->History.size(), 1u);
@@ -298,7 +298,7 @@ TEST_F(SchedulerTest, ExitBeforeTheNextFavoriteEndsTheRunAtOnce)
     EXPECT_FALSE(QFile::exists(data + u"ostrilo.log"_s));
     EXPECT_FALSE(QFile::exists(data + u"ostrilo.tsk"_s));
     EXPECT_EQ(Due().NextCheck, u"2026-05-06 09:15:00"_s);
-    scheduler->Timer1Timer(At(11, 0, 0));
+    scheduler->schedulerTick(At(11, 0, 0));
     EXPECT_EQ(timerStops, 2);
     EXPECT_FALSE(scheduler->IsRunning());
 }
@@ -327,7 +327,7 @@ TEST_F(SchedulerTest, ManualCheckOfTheSameFavoriteIsWaitedFor)
     const quint64 id = Add(u"Music"_s, u"Quiet"_s, u"\\\\10.0.0.1\\Quiet\\"_s);
     bool manualBusy = true;
     scheduler->SetManualCheckQuery([&](quint64 f) { return manualBusy && f == id; });
-    scheduler->Timer1Timer(At(10, 0, 0));
+    scheduler->schedulerTick(At(10, 0, 0));
     EXPECT_TRUE(scheduler->IsRunning());
     EXPECT_FALSE(scheduler->IsChecking(id));
     EXPECT_TRUE(shares.listed.isEmpty());
@@ -361,8 +361,8 @@ TEST_F(SchedulerTest, MalformedValuesAreReportedOnceAndTheRunEndsCleanly)
     EXPECT_TRUE(errors[0].contains(u"Interval: \"x\" is not a valid integer value"_s)) << errors[0].toStdString();
     EXPECT_EQ(Due().Run, u"No"_s);
     const int runs = finished;
-    scheduler->Timer1Timer(At(10, 0, 1));
-    scheduler->Timer1Timer(At(10, 0, 2));
+    scheduler->schedulerTick(At(10, 0, 1));
+    scheduler->schedulerTick(At(10, 0, 2));
     EXPECT_EQ(finished, runs);
     EXPECT_EQ(errors.size(), 1);
     state->Tasks.At(1).Interval = u"15"_s;
@@ -404,8 +404,8 @@ TEST_F(SchedulerTest, MalformedValuesAreReportedOnceAndTheRunEndsCleanly)
     // An unreadable NextCheck is reported once, not every tick.
     errors.clear();
     state->Tasks.At(1).NextCheck = u"soon"_s;
-    scheduler->Timer1Timer(At(10, 0, 4));
-    scheduler->Timer1Timer(At(10, 0, 5));
+    scheduler->schedulerTick(At(10, 0, 4));
+    scheduler->schedulerTick(At(10, 0, 5));
     EXPECT_EQ(errors.size(), 1);
 }
 
@@ -454,7 +454,7 @@ TEST(SchedulerClock, ClockChangesRunEachTaskAtMostOncePerInterval)
         ASSERT_TRUE(b.dir.isValid());
         // A task with no favorites runs to its end inside the tick.
         for (; b.now <= end; b.now = b.now.addSecs(1))
-            b.scheduler.Timer1Timer(b.now);
+            b.scheduler.schedulerTick(b.now);
         EXPECT_TRUE(b.errors.isEmpty()) << c.what << ": " << b.errors.join(u'\n').toStdString();
         // The shorter of the elapsed and the wall-clock span: 3 hours in spring, 4 in autumn.
         const qint64 span = std::min(start.secsTo(end), qint64(4 * 3600));
@@ -471,10 +471,10 @@ TEST(SchedulerClock, ClockChangesRunEachTaskAtMostOncePerInterval)
     const QDateTime secondPass = QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC).toLocalTime();
     ASSERT_EQ(secondPass.time(), QTime(2, 30));
     BuiltInScheduler b(secondPass);
-    b.scheduler.Timer1Timer(secondPass.addSecs(1));
-    b.scheduler.Timer1Timer(secondPass.addSecs(4 * 60));
+    b.scheduler.schedulerTick(secondPass.addSecs(1));
+    b.scheduler.schedulerTick(secondPass.addSecs(4 * 60));
     EXPECT_EQ(b.Runs(), 0);
-    b.scheduler.Timer1Timer(secondPass.addSecs(5 * 60 + 1));
+    b.scheduler.schedulerTick(secondPass.addSecs(5 * 60 + 1));
     EXPECT_EQ(b.Runs(), 1);
 }
 
@@ -494,7 +494,7 @@ TEST_F(SchedulerTest, TasksThatCannotAdvanceAreHeldBackAndOthersStillRun)
                      [&](quint64 id) { order.append(state->Tasks.FindById(id)->Name); });
     for (int s = 0; s < 10; ++s) {
         clock = At(10, 0, s);
-        scheduler->Timer1Timer(clock);
+        scheduler->schedulerTick(clock);
     }
     EXPECT_EQ(order, (QStringList{u"Zero"_s, u"Fortnightly"_s, u"Every 15 min"_s}));
     ASSERT_EQ(errors.size(), 2) << errors.join(u'\n').toStdString();
@@ -504,7 +504,7 @@ TEST_F(SchedulerTest, TasksThatCannotAdvanceAreHeldBackAndOthersStillRun)
     // A new schedule lets it run again.
     state->Tasks.At(1).Interval = u"5"_s;
     clock = At(10, 0, 20);
-    scheduler->Timer1Timer(clock);
+    scheduler->schedulerTick(clock);
     EXPECT_EQ(order.size(), 4);
     EXPECT_EQ(state->Tasks.At(1).NextCheck, u"2026-05-06 10:05:20"_s);
 }
@@ -516,11 +516,11 @@ TEST_F(SchedulerTest, ADueTaskNeverWaitsBehindATaskThatRunsTwice)
     QStringList order;
     QObject::connect(scheduler.get(), &Scheduler::runStarted,
                      [&](quint64 id) { order.append(state->Tasks.FindById(id)->Name); });
-    scheduler->Timer1Timer(At(10, 0, 0));
+    scheduler->schedulerTick(At(10, 0, 0));
     // Its run took longer than its interval: due again at once.
     state->Tasks.At(1).NextCheck = u"2026-05-06 09:30:00"_s;
-    scheduler->Timer1Timer(At(10, 0, 1));
-    scheduler->Timer1Timer(At(10, 0, 2));
+    scheduler->schedulerTick(At(10, 0, 1));
+    scheduler->schedulerTick(At(10, 0, 2));
     EXPECT_EQ(order, (QStringList{u"Every 15 min"_s, u"Second"_s, u"Every 15 min"_s}));
 }
 
