@@ -99,6 +99,9 @@ public:
     // ParallelListings() whenever folders wait.
     virtual bool AddsListersOnlyWhilePaid() const { return true; }
 
+    // The login of the next requests (the scanner settings' SMB login); calls already running keep theirs.
+    virtual void SetLogin(const SmbLogin& login) { Q_UNUSED(login); }
+
     // Whether `path` names an existing file (not a folder) that can be reached.
     virtual bool FileExists(const QString& path) = 0;
 

@@ -516,6 +516,12 @@ void SmbShareAccess::SetOptions(const SmbOptions& options)
     options_ = options;
 }
 
+void SmbShareAccess::SetLogin(const SmbLogin& login)
+{
+    QMutexLocker lock(&mutex_);
+    options_.login = login;
+}
+
 SmbOptions SmbShareAccess::Options() const
 {
     QMutexLocker lock(&mutex_);

@@ -46,6 +46,7 @@ public:
     ListStatus ListFolderAndId(const QString& folder, QList<ShareEntry>* entries, quint64* folderId) override;
     bool FolderAccessible(const QString& folder) override;
     int ParallelListings() const override { return maxWorkers_; }
+    void SetLogin(const SmbLogin& login) override;
     bool FileExists(const QString& path) override;
     std::unique_ptr<ShareFileReader> OpenFile(const QString& path, qint64* size, QString* error) override;
 

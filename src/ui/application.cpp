@@ -7,9 +7,9 @@
 #include "platform/smbaccess.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
-#include "ui/properties.h"
 #include "ui/seams.h"
 #include "ui/sessionend.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -104,10 +104,8 @@ int RunApplication(int argc, char** argv)
     ProgramState state(SettleDataDir());
     const QStringList errors = state.Load(QDateTime::currentDateTime());
 
-    MainWindow form(&state);
-    PropertiesDialog properties(&form);
-    form.SetPropertiesDialog(&properties);
-    QObject::connect(&properties, &PropertiesDialog::Hidden, &form, &MainWindow::BuildTrayMenu);
+    ProgramWindows windows = MakeProgramWindows(&state, {});
+    MainWindow& form = *windows.window;
     QObject::connect(&form, &MainWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&sessionEnd, &SessionEnd::Ended, &form, &MainWindow::EndSession);
     form.show();

@@ -2,13 +2,10 @@
 
 #include "discovery/ranges.h"
 #include "discovery/scan.h"
+#include "monitor/networkservices.h"
 
 #include <QObject>
 #include <memory>
-
-class FtpConnector;
-class HostNetwork;
-class ShareAccess;
 
 // What the Scanner tab and the Find folders page keep: the range list and the discovery scan with the services it
 // was made with. A child of the window; the session is declared last, so its run has ended (its threads joined)
@@ -19,8 +16,6 @@ public:
     DiscoveryState(const QString& dataDir, QObject* parent) : QObject(parent), ranges(dataDir) {}
 
     RangeList ranges;
-    std::shared_ptr<HostNetwork> network;
-    std::shared_ptr<ShareAccess> shares;
-    std::shared_ptr<FtpConnector> ftp;
+    NetworkServices services;
     std::unique_ptr<ScanSession> session;
 };

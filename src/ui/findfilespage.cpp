@@ -143,14 +143,14 @@ void MainWindow::startFileSearch()
     // One scan, search or check at a time.
     if (Scanning())
         return;
-    EnsureServices();
     ApplySmbLogin();
     ScanOptions options;
     options.scanNetBios = m_state->settings.ScanNetBios;
     m_state->StopScan = false;
     // Refused without a network, a range or masks, silently. The masks field's text is what has been typed so
     // far, Enter or not.
-    if (!FileSearch()->Start({m_network, m_shares}, fileRangeChoice->currentText(), fileMaskEdit->text(), options))
+    if (!FileSearch()->Start({m_services.network, m_services.shares}, fileRangeChoice->currentText(),
+                             fileMaskEdit->text(), options))
         return;
     for (QAction* scan : {searchFilesAction, scanAction, scanNowAction})
         scan->setEnabled(false);

@@ -140,19 +140,14 @@ void MainWindow::ShowDiscoveryTree()
     AddNodes(foldersTree, m_state->DiscoveryTree, icons);
 }
 
-// The session of the services the window has now; a session made with earlier ones is kept while it runs.
 ScanSession* MainWindow::DiscoverySession()
 {
-    EnsureServices();
     DiscoveryState& d = Discovery();
-    if (d.session && (d.session->Running() || (d.network == m_network && d.shares == m_shares && d.ftp == m_ftp)))
+    if (d.session)
         return d.session.get();
-    d.session.reset();
-    d.network = m_network;
-    d.shares = m_shares;
-    d.ftp = m_ftp;
+    d.services = m_services;
     d.session = std::make_unique<ScanSession>(&m_state->DiscoveryTree, m_state->DataDir(),
-                                              ScanServices{*d.network, *d.shares, *d.ftp});
+                                              ScanServices{*d.services.network, *d.services.shares, *d.services.ftp});
     ScanSession* session = d.session.get();
     connect(session, &ScanSession::TreeCleared, this, [this] {
         foldersTree->clear();

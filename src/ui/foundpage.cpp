@@ -38,10 +38,9 @@ QWidget* MainWindow::BuildFoundPage()
 
     // The services as they are when a copy starts: tests set their own after the window was made.
     Copier = new FileCopier(this, [this] {
-        EnsureServices();
         ApplySmbLogin();
         const Settings& s = m_state->settings;
-        return CopyServices{m_network, m_shares, FtpLogin{s.FtpUser, s.FtpPassword, s.FtpPassive}};
+        return CopyServices{m_services.network, m_services.shares, FtpLogin{s.FtpUser, s.FtpPassword, s.FtpPassive}};
     });
     Copier->setObjectName(u"Copier"_s);
 

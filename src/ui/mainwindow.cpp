@@ -39,7 +39,8 @@ const QString kHomePage = u"https://github.com/ostrilo/ostrilo"_s;
 
 } // namespace
 
-MainWindow::MainWindow(ProgramState* state, QWidget* parent) : QMainWindow(parent), m_state(state)
+MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* parent)
+    : QMainWindow(parent), m_state(state), m_services(std::move(services))
 {
     setObjectName(u"MainWindow"_s);
     setWindowTitle(u"Ostrilo 2.2"_s);

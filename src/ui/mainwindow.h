@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/networkservices.h"
 #include "monitor/notifications.h"
 
 #include <QMainWindow>
@@ -62,17 +63,15 @@ class MainWindow : public QMainWindow, public NoticeSink
 {
     Q_OBJECT
 public:
-    // `state` must be loaded already and outlive the window; FormCreate fills the controls from it.
-    explicit MainWindow(ProgramState* state, QWidget* parent = nullptr);
+    // `state` must be loaded already and outlive the window; FormCreate fills the controls from it. Every service
+    // of `services` is set.
+    MainWindow(ProgramState* state, NetworkServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     ProgramState& State() { return *m_state; }
     void SetPropertiesDialog(PropertiesDialog* form);
     PropertiesDialog* PropertiesWindow() const;
 
-    // The network behind opening a resource; the defaults reach the real network. Both are called from worker
-    // threads.
-    void SetNetworkAccess(std::shared_ptr<HostNetwork> network, std::shared_ptr<ShareAccess> shares);
     // Whether the desktop has a tray; without one, hide to tray minimizes. Tests set it; otherwise the desktop says.
     void SetTrayAvailable(std::optional<bool> available);
     bool TrayAvailable() const;
@@ -112,10 +111,8 @@ public:
     void ShowNoticeAlert(const QString& title, int groupPosition) override;
     DesktopAlert* Alert() const { return desktopAlert; }
 
-    // The scheduled checks, ticked by schedulerTimer. Tests give their own FTP and mail services (the network and the
-    // shares are those of SetNetworkAccess); the scheduler is made again with them.
+    // The scheduled checks, ticked by schedulerTimer.
     Scheduler* TaskScheduler() const { return m_scheduler; }
-    void SetCheckServices(std::shared_ptr<FtpConnector> ftp, std::shared_ptr<Mailer> mailer);
 
     // Opening a watched or found folder: the host must answer first; shares are checked through SMB and opened
     // as smb:// URLs, FTP folders as ftp:// URLs with the scanner's user. The check runs off the UI thread; the
@@ -280,7 +277,6 @@ private:
     void ShowSettings();
 
     void CreateScheduler();
-    void EnsureServices();
     void ApplySmbLogin();
     void FavoriteCountChanged(int groupPosition, quint64 favoriteId, const QString& newCount);
     void ShowProperties(int mode);
@@ -487,8 +483,7 @@ public:
 private:
     ProgramState* m_state;
     QPointer<PropertiesDialog> m_properties;
-    std::shared_ptr<HostNetwork> m_network;
-    std::shared_ptr<ShareAccess> m_shares;
+    const NetworkServices m_services;
     std::optional<bool> m_trayAvailable;
     bool m_wasMaximized = false;
     bool m_sessionEnding = false;
@@ -496,11 +491,6 @@ private:
     int m_pendingOpenings = 0;
     QString m_shownGroup;
     NoticeSound* m_sound = nullptr;
-    std::shared_ptr<FtpConnector> m_ftp;
-    std::shared_ptr<Mailer> m_mailer;
-    // The services the scheduler was made with, kept alive as long as it.
-    std::shared_ptr<HostNetwork> m_checkNetwork;
-    std::shared_ptr<ShareAccess> m_checkShares;
     Scheduler* m_scheduler = nullptr;
     QList<QPointer<QThread>> m_workers;
     // The manual check ("Scan now"): its favorite (0: none), and whether it waits for a scheduler run to leave it.

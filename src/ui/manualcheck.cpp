@@ -42,7 +42,7 @@ void ManualCheckWorker::run()
 // check; the check itself starts when no scheduler run is checking the same favorite.
 void MainWindow::scanNow()
 {
-    if (!m_network || !HasNetworkAddress(*m_network))
+    if (!HasNetworkAddress(*m_services.network))
         return;
     if (Scanning() || m_manualFavorite != 0)
         return;
@@ -95,7 +95,7 @@ void MainWindow::StartManualCheck()
     }
 
     ApplySmbLogin();
-    auto* worker = new ManualCheckWorker(*request, {m_network, m_shares, m_ftp}, this);
+    auto* worker = new ManualCheckWorker(*request, {m_services.network, m_services.shares, m_services.ftp}, this);
     m_checkFolder = worker;
     connect(
         worker, &ManualCheckWorker::Checked, this,

@@ -1,11 +1,8 @@
 // Opening a watched or found folder in the file manager, after the host answered.
 #include "discovery/reachability.h"
+#include "discovery/shareaccess.h"
 #include "discovery/unc.h"
 #include "monitor/programstate.h"
-#include "platform/ftpclient.h"
-#include "platform/smbaccess.h"
-#include "platform/smtpmailer.h"
-#include "platform/systemhostnetwork.h"
 #include "ui/mainwindow.h"
 #include "ui/seams.h"
 
@@ -14,46 +11,20 @@
 
 using namespace Qt::StringLiterals;
 
-void MainWindow::SetNetworkAccess(std::shared_ptr<HostNetwork> network, std::shared_ptr<ShareAccess> shares)
-{
-    m_network = std::move(network);
-    m_shares = std::move(shares);
-    CreateScheduler();
-}
-
-// The services a caller did not set reach the real network.
-void MainWindow::EnsureServices()
-{
-    if (!m_network)
-        m_network = std::make_shared<SystemHostNetwork>();
-    if (!m_shares)
-        m_shares = std::make_shared<SmbShareAccess>();
-    if (!m_ftp)
-        m_ftp = std::make_shared<PlatformFtpConnector>();
-    if (!m_mailer)
-        m_mailer = std::make_shared<SmtpMailer>();
-}
-
 void MainWindow::ApplySmbLogin()
 {
-    if (auto* smb = dynamic_cast<SmbShareAccess*>(m_shares.get())) {
-        SmbOptions options = smb->Options();
-        const Settings& s = m_state->settings;
-        options.login = {s.SmbUser, s.SmbPassword, s.SmbWorkgroup};
-        smb->SetOptions(options);
-    }
+    const Settings& s = m_state->settings;
+    m_services.shares->SetLogin({s.SmbUser, s.SmbPassword, s.SmbWorkgroup});
 }
 
 void MainWindow::OpenResource(const QString& address, const QString& failureText)
 {
-    EnsureServices();
     ApplySmbLogin();
 
     const bool ftp = IsFtpAddress(address);
     const QString host = HostOfAddress(address);
-    // The workers hold their own references, so a later SetNetworkAccess cannot pull the network from under them.
-    std::shared_ptr<HostNetwork> network = m_network;
-    std::shared_ptr<ShareAccess> shares = m_shares;
+    std::shared_ptr<HostNetwork> network = m_services.network;
+    std::shared_ptr<ShareAccess> shares = m_services.shares;
     ++m_pendingOpenings;
     QThread* worker = QThread::create([this, network, shares, address, failureText, host, ftp] {
         const bool responds = ServerResponds(*network, host);

@@ -275,7 +275,6 @@ void MainWindow::StartWorker(const QString& name, std::function<void()> work)
 
 void MainWindow::sendTestMessage()
 {
-    EnsureServices();
     MailMessage message;
     QString error;
     // The local address is not asked: the user wants to see what the server does, and asking would block.
@@ -292,7 +291,7 @@ void MainWindow::sendTestMessage()
                          QString()};
     ApplySmtpTrust(m_state->SmtpTrusts, &message);
     SendTestMessage->setEnabled(false);
-    std::shared_ptr<Mailer> mailer = m_mailer;
+    std::shared_ptr<Mailer> mailer = m_services.mailer;
     const QString recipients = message.recipients.join(u", "_s);
     StartWorker(u"SendTestMessage"_s, [this, mailer, message, recipients] {
         const NoticeMailOutcome outcome = SendNoticeMail(*mailer, message);
@@ -316,7 +315,6 @@ void MainWindow::FinishTestMessage(const QString& recipients, const NoticeMailOu
 
 void MainWindow::trustCertificate()
 {
-    EnsureServices();
     const QString server = m_state->settings.SmtpServer.trimmed();
     const std::optional<int> port = SmtpPortOf(m_state->settings.SmtpPort);
     if (server.isEmpty() || !port) {
@@ -324,7 +322,7 @@ void MainWindow::trustCertificate()
         return;
     }
     TrustCertificate->setEnabled(false);
-    std::shared_ptr<Mailer> mailer = m_mailer;
+    std::shared_ptr<Mailer> mailer = m_services.mailer;
     StartWorker(u"FetchCertificate"_s, [this, mailer, server, port = *port] {
         ServerCertificate certificate;
         QString error;

@@ -225,8 +225,7 @@ DiscoveryState& MainWindow::Discovery()
 
 QString MainWindow::LocalAddress()
 {
-    EnsureServices();
-    return GetLocalAddress(*m_network);
+    return GetLocalAddress(*m_services.network);
 }
 
 // From the navigation the list is read again from its file and the first range is chosen; after an edit of the

@@ -10,23 +10,10 @@
 
 using namespace Qt::StringLiterals;
 
-void MainWindow::SetCheckServices(std::shared_ptr<FtpConnector> ftp, std::shared_ptr<Mailer> mailer)
-{
-    m_ftp = std::move(ftp);
-    m_mailer = std::move(mailer);
-    CreateScheduler();
-}
-
 void MainWindow::CreateScheduler()
 {
-    if (m_scheduler && m_scheduler->IsRunning())
-        return;
-    delete m_scheduler;
-    m_scheduler = nullptr;
-    EnsureServices();
-    m_checkNetwork = m_network;
-    m_checkShares = m_shares;
-    const Scheduler::Services services{m_network.get(), m_shares.get(), m_ftp.get(), m_mailer.get()};
+    const Scheduler::Services services{m_services.network.get(), m_services.shares.get(), m_services.ftp.get(),
+                                       m_services.mailer.get()};
     m_scheduler = new Scheduler(*m_state, services, this, this);
     connect(m_scheduler, &Scheduler::schedulerTimerStopped, schedulerTimer, &QTimer::stop);
     connect(m_scheduler, &Scheduler::favoriteCountChanged, this,

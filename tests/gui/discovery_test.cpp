@@ -210,12 +210,11 @@ private:
     MainWindow& StartOnFakes(const QString& range, bool sound = false)
     {
         WriteRange(range);
-        MainWindow& form = f.Start();
-        f.state->settings.NotifySound = sound;
         network = std::make_shared<FakeNetwork>();
         shares = std::make_shared<FakeShares>();
-        form.SetNetworkAccess(network, shares);
-        form.SetCheckServices(std::make_shared<NoFtp>(), nullptr);
+        f.services = {network, shares, std::make_shared<NoFtp>(), nullptr};
+        MainWindow& form = f.Start();
+        f.state->settings.NotifySound = sound;
         QTest::mouseClick(f.Find<QAbstractButton>(u"findFoldersItem"_s), Qt::LeftButton);
         return form;
     }
@@ -343,10 +342,10 @@ private Q_SLOTS:
     {
         if (!OnTestNet())
             QSKIP("needs the test network (tests/run-all.sh)");
-        MainWindow& form = StartOnTestNet(u"198.18.0.1-198.18.0.30"_s, true, false);
         heldShares = std::make_shared<HeldShares>();
         heldShares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\"_s;
-        form.SetNetworkAccess(std::make_shared<SystemHostNetwork>(), heldShares);
+        f.services.shares = heldShares;
+        StartOnTestNet(u"198.18.0.1-198.18.0.30"_s, true, false);
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(heldShares->gate.Reached(), 30000);
         Action(u"stopScanAction"_s)->trigger();

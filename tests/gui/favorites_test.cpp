@@ -504,8 +504,9 @@ private Q_SLOTS:
         QFETCH(int, opened);
         WriteGroup(u"Documents"_s, {Favorite::Make(u"Local"_s, u"\\\\127.0.0.1\\Public\\"_s, u"Documents"_s,
                                                    u"Manually"_s, count, u"*"_s, kLongAgo)});
+        f.services.network = std::make_shared<CheckNetwork>();
+        f.services.shares = std::make_shared<CheckShares>();
         MainWindow& form = f.Start();
-        form.SetNetworkAccess(std::make_shared<CheckNetwork>(), std::make_shared<CheckShares>());
         QSignalSpy finished(&form, &MainWindow::OpeningFinished);
         QTreeWidget* list = List();
         const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
@@ -874,10 +875,10 @@ private Q_SLOTS:
         Favorite watched = Favorite::Make(u"Reports"_s, u"\\\\198.18.0.2\\Public\\"_s, u"Music"_s, u"Every 15 min"_s,
                                           u"0"_s, u"*"_s, DateTimeToText(QDateTime::currentDateTime().addSecs(-3600)));
         WriteGroup(u"Music"_s, {watched, Fav(u"Idle"_s, u"Music"_s)});
+        f.services = {std::make_shared<CheckNetwork>(), std::make_shared<CheckShares>(), std::make_shared<NoFtp>(),
+                      std::make_shared<NoMail>()};
         MainWindow& form = f.Start(true);
         form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
-        form.SetNetworkAccess(std::make_shared<CheckNetwork>(), std::make_shared<CheckShares>());
-        form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
         ClickGroup(1);
         TTask* task = f.state->Tasks.FindByName(u"Every 15 min"_s);
         QVERIFY(task);

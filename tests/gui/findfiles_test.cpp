@@ -156,11 +156,11 @@ private:
     }
     MainWindow& StartOnFakes(const QString& range = u"198.18.0.1-198.18.0.10"_s, bool sound = false)
     {
-        MainWindow& form = StartWithRange(range, sound);
         network = std::make_shared<FakeNetwork>();
         shares = std::make_shared<FakeShares>();
-        form.SetNetworkAccess(network, shares);
-        return form;
+        f.services.network = network;
+        f.services.shares = shares;
+        return StartWithRange(range, sound);
     }
     void SetMasks(const QString& masks) const
     {
@@ -264,10 +264,10 @@ private Q_SLOTS:
     {
         if (!TestNetUp())
             QSKIP("needs the test network (tests/run-all.sh)");
-        MainWindow& form = StartWithRange(kServers, true);
         heldShares = std::make_shared<HeldShares>();
         heldShares->holdAt = kPublic + u"Folder With Spaces\\nested\\"_s;
-        form.SetNetworkAccess(std::make_shared<SystemHostNetwork>(), heldShares);
+        f.services.shares = heldShares;
+        MainWindow& form = StartWithRange(kServers, true);
         SetMasks(u"*.txt"_s);
         QCOMPARE(Seams::Testing::SoundsPlayed(), 0);
         Scan();

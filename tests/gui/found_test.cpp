@@ -122,11 +122,11 @@ private:
     // The window on fakes: the listed hosts answer, the share holds `files`.
     void StartOnFakes(const QHash<QString, QByteArray>& files, const QStringList& alive = {kHost})
     {
-        MainWindow& form = f.Start();
         shares = std::make_shared<FoundShares>();
         shares->files = files;
-        form.SetNetworkAccess(std::make_shared<FoundNetwork>(alive), shares);
-        form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
+        f.services = {std::make_shared<FoundNetwork>(alive), shares, std::make_shared<NoFtp>(),
+                      std::make_shared<NoMail>()};
+        MainWindow& form = f.Start();
         form.schedulerTimer->stop();
     }
     // The entries on the list, `selected` of them selected, `focused` the current one.

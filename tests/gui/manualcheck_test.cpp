@@ -132,13 +132,12 @@ private:
     // The window on the fakes; its scheduler ticks only when a test tells it to.
     MainWindow& StartOnFakes()
     {
+        network = std::make_shared<GateNetwork>();
+        shares = std::make_shared<FolderShares>();
+        f.services = {network, shares, std::make_shared<NoFtp>(), std::make_shared<NoMail>()};
         MainWindow& form = f.Start(true);
         form.schedulerTimer->stop();
         form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
-        network = std::make_shared<GateNetwork>();
-        shares = std::make_shared<FolderShares>();
-        form.SetNetworkAccess(network, shares);
-        form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
         return form;
     }
     void ClickRow(int row)

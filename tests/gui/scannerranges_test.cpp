@@ -75,9 +75,9 @@ private:
 
     MainWindow& Start(const QString& local = u"192.168.1.33"_s)
     {
-        MainWindow& form = f.Start();
-        form.SetNetworkAccess(std::make_shared<LocalOnlyNetwork>(local), std::make_shared<NoShares>());
-        return form;
+        f.services.network = std::make_shared<LocalOnlyNetwork>(local);
+        f.services.shares = std::make_shared<NoShares>();
+        return f.Start();
     }
     void Click(const QString& name) const { QTest::mouseClick(f.Find<QAbstractButton>(name), Qt::LeftButton); }
     // The Scanner tab through its menu item, as the user reaches it.

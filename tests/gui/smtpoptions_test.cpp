@@ -85,9 +85,10 @@ private:
     // The page filled in by hand, nothing applied.
     void StartWithServer(const QString& port)
     {
-        MainWindow& form = f.Start();
         mailer = std::make_shared<ScriptedMailer>();
-        form.SetCheckServices(std::make_shared<workfakes::NoFtp>(), mailer);
+        f.services.ftp = std::make_shared<workfakes::NoFtp>();
+        f.services.mailer = mailer;
+        f.Start();
         Type(u"mailRecipientEdit"_s, u"watcher@example.org, second@example.org"_s);
         Type(u"smtpServerEdit"_s, u"Mail.Example.org"_s);
         Type(u"smtpPortEdit"_s, port);

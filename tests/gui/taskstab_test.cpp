@@ -177,9 +177,9 @@ private Q_SLOTS:
     {
         WriteGroup(u"Documents"_s, {Fav(u"Five"_s, u"Documents"_s, u"Every 5 min"_s),
                                     Fav(u"Ten"_s, u"Documents"_s, u"Every 10 min"_s)});
+        f.services = {std::make_shared<QuietNetwork>(), std::make_shared<EmptyShares>(), std::make_shared<NoFtp>(),
+                      std::make_shared<NoMail>()};
         MainWindow& form = StartOnTasksTab();
-        form.SetNetworkAccess(std::make_shared<QuietNetwork>(), std::make_shared<EmptyShares>());
-        form.SetCheckServices(std::make_shared<NoFtp>(), std::make_shared<NoMail>());
         ClickTask(2);
         Type(Name(), u"Every 5 min"_s);
         Apply();

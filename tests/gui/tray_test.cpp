@@ -98,9 +98,9 @@ private Q_SLOTS:
     void theThirdFavoriteOfTheSecondGroupOpensItsOwnFolder()
     {
         WriteMusic(u"\\\\127.0.0.1\\share\\third folder\\"_s);
+        f.services.network = std::make_shared<FakeNetwork>();
+        f.services.shares = std::make_shared<FakeShares>(QStringList{u"\\\\127.0.0.1\\share\\third folder\\"_s});
         f.Start();
-        f.form->SetNetworkAccess(std::make_shared<FakeNetwork>(),
-                                 std::make_shared<FakeShares>(QStringList{u"\\\\127.0.0.1\\share\\third folder\\"_s}));
         QCOMPARE(Outline(Submenu(1)), (QStringList{u"One"_s, u"Two"_s, u"Three"_s}));
 
         Open(1, 2);
@@ -111,8 +111,9 @@ private Q_SLOTS:
     void aFolderThatCannotBeReachedShowsTheFavoritesFailureText()
     {
         WriteMusic(u"\\\\127.0.0.1\\share\\gone\\"_s);
+        f.services.network = std::make_shared<FakeNetwork>();
+        f.services.shares = std::make_shared<FakeShares>(QStringList{});
         f.Start();
-        f.form->SetNetworkAccess(std::make_shared<FakeNetwork>(), std::make_shared<FakeShares>(QStringList{}));
         Open(1, 2);
         QVERIFY(Seams::Testing::OpenedUrls().isEmpty());
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Folder \"Three\" is not accessible"_s});
@@ -121,8 +122,9 @@ private Q_SLOTS:
     void aHostThatDoesNotAnswerIsNamed()
     {
         WriteMusic(u"\\\\127.0.0.2\\share\\x\\"_s);
+        f.services.network = std::make_shared<FakeNetwork>();
+        f.services.shares = std::make_shared<FakeShares>(QStringList{});
         f.Start();
-        f.form->SetNetworkAccess(std::make_shared<FakeNetwork>(), std::make_shared<FakeShares>(QStringList{}));
         Open(1, 2);
         QVERIFY(Seams::Testing::OpenedUrls().isEmpty());
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Server \"127.0.0.2\" does not respond!"_s});
@@ -145,8 +147,9 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, url);
         f.WriteDataFile(u"Others.grp"_s, FormatGroupFile({Make(u"Pub"_s, u"ftp://127.0.0.1/pub/"_s, u"Others"_s)}));
+        f.services.network = std::make_shared<FakeNetwork>();
+        f.services.shares = std::make_shared<FakeShares>(QStringList{});
         f.Start();
-        f.form->SetNetworkAccess(std::make_shared<FakeNetwork>(), std::make_shared<FakeShares>(QStringList{}));
         f.state->settings.FtpUser = user;
         f.state->settings.FtpPassword = password;
         Open(3, 0);

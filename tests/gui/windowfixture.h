@@ -8,6 +8,7 @@
 #include "ui/mainwindow.h"
 #include "ui/properties.h"
 #include "ui/seams.h"
+#include "ui/startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,7 @@ public:
         dialog.reset();
         form.reset();
         state.reset();
+        services = {};
         Seams::Testing::Disable();
     }
 
@@ -59,16 +61,15 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // The load sequence, the window and the properties dialog, as at start-up; the window is shown.
+    // The load sequence, the window and the properties dialog, as the program starts them, over `services`
+    // (those left empty are this machine's); the window is shown.
     MainWindow& Start(std::optional<bool> trayAvailable = std::nullopt)
     {
         state = std::make_unique<ProgramState>(m_dataDir);
         loadErrors = state->Load(QDateTime::currentDateTime());
-        form = std::make_unique<MainWindow>(state.get());
-        dialog = std::make_unique<PropertiesDialog>(form.get());
-        form->SetPropertiesDialog(dialog.get());
-        QObject::connect(dialog.get(), &PropertiesDialog::Hidden, form.get(), &MainWindow::BuildTrayMenu);
-        form->SetTrayAvailable(trayAvailable);
+        ProgramWindows windows = MakeProgramWindows(state.get(), services, trayAvailable);
+        form = std::move(windows.window);
+        dialog = std::move(windows.properties);
         form->show();
         return *form;
     }
@@ -81,6 +82,7 @@ public:
         return child;
     }
 
+    NetworkServices services;
     std::unique_ptr<ProgramState> state;
     std::unique_ptr<MainWindow> form;
     std::unique_ptr<PropertiesDialog> dialog;
