@@ -44,34 +44,6 @@ CopiedFile CopyOneFile(const CopyServices& services, const QString& source, cons
 
 } // namespace
 
-QString AddressFileName(const QString& address)
-{
-    const QChar separator = IsFtpAddress(address) ? u'/' : u'\\';
-    return address.mid(address.lastIndexOf(separator) + 1);
-}
-
-bool IsSafeFileName(const QString& name)
-{
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(QChar(0));
-}
-
-QString FreeTargetName(const QString& folder, const QString& name)
-{
-    const QDir dir(folder);
-    if (!QFileInfo::exists(dir.filePath(name)))
-        return dir.filePath(name);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    // Bounded: a folder cannot hold this many files of one name.
-    for (int n = 2; n < 100000; ++n) {
-        const QString candidate = dir.filePath(stem + u" ("_s + QString::number(n) + u')' + extension);
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-    return {};
-}
-
 // The progress window.
 
 CopyProgressDialog::CopyProgressDialog(QWidget* parent) : QDialog(parent)
@@ -175,45 +147,13 @@ QString FileCopier::AskTargetFile(const QString& fileName)
         folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    const QString suggested = IsSafeFileName(fileName) ? QDir(folder).filePath(fileName) : folder + u'/';
-    const QString target = Seams::GetSaveFileName(m_window, tr("Save as"), suggested);
+    const QString target = Seams::GetSaveFileName(m_window, tr("Save as"), SuggestedTarget(folder, fileName));
     if (!target.isEmpty())
         m_lastFolder = QFileInfo(target).absolutePath();
     return target;
 }
 
-void FileCopier::ShellCopyFile(const QString& source, const QString& target, ResultDone done)
-{
-    StartCopy({{source, target}}, {}, [done](const QList<CopiedFile>& files) {
-        if (done)
-            done(files.isEmpty() ? CopyResult::Failed : files.first().result);
-    });
-}
-
-void FileCopier::DownloadUrl(const QString& url, const QString& file, ResultDone done)
-{
-    ShellCopyFile(url, file, std::move(done));
-}
-
-void FileCopier::ShellCopyFiles(const QStringList& sources, const QString& folder, FilesDone done)
-{
-    QList<Item> items;
-    for (const QString& source : sources)
-        items.append({source, {}});
-    StartCopy(items, folder, [this, done](const QList<CopiedFile>& files) {
-        QStringList failed;
-        for (const CopiedFile& file : files) {
-            if (file.result == CopyResult::Failed)
-                failed << file.source + (file.error.isEmpty() ? QString() : u": "_s + file.error);
-        }
-        if (!failed.isEmpty())
-            Message(u"Copy Failed"_s + u"\n\n"_s + failed.join(u'\n'));
-        if (done)
-            done(files);
-    });
-}
-
-void FileCopier::StartCopy(const QList<Item>& items, const QString& folder, FilesDone done)
+void FileCopier::StartCopy(const QList<PlannedCopy>& copies, const QString& folder, FilesDone done)
 {
     const quint64 id = ++m_lastJob;
     Job job;
@@ -221,8 +161,8 @@ void FileCopier::StartCopy(const QList<Item>& items, const QString& folder, File
     auto* dialog = new CopyProgressDialog(m_window);
     job.dialog = dialog;
     connect(dialog, &CopyProgressDialog::cancelRequested, this, [cancel = job.cancel] { *cancel = true; });
-    if (!items.isEmpty())
-        dialog->SetFile(AddressFileName(items.first().source), 0, int(items.size()));
+    if (!copies.isEmpty())
+        dialog->SetFile(AddressFileName(copies.first().source), 0, int(copies.size()));
     QTimer::singleShot(kShowDelayMs, dialog, [dialog] {
         if (!dialog->CancelRequested())
             dialog->show();
@@ -232,32 +172,24 @@ void FileCopier::StartCopy(const QList<Item>& items, const QString& folder, File
 
     const CopyServices services = m_services();
     const std::shared_ptr<std::atomic<bool>> cancel = job.cancel;
-    RunWorker(u"Copy"_s, [this, id, items, folder, services, cancel, done] {
+    RunWorker(u"Copy"_s, [this, id, copies, folder, services, cancel, done] {
         QList<CopiedFile> files;
-        const int count = int(items.size());
+        const int count = int(copies.size());
         for (int i = 0; i < count; ++i) {
-            const Item& item = items.at(i);
-            const QString name = AddressFileName(item.source);
+            const PlannedCopy& copy = copies.at(i);
+            const QString name = AddressFileName(copy.source);
             CopiedFile file;
-            file.source = item.source;
-            file.target = item.target;
+            file.source = copy.source;
+            file.target = copy.target;
             if (cancel->load()) {
                 file.result = CopyResult::Cancelled;
                 files.append(file);
                 continue;
             }
-            if (file.target.isEmpty()) {
-                if (!IsSafeFileName(name)) {
-                    file.error = u"not a valid file name: "_s + name;
-                    files.append(file);
-                    continue;
-                }
-                file.target = FreeTargetName(folder, name);
-                if (file.target.isEmpty()) {
-                    file.error = u"no free name for "_s + name;
-                    files.append(file);
-                    continue;
-                }
+            const QString target = CopyTarget(copy, folder, &file.error);
+            if (target.isEmpty()) {
+                files.append(file);
+                continue;
             }
             QMetaObject::invokeMethod(
                 this, [=, this] { OnProgress(id, i, count, name, 0, -1); }, Qt::QueuedConnection);
@@ -273,7 +205,7 @@ void FileCopier::StartCopy(const QList<Item>& items, const QString& folder, File
                 }
                 return true;
             };
-            files.append(CopyOneFile(services, item.source, file.target, progress, *cancel));
+            files.append(CopyOneFile(services, copy.source, target, progress, *cancel));
         }
         QMetaObject::invokeMethod(
             this, [=, this] { OnCopyDone(id, files, done); }, Qt::QueuedConnection);
@@ -325,81 +257,42 @@ void FileCopier::CheckSource(const QString& address, bool checkFile,
     });
 }
 
-void FileCopier::Message(const QString& text)
-{
-    Seams::Information(m_window, text);
-}
-
-void FileCopier::SaveEnded()
-{
-    Q_EMIT saveFinished();
-}
-
 void FileCopier::SaveToDisk(const QStringList& selected, const QString& focused)
 {
-    if (selected.isEmpty()) {
-        SaveEnded();
-        return;
-    }
-    // The focused entry decides; when it is not among the selected ones, the first selected one does.
-    const QString entry = selected.contains(focused) ? focused : selected.first();
-    const bool ftp = IsFtpAddress(entry);
-    const bool single = selected.size() == 1;
-    CheckSource(entry, single, [this, selected, entry, ftp, single](bool responds, bool exists) {
-        if (!responds) {
-            Message(u"Server \""_s + HostOfAddress(entry) + u"\" does not respond!"_s);
-            SaveEnded();
-            return;
-        }
-        if (single) {
-            if (!exists) {
-                Message(ftp ? u"File not found"_s : u"File is not accessible"_s);
-                SaveEnded();
-                return;
-            }
-            const QString target = AskTargetFile(AddressFileName(entry));
-            if (target.isEmpty()) {
-                SaveEnded();
-                return;
-            }
-            ShellCopyFile(entry, target, [this, ftp](CopyResult result) {
-                if (result == CopyResult::Failed)
-                    Message(u"Copy Failed"_s);
-                else if (result == CopyResult::Copied && ftp)
-                    Message(u"File has been successfully copied"_s);
-                SaveEnded();
-            });
-            return;
-        }
-        if (ftp) {
-            SaveFtpFiles(selected);
-            return;
-        }
-        const QString folder = AskTargetFolder();
-        if (folder.isEmpty()) {
-            SaveEnded();
-            return;
-        }
-        ShellCopyFiles(selected, folder, [this](const QList<CopiedFile>&) { SaveEnded(); });
-    });
+    Follow(std::make_shared<SaveToDiskPlan>(selected, focused));
 }
 
-// One FTP file after the other: its save dialog, its download and its message, then the next.
-void FileCopier::SaveFtpFiles(QStringList remaining)
+void FileCopier::Follow(const std::shared_ptr<SaveToDiskPlan>& plan)
 {
-    while (!remaining.isEmpty()) {
-        const QString url = remaining.takeFirst();
-        const QString target = AskTargetFile(AddressFileName(url));
-        if (target.isEmpty())
-            continue;
-        DownloadUrl(url, target, [this, remaining](CopyResult result) {
-            if (result == CopyResult::Copied)
-                Message(u"File has been successfully copied"_s);
-            else if (result == CopyResult::Failed)
-                Message(u"Copy Failed"_s);
-            SaveFtpFiles(remaining);
-        });
-        return;
+    // Bounded: every step but a check or a copy is answered here and moves the plan on.
+    for (;;) {
+        const SaveStep& step = plan->Step();
+        switch (step.kind) {
+        case SaveStep::Kind::CheckSource:
+            CheckSource(step.address, step.checkFile, [this, plan](bool responds, bool exists) {
+                plan->Checked(responds, exists);
+                Follow(plan);
+            });
+            return;
+        case SaveStep::Kind::AskFile:
+            plan->Chosen(AskTargetFile(step.fileName));
+            break;
+        case SaveStep::Kind::AskFolder:
+            plan->Chosen(AskTargetFolder());
+            break;
+        case SaveStep::Kind::Copy:
+            StartCopy(step.copies, step.folder, [this, plan](const QList<CopiedFile>& files) {
+                plan->Copied(files);
+                Follow(plan);
+            });
+            return;
+        case SaveStep::Kind::Message:
+            Seams::Information(m_window, step.text);
+            plan->Shown();
+            break;
+        case SaveStep::Kind::Done:
+            Q_EMIT saveFinished();
+            return;
+        }
     }
-    SaveEnded();
 }

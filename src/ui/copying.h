@@ -6,6 +6,7 @@
 
 #include "discovery/ftpaccess.h"
 #include "discovery/shareaccess.h"
+#include "favorites/copyplan.h"
 
 #include <QDialog>
 #include <QHash>
@@ -32,23 +33,6 @@ struct CopyServices
     std::shared_ptr<ShareAccess> shares;
     FtpLogin ftpLogin; // the scanner settings' FTP login
 };
-
-// How one file of a copy ended.
-struct CopiedFile
-{
-    QString source;
-    QString target; // the local file written (for a failed or cancelled copy: the name it was to get)
-    CopyResult result = CopyResult::Failed;
-    QString error;
-};
-
-// The file name of a UNC path (after its last "\") or of an ftp:// URL (after its last "/").
-QString AddressFileName(const QString& address);
-// Whether a name from a server can name a file inside a chosen folder: not empty, not "." or "..", no "/" or NUL.
-bool IsSafeFileName(const QString& name);
-// `name` in `folder` when free; else " (2)", " (3)", ... inserted before its extension (the text from its last
-// ".", unless that is its first character), the first that is free.
-QString FreeTargetName(const QString& folder, const QString& name);
 
 // The progress window of one copy. Not modal; Cancel, Escape or closing it cancels the copy, which then ends at
 // its next block.
@@ -79,15 +63,14 @@ private:
     bool m_cancelled = false;
 };
 
-// The copies of a window (the Found page's "Save to disk", the Find files page's "Save file"). The routines keep
-// the names they had on Windows; each starts its work and returns at once, and `done` follows on the UI thread.
-// Messages go through the seams.
+// The copies of a window (the Found page's "Save to disk", the Find files page's "Save file"): it follows a
+// SaveToDiskPlan step by step, with the dialogs, the checks and copies on worker threads, and the messages (through
+// the seams). SaveToDisk returns at once; saveFinished follows on the UI thread.
 class FileCopier : public QObject
 {
     Q_OBJECT
 public:
     using ServicesProvider = std::function<CopyServices()>;
-    using ResultDone = std::function<void(CopyResult result)>;
     using FilesDone = std::function<void(const QList<CopiedFile>& files)>;
 
     // `window` owns the dialogs and the messages; `services` is asked at the start of every check or copy.
@@ -95,29 +78,7 @@ public:
     // Cancels the copies in flight and waits for their workers.
     ~FileCopier() override;
 
-    // The folder chooser with the instruction "Please specify a directory"; empty when cancelled.
-    QString AskTargetFolder();
-    // The save dialog with `fileName` filled in, in the folder used last; empty when cancelled. An existing file
-    // is replaced without a question.
-    QString AskTargetFile(const QString& fileName);
-
-    // One share file (or ftp:// URL) to `target`; a file there is replaced.
-    void ShellCopyFile(const QString& source, const QString& target, ResultDone done = {});
-    // Several files into `folder`, in order, each under its own name or, where that is taken, a new one
-    // (FreeTargetName). Files that could not be copied are reported in one message, as the shell did; `done` gets
-    // every file's outcome.
-    void ShellCopyFiles(const QStringList& sources, const QString& folder, FilesDone done = {});
-    // One ftp:// URL to `file`, with the scanner settings' FTP login.
-    void DownloadUrl(const QString& url, const QString& file, ResultDone done = {});
-
-    // Whether the host of `address` answers the reachability echo and, when `checkFile`, whether the file can be
-    // reached (a share file exists; an ftp:// URL can be fetched: UrlExists).
-    void CheckSource(const QString& address, bool checkFile, std::function<void(bool responds, bool exists)> done);
-
-    // "Save to disk" of a list, with every message of its own: the entries selected (in list order) and the
-    // focused one, whose kind and host decide for all. Nothing is done without a selected entry. One entry: the
-    // save dialog and a single copy; several share files: one folder for all; several FTP files: the save dialog
-    // for each in turn (a cancelled dialog goes on with the next). Ends with saveFinished.
+    // "Save to disk" of a list: the entries selected (in list order) and the focused one. Ends with saveFinished.
     void SaveToDisk(const QStringList& selected, const QString& focused);
 
     // Copies and checks started and not yet ended.
@@ -126,7 +87,7 @@ public:
 Q_SIGNALS:
     // A copy started; its worker runs and its progress window exists (shown only once the copy takes a moment).
     void copyStarted(CopyProgressDialog* dialog);
-    // A copy ended (after its `done`): every file's outcome.
+    // A copy ended (after the plan had its outcome): every file's outcome.
     void copyFinished(const QList<CopiedFile>& files);
     // A SaveToDisk ended: its last dialog answered, its last copy done and its message shown.
     void saveFinished();
@@ -138,18 +99,21 @@ private:
         std::shared_ptr<std::atomic<bool>> cancel;
         QPointer<QThread> thread;
     };
-    struct Item
-    {
-        QString source;
-        QString target; // empty: a free name in `folder`
-    };
 
-    void StartCopy(const QList<Item>& items, const QString& folder, FilesDone done);
+    // Carries out the plan's steps until one has to wait for a worker, or the plan is done.
+    void Follow(const std::shared_ptr<SaveToDiskPlan>& plan);
+    // The folder chooser with the instruction "Please specify a directory"; empty when cancelled.
+    QString AskTargetFolder();
+    // The save dialog with `fileName` filled in, in the folder used last; empty when cancelled. An existing file
+    // is replaced without a question.
+    QString AskTargetFile(const QString& fileName);
+    // Whether the host of `address` answers the reachability echo and, when `checkFile`, whether the file can be
+    // reached (a share file exists; an ftp:// URL can be fetched: UrlExists).
+    void CheckSource(const QString& address, bool checkFile, std::function<void(bool responds, bool exists)> done);
+    // The copies, in order, on one worker with one progress window; each written beside its target and renamed.
+    void StartCopy(const QList<PlannedCopy>& copies, const QString& folder, FilesDone done);
     void OnProgress(quint64 job, int index, int count, const QString& name, qint64 done, qint64 total);
     void OnCopyDone(quint64 job, const QList<CopiedFile>& files, const FilesDone& done);
-    void SaveFtpFiles(QStringList remaining);
-    void SaveEnded();
-    void Message(const QString& text);
     template <typename Work> void RunWorker(const QString& name, Work&& work);
 
     QPointer<QWidget> m_window;
