@@ -14,7 +14,7 @@ public:
     // A start while it blinks only withdraws a pending stop.
     void Start();
     void Stop();
-    // lampOff: the lamp off at once.
+    // The lamp off at once.
     void Cancel();
 
     bool Running() const { return m_timer.isActive(); }

@@ -1,6 +1,7 @@
 // The Favorites page: the favorites of the shown group and their toolbar.
 #include "app/texts.h"
 #include "monitor/programstate.h"
+#include "ui/activity.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
@@ -151,7 +152,7 @@ void MainWindow::favoriteSelected()
     editFavoriteAction->setEnabled(selected);
     deleteFavoriteAction->setEnabled(selected);
     openFavoriteAction->setEnabled(selected);
-    scanNowAction->setEnabled(selected && !Scanning());
+    scanNowAction->setEnabled(selected && !m_activity->Busy());
     viewChangedAction->setEnabled(selected && favoritesList->topLevelItem(row)->text(1) != u"0"_s);
 }
 

@@ -1,7 +1,7 @@
 // The Find files page: the file search over a range, the file list of the last search, and its actions.
 #include "discovery/filesearch.h"
 #include "monitor/programstate.h"
-#include "ui/busyindicator.h"
+#include "ui/activity.h"
 #include "ui/copying.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
@@ -132,7 +132,7 @@ FileSearchSession* MainWindow::FileSearch()
             [this](int first, int count) { ListFiles->addItems(m_state->FoundFiles.mid(first, count)); });
     connect(m_fileSearch, &FileSearchSession::StatusChanged, this, [this](const QString& text) {
         if (m_fileSearch->Running())
-            SetStatusTexts(StatusStateText(), text);
+            m_activity->SetProgress(text);
     });
     connect(m_fileSearch, &FileSearchSession::Finished, this, &MainWindow::FileSearchFinished);
     return m_fileSearch;
@@ -141,7 +141,7 @@ FileSearchSession* MainWindow::FileSearch()
 void MainWindow::startFileSearch()
 {
     // One scan, search or check at a time.
-    if (Scanning())
+    if (m_activity->Busy())
         return;
     ApplySmbLogin();
     ScanOptions options;
@@ -152,11 +152,7 @@ void MainWindow::startFileSearch()
     if (!FileSearch()->Start({m_services.network, m_services.shares}, fileRangeChoice->currentText(),
                              fileMaskEdit->text(), options))
         return;
-    for (QAction* scan : {searchFilesAction, scanAction, scanNowAction})
-        scan->setEnabled(false);
-    stopSearchAction->setEnabled(true);
-    Indicator()->Start();
-    SetStatusTexts(u"Scanning..."_s, FilesStatusText(0));
+    m_activity->Begin(Activity::Kind::FileSearch, FilesStatusText(0));
 }
 
 void MainWindow::stopFileSearch()
@@ -168,8 +164,7 @@ void MainWindow::stopFileSearch()
 
 void MainWindow::FileSearchFinished(bool saved, const QString& error)
 {
-    stopSearchAction->setEnabled(false);
-    // From here a search ends as a scan does: "Finished", the lamp, the Scan buttons, Exit, the sound.
+    // A search ends as a scan does: "Finished", the lamp, the Scan buttons, Exit, the sound.
     ScanFinished(saved, error, FileSearch()->CutWalks());
 }
 

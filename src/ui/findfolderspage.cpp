@@ -1,7 +1,7 @@
 // The Find folders page: the discovery tree, its scan and what can be done with a found folder.
 #include "discovery/scan.h"
 #include "monitor/programstate.h"
-#include "ui/busyindicator.h"
+#include "ui/activity.h"
 #include "ui/discoverystate.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
@@ -158,26 +158,17 @@ ScanSession* MainWindow::DiscoverySession()
     connect(session, &ScanSession::StatusChanged, this, &MainWindow::ShowScanStatus);
     connect(session, &ScanSession::Finished, this, [this, session](bool saved, const QString& error) {
         // The last host's line may predate other threads' last echoes: the run's totals close it.
-        if (StatusProgressText().startsWith(u"Online "_s))
-            SetStatusTexts(StatusStateText(), OnlineStatusText(session->OnlineCount(), session->ProbedCount()));
+        if (m_activity->ProgressText().startsWith(u"Online "_s))
+            m_activity->SetProgress(OnlineStatusText(session->OnlineCount(), session->ProbedCount()));
         ScanFinished(saved, error, session->CutWalks());
     });
     return session;
 }
 
-void MainWindow::SetScanButtons(bool running)
-{
-    scanAction->setEnabled(!running);
-    searchFilesAction->setEnabled(!running);
-    // Scan now needs a chosen favorite as well.
-    scanNowAction->setEnabled(!running && SelectedFavoriteRow() >= 0);
-    stopScanAction->setEnabled(running);
-}
-
 void MainWindow::startScan()
 {
     // One scan, search or check at a time.
-    if (Scanning())
+    if (m_activity->Busy())
         return;
     const Settings& settings = m_state->settings;
     ScanOptions options;
@@ -190,9 +181,7 @@ void MainWindow::startScan()
     // Refused without a network or without a range, silently.
     if (!session->Start(folderRangeChoice->currentText(), options))
         return;
-    SetScanButtons(true);
-    Indicator()->Start();
-    SetStatusTexts(u"Scanning..."_s, {});
+    m_activity->Begin(Activity::Kind::DiscoveryScan);
 }
 
 void MainWindow::stopScan()
@@ -205,7 +194,7 @@ void MainWindow::stopScan()
 void MainWindow::ShowScanStatus(const QString& text)
 {
     if (m_discovery && m_discovery->session && m_discovery->session->Running())
-        SetStatusTexts(StatusStateText(), text);
+        m_activity->SetProgress(text);
 }
 
 void MainWindow::ScanHostAdded(int root)
@@ -220,9 +209,7 @@ void MainWindow::ScanHostAdded(int root)
 void MainWindow::ScanFinished(bool saved, const QString& error, int cutWalks)
 {
     Q_UNUSED(saved);
-    SetStatusTexts(u"Finished"_s, StatusProgressText() + CutWalksText(cutWalks));
-    Indicator()->Stop();
-    SetScanButtons(false);
+    m_activity->Finish(m_activity->ProgressText() + CutWalksText(cutWalks));
     if (!error.isEmpty())
         Seams::Critical(this, error);
     if (m_state->ExitRequested)

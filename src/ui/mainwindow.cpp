@@ -4,6 +4,7 @@
 
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
+#include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
 #include "ui/icons.h"
@@ -29,8 +30,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kScanning = u"Scanning..."_s;
-const QString kFinished = u"Finished"_s;
 // The designed client area and place, kept when no position was stored.
 constexpr int kDesignedWidth = 730;
 constexpr int kDesignedHeight = 517;
@@ -82,6 +81,7 @@ MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* p
     desktopAlert->setObjectName(u"desktopAlert"_s);
     connect(desktopAlert, &DesktopAlert::MessageClick, this, &MainWindow::alertClicked);
 
+    connect(m_activity, &Activity::Changed, this, &MainWindow::ActivityChanged);
     FormCreate();
     CreateScheduler();
     schedulerTimer->start();
@@ -199,47 +199,34 @@ void MainWindow::BuildStatusBar()
     mainStatusBar = new QStatusBar(this);
     mainStatusBar->setObjectName(u"mainStatusBar"_s);
     mainStatusBar->setSizeGripEnabled(true);
-    busyLamp = new BusyIndicator(mainStatusBar);
+    auto* busyLamp = new BusyIndicator(mainStatusBar);
     busyLamp->setObjectName(u"busyLamp"_s);
     busyLamp->setAccessibleName(tr("Busy"));
     busyLamp->setToolTip(tr("Blinks while a scan, a search or a check runs"));
-    statusStateLabel = new QLabel(mainStatusBar);
+    auto* statusStateLabel = new QLabel(mainStatusBar);
     statusStateLabel->setObjectName(u"statusStateLabel"_s);
     statusStateLabel->setFixedWidth(118);
-    statusProgressLabel = new QLabel(mainStatusBar);
+    auto* statusProgressLabel = new QLabel(mainStatusBar);
     statusProgressLabel->setObjectName(u"statusProgressLabel"_s);
     statusProgressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mainStatusBar->addWidget(busyLamp);
     mainStatusBar->addWidget(statusStateLabel);
     mainStatusBar->addWidget(statusProgressLabel, 1);
     setStatusBar(mainStatusBar);
+    m_activity = new Activity(statusStateLabel, statusProgressLabel, busyLamp, this);
+    m_activity->setObjectName(u"activity"_s);
 }
 
-void MainWindow::SetStatusTexts(const QString& state, const QString& progress)
+void MainWindow::ActivityChanged()
 {
-    statusStateLabel->setText(state);
-    statusProgressLabel->setText(progress);
-}
-
-QString MainWindow::StatusStateText() const
-{
-    return statusStateLabel->text();
-}
-
-QString MainWindow::StatusProgressText() const
-{
-    return statusProgressLabel->text();
-}
-
-bool MainWindow::Scanning() const
-{
-    return statusStateLabel->text() == kScanning;
-}
-
-void MainWindow::ResetFinishedStatus()
-{
-    if (statusStateLabel->text() == kFinished)
-        SetStatusTexts({}, {});
+    const Activity::Kind kind = m_activity->Current();
+    const bool idle = kind == Activity::Kind::Idle;
+    scanAction->setEnabled(idle);
+    searchFilesAction->setEnabled(idle);
+    // Scan now needs a chosen favorite as well.
+    scanNowAction->setEnabled(idle && SelectedFavoriteRow() >= 0);
+    stopScanAction->setEnabled(kind == Activity::Kind::DiscoveryScan);
+    stopSearchAction->setEnabled(kind == Activity::Kind::FileSearch);
 }
 
 void MainWindow::ShowPage(QWidget* page, QAbstractButton* navItem)
@@ -268,7 +255,7 @@ void MainWindow::openHomePage()
 
 void MainWindow::showOptions()
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     ShowPage(Options, optionsItem);
 }
 
@@ -306,7 +293,7 @@ void MainWindow::FormClose()
 
 void MainWindow::exitProgram()
 {
-    if (Scanning()) {
+    if (m_activity->Busy()) {
         Seams::Information(this, u"Wait until scanning is finished"_s);
         return;
     }

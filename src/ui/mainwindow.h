@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class Activity;
 class BusyIndicator;
 class DesktopAlert;
 class DiscoveryState;
@@ -79,12 +80,8 @@ public:
     // The shell's operations for the other pages.
     void HideToTray();
     void ShowFromTray();
-    void SetStatusTexts(const QString& state, const QString& progress);
-    QString StatusStateText() const;
-    QString StatusProgressText() const;
-    bool Scanning() const;
-    void ResetFinishedStatus();
-    BusyIndicator* Indicator() const { return busyLamp; }
+    // What the program is busy with; it owns the status line and the busy lamp.
+    Activity& CurrentActivity() const { return *m_activity; }
 
     void ShowGroup(const QString& name);
     void ShowTask(int index);
@@ -304,7 +301,8 @@ private:
     void ShowScanStatus(const QString& text);
     void ScanHostAdded(int root);
     void ScanFinished(bool saved, const QString& error, int cutWalks = 0);
-    void SetScanButtons(bool running);
+    // The Scan and Stop commands of every page follow what the program is busy with.
+    void ActivityChanged();
     // The file search.
     FileSearchSession* FileSearch();
     void FileSearchFinished(bool saved, const QString& error);
@@ -342,9 +340,6 @@ public:
     QAction* tasksAction = nullptr;    // "Tasks"
     QAction* scannerAction = nullptr;  // "Scanner"
     QStatusBar* mainStatusBar = nullptr;
-    BusyIndicator* busyLamp = nullptr;
-    QLabel* statusStateLabel = nullptr;
-    QLabel* statusProgressLabel = nullptr;
 
     // Favorites page.
     QToolBar* FavToolBar = nullptr;
@@ -482,6 +477,7 @@ public:
 
 private:
     ProgramState* m_state;
+    Activity* m_activity = nullptr;
     QPointer<PropertiesDialog> m_properties;
     const NetworkServices m_services;
     std::optional<bool> m_trayAvailable;

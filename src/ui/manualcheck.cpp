@@ -7,7 +7,7 @@
 #include "favorites/newfilename.h"
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
-#include "ui/busyindicator.h"
+#include "ui/activity.h"
 #include "ui/mainwindow.h"
 #include "ui/seams.h"
 
@@ -44,7 +44,7 @@ void MainWindow::scanNow()
 {
     if (!HasNetworkAddress(*m_services.network))
         return;
-    if (Scanning() || m_manualFavorite != 0)
+    if (m_activity->Busy() || m_manualFavorite != 0)
         return;
     const int row = SelectedFavoriteRow();
     if (row < 0)
@@ -53,10 +53,7 @@ void MainWindow::scanNow()
     if (!m_state->Groups.FindFavorite(id))
         return;
 
-    busyLamp->Start();
-    for (QAction* action : {scanNowAction, scanAction, searchFilesAction})
-        action->setEnabled(false);
-    SetStatusTexts(u"Scanning..."_s, {});
+    m_activity->Begin(Activity::Kind::ManualCheck);
     m_manualFavorite = id;
     if (m_scheduler) {
         // The scheduler's run waits before this favorite until the manual check has ended.
@@ -146,10 +143,9 @@ void MainWindow::ManualCheckDone(const QString& text, const QString& error)
     const int row = SelectedFavoriteRow();
     if (row >= 0 && FavoriteIdAt(row) == id && favoritesList->topLevelItem(row)->text(1) != u"0"_s)
         viewChangedAction->setEnabled(true);
-    SetStatusTexts(u"Finished"_s, text);
-    for (QAction* action : {scanNowAction, scanAction, searchFilesAction})
-        action->setEnabled(true);
-    busyLamp->Stop();
+    m_activity->Finish(text);
+    // Scan now stays on after a check, also when showing the changed group cleared the selection.
+    scanNowAction->setEnabled(true);
     if (m_scheduler)
         m_scheduler->ManualCheckFinished();
     if (!error.isEmpty())

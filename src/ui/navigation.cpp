@@ -2,6 +2,7 @@
 #include "discovery/reachability.h"
 #include "monitor/history.h"
 #include "monitor/programstate.h"
+#include "ui/activity.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
@@ -151,7 +152,7 @@ void MainWindow::groupCountTick()
 
 void MainWindow::FavoritesClick(int index)
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     const QString name = m_state->Groups.Names().value(index);
     ShowGroup(name);
     DisableFavoriteCommands();
@@ -160,7 +161,7 @@ void MainWindow::FavoritesClick(int index)
 
 void MainWindow::showPresets()
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     ShowPage(Presets, presetsItem);
     if (ListTasks->count() > 0)
         ShowTask(0);
@@ -170,39 +171,39 @@ void MainWindow::showPresets()
 
 void MainWindow::showFindFolders()
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     ShowPage(SearchFolders, findFoldersItem);
 }
 
 void MainWindow::showOptionsPage()
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     ShowPage(Options, optionsItem);
 }
 
 void MainWindow::showStatistics()
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     FillStatistics();
     ShowPage(Statistics, statisticsItem);
 }
 
 void MainWindow::showHistory()
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     ShowPage(History, historyItem);
 }
 
 void MainWindow::showFindFiles()
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     ShowPage(SearchFiles, findFilesItem);
     ListFiles->setFocus();
 }
 
 void MainWindow::showGroups()
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     ShowPage(Presets, presetsItem);
     if (ListTasks->count() > 0)
         ShowTask(0);
@@ -213,7 +214,7 @@ void MainWindow::showGroups()
 
 void MainWindow::showTasks()
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     ShowPage(Presets, presetsItem);
     if (ListTasks->count() > 0)
         ShowTask(0);
@@ -222,7 +223,7 @@ void MainWindow::showTasks()
 
 void MainWindow::showScanner()
 {
-    ResetFinishedStatus();
+    m_activity->ClearFinished();
     ShowPage(Presets, presetsItem);
     PagePresets->setCurrentWidget(scannerTab);
 }

@@ -13,6 +13,7 @@
 #include "platform/ftpclient.h"
 #include "platform/smbaccess.h"
 #include "platform/systemhostnetwork.h"
+#include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
 #include "ui/noticesound.h"
@@ -418,8 +419,8 @@ private Q_SLOTS:
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
         QCOMPARE(StateText(), u"Scanning..."_s);
-        QVERIFY(form.Scanning());
-        QVERIFY(form.Indicator()->Running());
+        QVERIFY(form.CurrentActivity().Busy());
+        QVERIFY(form.CurrentActivity().Lamp()->Running());
         for (const QString& name : {u"scanAction"_s, u"searchFilesAction"_s, u"scanNowAction"_s})
             QVERIFY2(!Action(name)->isEnabled(), qPrintable(name));
         QVERIFY(Action(u"stopScanAction"_s)->isEnabled());
@@ -435,8 +436,8 @@ private Q_SLOTS:
 
         shares->gate.Open();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
-        QVERIFY(!form.Scanning());
-        QTRY_VERIFY_WITH_TIMEOUT(!form.Indicator()->Running(), 5000);
+        QVERIFY(!form.CurrentActivity().Busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.CurrentActivity().Lamp()->Running(), 5000);
         QVERIFY(Action(u"scanAction"_s)->isEnabled());
         QVERIFY(Action(u"searchFilesAction"_s)->isEnabled());
         QVERIFY(Action(u"scanNowAction"_s)->isEnabled());

@@ -8,6 +8,7 @@
 #include "favorites/newfilename.h"
 #include "monitor/mailer.h"
 #include "monitor/scheduler.h"
+#include "ui/activity.h"
 #include "ui/desktopalert.h"
 #include "ui/navbar.h"
 #include "ui/noticesound.h"
@@ -468,7 +469,7 @@ private Q_SLOTS:
         WriteGroup(u"Documents"_s, {Fav(u"Home"_s, u"Documents"_s), Fav(u"Work"_s, u"Documents"_s, u"4"_s)});
         MainWindow& form = f.Start();
         if (scanning)
-            form.SetStatusTexts(u"Scanning..."_s, u"Online 1 of 5"_s);
+            form.CurrentActivity().Begin(Activity::Kind::DiscoveryScan, u"Online 1 of 5"_s);
         if (row >= 0) {
             ClickRow(row);
         } else {

@@ -9,6 +9,7 @@
 #include "heldshares.h"
 #include "platform/smbaccess.h"
 #include "platform/systemhostnetwork.h"
+#include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/copying.h"
 #include "ui/noticesound.h"
@@ -275,8 +276,8 @@ private Q_SLOTS:
 
         // While it runs: the state, the lamp, the buttons; Exit is refused.
         QCOMPARE(StateText(), u"Scanning..."_s);
-        QVERIFY(form.Scanning());
-        QVERIFY(form.Indicator()->Running());
+        QVERIFY(form.CurrentActivity().Busy());
+        QVERIFY(form.CurrentActivity().Lamp()->Running());
         for (const QString& name : {u"searchFilesAction"_s, u"scanAction"_s, u"scanNowAction"_s})
             QVERIFY2(!Action(name)->isEnabled(), qPrintable(name));
         QVERIFY(Action(u"stopSearchAction"_s)->isEnabled());
@@ -301,8 +302,8 @@ private Q_SLOTS:
         QCOMPARE(ProgressText(), u"Files: "_s + QString::number(List()->count()));
 
         // Idle again; the notice sound was played (Sound is on).
-        QVERIFY(!form.Scanning());
-        QTRY_VERIFY_WITH_TIMEOUT(!form.Indicator()->Running(), 5000);
+        QVERIFY(!form.CurrentActivity().Busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.CurrentActivity().Lamp()->Running(), 5000);
         QVERIFY(Action(u"searchFilesAction"_s)->isEnabled());
         QVERIFY(Action(u"scanAction"_s)->isEnabled());
         QVERIFY(!Action(u"stopSearchAction"_s)->isEnabled());

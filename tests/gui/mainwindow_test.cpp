@@ -1,6 +1,7 @@
 #include "app/treefile.h"
 #include "monitor/history.h"
 #include "monitor/scheduler.h"
+#include "ui/activity.h"
 #include "ui/application.h"
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
@@ -168,7 +169,8 @@ private Q_SLOTS:
         MainWindow& form = f.Start();
         for (const QString& group : {u"ScannerGroup"_s, u"TasksGroup"_s, u"ConfigureGroup"_s})
             f.Find<NavBarGroup>(group)->SetExpanded(true);
-        form.SetStatusTexts(u"Finished"_s, u"Files: 3"_s);
+        form.CurrentActivity().Begin(Activity::Kind::DiscoveryScan);
+        form.CurrentActivity().Finish(u"Files: 3"_s);
         Choose(item);
         QCOMPARE(CurrentPage(), page);
         if (!subPage.isEmpty())
@@ -177,10 +179,54 @@ private Q_SLOTS:
         QCOMPARE(ProgressText(), QString());
     }
 
+    // One thing at a time: while any activity runs, every Scan command is off and only its own Stop is on.
+    void theScanCommandsFollowTheActivity_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("stopScan");
+        QTest::addColumn<bool>("stopSearch");
+        QTest::newRow("discovery scan") << int(Activity::Kind::DiscoveryScan) << true << false;
+        QTest::newRow("file search") << int(Activity::Kind::FileSearch) << false << true;
+        QTest::newRow("manual check") << int(Activity::Kind::ManualCheck) << false << false;
+    }
+
+    void theScanCommandsFollowTheActivity()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, stopScan);
+        QFETCH(bool, stopSearch);
+        MainWindow& form = f.Start();
+        Activity& activity = form.CurrentActivity();
+        const auto enabled = [this](const QString& name) { return f.Find<QAction>(name)->isEnabled(); };
+        QVERIFY(activity.Begin(Activity::Kind(kind), u"Online 1 of 2"_s));
+        QVERIFY(activity.Lamp()->Running());
+        QVERIFY(!activity.Begin(Activity::Kind::DiscoveryScan));
+        QCOMPARE(activity.Current(), Activity::Kind(kind));
+        QCOMPARE(StateText(), u"Scanning..."_s);
+        for (const QString& scan : {u"scanAction"_s, u"searchFilesAction"_s, u"scanNowAction"_s})
+            QVERIFY2(!enabled(scan), qPrintable(scan));
+        QCOMPARE(enabled(u"stopScanAction"_s), stopScan);
+        QCOMPARE(enabled(u"stopSearchAction"_s), stopSearch);
+
+        activity.Finish(u"Files: 2"_s);
+        QVERIFY(!activity.Busy());
+        QCOMPARE(StateText(), u"Finished"_s);
+        QCOMPARE(ProgressText(), u"Files: 2"_s);
+        QVERIFY(enabled(u"scanAction"_s));
+        QVERIFY(enabled(u"searchFilesAction"_s));
+        // No favorite is chosen.
+        QVERIFY(!enabled(u"scanNowAction"_s));
+        QVERIFY(!enabled(u"stopScanAction"_s));
+        QVERIFY(!enabled(u"stopSearchAction"_s));
+        activity.ClearFinished();
+        QCOMPARE(StateText(), QString());
+        QCOMPARE(ProgressText(), QString());
+    }
+
     void navigationWhileScanningKeepsTheStatus()
     {
         MainWindow& form = f.Start();
-        form.SetStatusTexts(u"Scanning..."_s, u"Online 2 of 17"_s);
+        form.CurrentActivity().Begin(Activity::Kind::DiscoveryScan, u"Online 2 of 17"_s);
         Choose(u"optionsAction"_s);
         QCOMPARE(CurrentPage(), u"Options"_s);
         QCOMPARE(StateText(), u"Scanning..."_s);
@@ -326,7 +372,7 @@ private Q_SLOTS:
     void exitIsRefusedWhileScanning()
     {
         MainWindow& form = f.Start();
-        form.SetStatusTexts(u"Scanning..."_s, QString());
+        form.CurrentActivity().Begin(Activity::Kind::DiscoveryScan, QString());
         QSignalSpy closed(&form, &MainWindow::Closed);
         form.exitProgram();
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Wait until scanning is finished"_s});
@@ -480,7 +526,7 @@ private Q_SLOTS:
     void theBusyLampEndsOffAfterAWholePeriod()
     {
         MainWindow& form = f.Start();
-        BusyIndicator* lamp = form.Indicator();
+        BusyIndicator* lamp = form.CurrentActivity().Lamp();
         lamp->Start();
         QVERIFY(lamp->Lit());
         lamp->Stop();

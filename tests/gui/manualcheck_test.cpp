@@ -10,6 +10,7 @@
 #include "favorites/mylistview.h"
 #include "favorites/newfilename.h"
 #include "monitor/scheduler.h"
+#include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
 #include "ui/manualcheck.h"
@@ -149,9 +150,9 @@ private:
     void ScanNow() { f.Find<QAction>(u"scanNowAction"_s)->trigger(); }
     void WaitForTheEnd()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(f.form->StatusStateText(), u"Finished"_s, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.form->Indicator()->Running(), 2000);
-        QVERIFY(!f.form->Indicator()->Lit());
+        QTRY_COMPARE_WITH_TIMEOUT(f.form->CurrentActivity().StateText(), u"Finished"_s, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.form->CurrentActivity().Lamp()->Running(), 2000);
+        QVERIFY(!f.form->CurrentActivity().Lamp()->Lit());
         QVERIFY(ScanButtonsEnabled());
     }
 
@@ -180,11 +181,11 @@ private Q_SLOTS:
         ScanNow();
 
         // While it runs.
-        QCOMPARE(form.StatusStateText(), u"Scanning..."_s);
-        QCOMPARE(form.StatusProgressText(), QString());
-        QVERIFY(form.Scanning());
+        QCOMPARE(form.CurrentActivity().StateText(), u"Scanning..."_s);
+        QCOMPARE(form.CurrentActivity().ProgressText(), QString());
+        QVERIFY(form.CurrentActivity().Busy());
         QVERIFY(ScanButtonsDisabled());
-        QVERIFY(form.Indicator()->Running());
+        QVERIFY(form.CurrentActivity().Lamp()->Running());
         QTRY_COMPARE(network->echoes.load(), 1);
         // A click on the row meanwhile does not offer a second check.
         ClickRow(0);
@@ -192,7 +193,7 @@ private Q_SLOTS:
 
         gate.release(1);
         WaitForTheEnd();
-        QCOMPARE(form.StatusProgressText(), u"Server not found!"_s);
+        QCOMPARE(form.CurrentActivity().ProgressText(), u"Server not found!"_s);
         QCOMPARE(SelectedRow(), 0);
         QCOMPARE(Count(0), u"0"_s);
         QVERIFY(!Enabled(u"viewChangedAction"_s));
@@ -215,7 +216,7 @@ private Q_SLOTS:
         ScanNow();
         WaitForTheEnd();
 
-        QCOMPARE(form.StatusProgressText(), u"\"Reports\" has been changed"_s);
+        QCOMPARE(form.CurrentActivity().ProgressText(), u"\"Reports\" has been changed"_s);
         QCOMPARE(Count(1), u"1"_s);
         QCOMPARE(SelectedRow(), -1);
         QVERIFY(!Enabled(u"viewChangedAction"_s));
@@ -242,7 +243,7 @@ private Q_SLOTS:
         ClickRow(0);
         ScanNow();
         WaitForTheEnd();
-        QCOMPARE(form.StatusProgressText(), u"\"Reports\" is not changed"_s);
+        QCOMPARE(form.CurrentActivity().ProgressText(), u"\"Reports\" is not changed"_s);
         QCOMPARE(SelectedRow(), 0);
         QCOMPARE(Count(0), u"2"_s);
         QVERIFY(Enabled(u"viewChangedAction"_s));
@@ -260,8 +261,8 @@ private Q_SLOTS:
         ClickRow(0);
         ScanNow();
         WaitForTheEnd();
-        QVERIFY(!form.Scanning());
-        QCOMPARE(form.StatusProgressText(), QString());
+        QVERIFY(!form.CurrentActivity().Busy());
+        QCOMPARE(form.CurrentActivity().ProgressText(), QString());
         const QList<Seams::Testing::Message> messages = Seams::Testing::Messages();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
@@ -281,8 +282,8 @@ private Q_SLOTS:
         network->local = u"127.0.0.1"_s;
         ClickRow(0);
         ScanNow();
-        QCOMPARE(form.StatusStateText(), QString());
-        QVERIFY(!form.Indicator()->Running());
+        QCOMPARE(form.CurrentActivity().StateText(), QString());
+        QVERIFY(!form.CurrentActivity().Lamp()->Running());
         QVERIFY(Enabled(u"scanNowAction"_s));
         QCOMPARE(network->echoes.load(), 0);
     }
@@ -306,7 +307,7 @@ private Q_SLOTS:
         ClickRow(0);
         QVERIFY(Enabled(u"scanNowAction"_s));
         ScanNow();
-        QCOMPARE(form.StatusStateText(), u"Scanning..."_s);
+        QCOMPARE(form.CurrentActivity().StateText(), u"Scanning..."_s);
         // It waits: no worker of its own was started, so nothing but the scheduler's check can have echoed.
         QVERIFY(!form.findChild<ManualCheckWorker*>());
         QCOMPARE(network->echoes.load(), 1);
@@ -319,7 +320,7 @@ private Q_SLOTS:
         QCOMPARE(shares->mostAtOnce.load(), 1);
         // The scheduler found the file; the manual check, started after it, looked from its new CheckedAt on.
         QCOMPARE(NewList(u"Reports"_s), QStringList{kFolder + u"new.doc"_s});
-        QCOMPARE(form.StatusProgressText(), u"\"Reports\" is not changed"_s);
+        QCOMPARE(form.CurrentActivity().ProgressText(), u"\"Reports\" is not changed"_s);
         QCOMPARE(Count(0), u"1"_s);
         QVERIFY(Enabled(u"viewChangedAction"_s));
     }
@@ -386,7 +387,7 @@ private Q_SLOTS:
         gate.release(1);
         WaitForTheEnd();
 
-        QCOMPARE(form.StatusProgressText(), u"\"Reports\" has been changed"_s);
+        QCOMPARE(form.CurrentActivity().ProgressText(), u"\"Reports\" has been changed"_s);
         QCOMPARE(checked.size(), 1);
         const CheckResult result = checked.at(0).at(0).value<CheckResult>();
         QCOMPARE(result.outcome, CheckOutcome::Changed);
@@ -464,14 +465,14 @@ private Q_SLOTS:
 
         ClickRow(0);
         ScanNow();
-        QCOMPARE(form.StatusStateText(), u"Scanning..."_s);
+        QCOMPARE(form.CurrentActivity().StateText(), u"Scanning..."_s);
         WaitForTheEnd();
-        QCOMPARE(form.StatusProgressText(), u"Server not found!"_s);
+        QCOMPARE(form.CurrentActivity().ProgressText(), u"Server not found!"_s);
 
         ClickRow(1);
         ScanNow();
         WaitForTheEnd();
-        QCOMPARE(form.StatusProgressText(), u"\"Share\" has been changed"_s);
+        QCOMPARE(form.CurrentActivity().ProgressText(), u"\"Share\" has been changed"_s);
         QCOMPARE(Count(1), u"1"_s);
         QCOMPARE(NewList(u"Share"_s), QStringList{share + u"sub\\new.txt"_s});
 
@@ -479,7 +480,7 @@ private Q_SLOTS:
         ClickRow(1);
         ScanNow();
         WaitForTheEnd();
-        QCOMPARE(form.StatusProgressText(), u"\"Share\" is not changed"_s);
+        QCOMPARE(form.CurrentActivity().ProgressText(), u"\"Share\" is not changed"_s);
         QCOMPARE(Count(1), u"1"_s);
         QVERIFY(Enabled(u"viewChangedAction"_s));
     }
