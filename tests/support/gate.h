@@ -17,7 +17,7 @@ public:
     bool Wait()
     {
         std::unique_lock lock(mutex_);
-        reached_ = true;
+        ++reached_;
         changed_.notify_all();
         return changed_.wait_for(lock, kBound, [this] { return open_; });
     }
@@ -35,20 +35,20 @@ public:
     bool Reached() const
     {
         const std::lock_guard lock(mutex_);
-        return reached_;
+        return reached_ > 0;
     }
 
-    // Waits until a worker has come to the gate; false after `ms`.
-    bool WaitUntilReached(int ms)
+    // Waits until `workers` have come to the gate; false after `ms`.
+    bool WaitUntilReached(int ms, int workers = 1)
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return reached_; });
+        return changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return reached_ >= workers; });
     }
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    bool reached_ = false;
+    int reached_ = 0;
     bool open_ = false;
 };
 
