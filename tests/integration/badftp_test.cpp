@@ -9,6 +9,8 @@
 #include "discovery/shareaccess.h"
 #include "monitor/foldercheck.h"
 #include "platform/ftpclient.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 #include "testnet.h"
 
 #include <QElapsedTimer>
@@ -23,6 +25,8 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using testsupport::FakeNetwork;
+using testsupport::FakeShares;
 
 namespace {
 
@@ -33,34 +37,7 @@ FtpLogin Anonymous()
     return FtpLogin();
 }
 
-// Every host answers the echo and has no name: the walks are under test here, not the probes.
-class AnswersEcho : public HostNetwork
-{
-public:
-    bool Echo(quint32, int) override { return true; }
-    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return testnet::kClientAddress; }
-};
-
-// The scan asks no share of these hosts (ScanNetBios off).
-class NoShares : public ShareAccess
-{
-public:
-    QList<ShareInfo> EnumerateShares(const QString&) override
-    {
-        ADD_FAILURE() << "no share was to be asked";
-        return {};
-    }
-    ListStatus ListFolder(const QString&, QList<ShareEntry>*) override
-    {
-        ADD_FAILURE() << "no share was to be asked";
-        return ListStatus::Failed;
-    }
-    bool FolderAccessible(const QString&) override { return false; }
-    bool FileExists(const QString&) override { return false; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-};
+// Below, every host answers the echo and has no name (a FakeNetwork): the walks are under test here, not the probes.
 
 // What a walk under test has done so far, for the test thread to wait on instead of sleeping: the folders it has
 // listed, and whether it was seen waiting on the server, asking Stop, a second after a step (a connection and
@@ -184,7 +161,8 @@ using Operation = std::function<void(FtpConnector& connector, const QString& add
 
 void Check(FtpConnector& connector, const QString& address, const std::atomic<bool>& stop)
 {
-    AnswersEcho network;
+    FakeNetwork network;
+    network.AnswersEveryHost().SetLocalAddress(testnet::kClientAddress);
     const CheckResult result =
         CheckFavorite(FtpCheck(u"ftp://"_s + address + u'/'), CheckServices{&network, nullptr, &connector, &stop});
     EXPECT_EQ(result.outcome, CheckOutcome::NotAccessible);
@@ -289,7 +267,8 @@ TEST(BadServerFtp, DrippingListingAndGreetingEndAtTheirWholeDeadlines)
 
     // The check of a favorite there: not accessible, nothing found.
     PlatformFtpConnector connector(timeouts, quint16(testnet::kDripFtpPort));
-    AnswersEcho network;
+    FakeNetwork network;
+    network.AnswersEveryHost().SetLocalAddress(testnet::kClientAddress);
     elapsed.restart();
     const CheckResult result = CheckFavorite(FtpCheck(u"ftp://"_s + testnet::kStallAddress + u"/pub/"_s),
                                              CheckServices{&network, nullptr, &connector, nullptr});
@@ -320,7 +299,8 @@ TEST(BadServerFtp, CheckOnSrv1TakesItsNormalTimeWhileOthersHangOnTheBadServers)
 {
     RequireTestNet();
     PlatformFtpConnector srv1;
-    AnswersEcho network;
+    FakeNetwork network;
+    network.AnswersEveryHost().SetLocalAddress(testnet::kClientAddress);
     const CheckRequest good = FtpCheck(u"ftp://"_s + testnet::kSrv1Address + u"/pub/"_s);
     QElapsedTimer elapsed;
     elapsed.start();
@@ -437,14 +417,16 @@ TEST(BadServerFtp, WalksOfInventedFoldersEndAtTheirCapsAndSaySo)
     }
 
     // A whole host, as the scan probes it: each of its three first-level folders is walked down to the depth cap.
-    NoShares shares;
-    AnswersEcho network;
+    FakeShares shares;
+    FakeNetwork network;
+    network.AnswersEveryHost().SetLocalAddress(testnet::kClientAddress);
     ScanOptions options;
     options.scanNetBios = false;
     options.scanFtp = true;
     int cutWalks = 0;
     const TreeNode host = ProbeHost(ScanServices{network, shares, connector},
                                     *AddressFromText(testnet::kEndlessAddress), options, noStop, &cutWalks);
+    EXPECT_EQ(shares.Calls(), 0) << "no share was to be asked (ScanNetBios off)";
     EXPECT_EQ(cutWalks, 3);
     ASSERT_EQ(host.children.size(), 1u);
     const TreeNode& ftpRoot = host.children.front();
@@ -456,7 +438,8 @@ TEST(BadServerFtp, WalksOfInventedFoldersEndAtTheirCapsAndSaySo)
     }
 
     // The check of a favorite there ends at the caps too, and counts as not accessible: it writes nothing.
-    AnswersEcho echo;
+    FakeNetwork echo;
+    echo.AnswersEveryHost().SetLocalAddress(testnet::kClientAddress);
     const CheckResult result = CheckFavorite(FtpCheck(u"ftp://"_s + testnet::kEndlessAddress + u"/sub2/"_s),
                                              CheckServices{&echo, nullptr, &connector, &never});
     EXPECT_EQ(result.outcome, CheckOutcome::NotAccessible);

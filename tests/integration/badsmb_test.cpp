@@ -11,6 +11,8 @@
 #include "discovery/stopscope.h"
 #include "monitor/foldercheck.h"
 #include "platform/smbaccess.h"
+#include "support/fakeftp.h"
+#include "support/fakenetwork.h"
 #include "testnet.h"
 
 #include <QElapsedTimer>
@@ -25,30 +27,12 @@
 #include <mutex>
 
 using namespace Qt::StringLiterals;
+using testsupport::FakeFtp;
+using testsupport::FakeNetwork;
 
 namespace {
 
 constexpr int kStopWithinMs = 2000;
-
-// Every host answers the echo and has no name: the SMB side is under test here, not the probes.
-class AnswersEcho : public HostNetwork
-{
-public:
-    bool Echo(quint32, int) override { return true; }
-    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return testnet::kClientAddress; }
-};
-
-class NoFtp : public FtpConnector
-{
-public:
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
-                                           const std::function<bool()>&) override
-    {
-        return nullptr;
-    }
-};
 
 QString Unc(const QString& address, const QString& path)
 {
@@ -90,8 +74,10 @@ using Operation = std::function<void(SmbShareAccess& access, WatchedStop& stop)>
 
 CheckResult CheckShareFolder(SmbShareAccess& access, const QString& folder, const std::atomic<bool>* stop)
 {
-    AnswersEcho network;
-    NoFtp ftp;
+    // Every host answers the echo and has no name, and none serves FTP: the SMB side is under test here.
+    FakeNetwork network;
+    network.AnswersEveryHost().SetLocalAddress(testnet::kClientAddress);
+    FakeFtp ftp;
     CheckRequest request;
     request.title = u"bad"_s;
     request.folder = folder;
@@ -114,8 +100,9 @@ Operation Check(const QString& folder)
 Operation Discovery(const QString& address)
 {
     return [address](SmbShareAccess& access, WatchedStop& stop) {
-        AnswersEcho network;
-        NoFtp ftp;
+        FakeNetwork network;
+        network.AnswersEveryHost().SetLocalAddress(testnet::kClientAddress);
+        FakeFtp ftp;
         ScanOptions options;
         options.scanNetBios = true;
         int cut = 0;

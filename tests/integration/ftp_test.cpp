@@ -6,6 +6,7 @@
 #include "monitor/foldercheck.h"
 #include "platform/curlurl.h"
 #include "platform/ftpclient.h"
+#include "support/fakenetwork.h"
 #include "testnet.h"
 
 #include <QDir>
@@ -609,27 +610,15 @@ TEST(FtpFaults, ServerWhoseMlsdTakesNoPathIsListedAfterCwd)
     EXPECT_TRUE(error.startsWith(u"cannot enter /missing/"_s)) << error.toStdString();
 }
 
-namespace {
-
-// Every host answers the echo; no names.
-class AnswersEcho : public HostNetwork
-{
-public:
-    bool Echo(quint32, int) override { return true; }
-    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return u"127.0.0.1"_s; }
-};
-
-} // namespace
-
 TEST(FtpFaults, CheckOfAWalkThatLosesTheConnectionIsNotAccessible)
 {
     // The server lists "/" (a file newer than CheckedAt, then "sub" and "caf\u00E9") and goes away when "/sub/" is
     // listed. "/caf\u00E9/" is never listed, so the check must not count: CheckedAt would pass its files.
     ScriptedServer server(ScriptedServer::Mode::LosesConnectionInSub);
     PlatformFtpConnector connector(kShort, server.port());
-    AnswersEcho network;
+    // Every host answers the echo; no names.
+    testsupport::FakeNetwork network;
+    network.AnswersEveryHost().SetLocalAddress(u"127.0.0.1"_s);
     CheckRequest request;
     request.favoriteId = 1;
     request.title = u"Scripted"_s;
@@ -667,7 +656,9 @@ TEST(FtpFaults, StopEndsAStalledListingAndTheCheckCountsAsNotAccessible)
     std::atomic<bool> stop{false};
     ScriptedServer server(ScriptedServer::Mode::DripListing, &stop);
     PlatformFtpConnector connector(FtpTimeouts{30000, 30000, 60000}, server.port());
-    AnswersEcho network;
+    // Every host answers the echo; no names.
+    testsupport::FakeNetwork network;
+    network.AnswersEveryHost().SetLocalAddress(u"127.0.0.1"_s);
     CheckRequest request;
     request.favoriteId = 1;
     request.title = u"Scripted"_s;

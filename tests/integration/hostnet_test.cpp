@@ -6,6 +6,8 @@
 #include "platform/icmpecho.h"
 #include "platform/netbios.h"
 #include "platform/systemhostnetwork.h"
+#include "support/fakeftp.h"
+#include "support/fakeshares.h"
 #include "testnet.h"
 
 #include <QDir>
@@ -183,26 +185,6 @@ TEST(HostNet, SweepOfManyAddressesOnOneSocketEndsWithinItsTimeOut)
     }
 }
 
-class NoShares : public ShareAccess
-{
-public:
-    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
-    ListStatus ListFolder(const QString&, QList<ShareEntry>*) override { return ListStatus::Failed; }
-    bool FolderAccessible(const QString&) override { return false; }
-    bool FileExists(const QString&) override { return false; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-};
-
-class NoFtp : public FtpConnector
-{
-public:
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
-                                           const std::function<bool()>&) override
-    {
-        return nullptr;
-    }
-};
-
 // /proc/net/route as this machine's kernel writes it (addresses in memory order); the most specific route decides.
 TEST(HostNet, OnLinkRoutesFollowTheMostSpecificRoute)
 {
@@ -233,8 +215,8 @@ TEST(HostNet, ASweepOfALinkWiderThanTheNeighbourTableFindsEveryHostAndStops)
 {
     RequireTestNet();
     SystemHostNetwork network;
-    NoShares shares;
-    NoFtp ftp;
+    testsupport::FakeShares shares;
+    testsupport::FakeFtp ftp;
     ScanOptions options;
     options.scanNetBios = false;
     const AddressRange link{A(testnet::kLinkClientAddress) & ~0xFFFu, A(testnet::kLinkClientAddress) | 0xFFFu};

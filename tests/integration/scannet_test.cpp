@@ -1,10 +1,10 @@
 // The discovery scan against the real servers of the test network. Only ranges inside 198.18.0.0/16.
 #include "../eventloop.h"
-#include "../gui/heldshares.h"
 #include "discovery/scan.h"
 #include "platform/ftpclient.h"
 #include "platform/smbaccess.h"
 #include "platform/systemhostnetwork.h"
+#include "support/fakeshares.h"
 #include "testnet.h"
 
 #include <QCoreApplication>
@@ -175,18 +175,18 @@ TEST_F(ScanNet, StopDuringLongWalk)
     }
 
     // The real shares, with the walk held inside its listing of "d5": Stop comes while it is there.
-    HeldShares held;
-    held.holdAt = u"\\\\"_s + testnet::kSrv1Address + u"\\Public\\"_s + name + u"\\d5\\"_s;
+    testsupport::FakeShares held;
+    held.PassesTo(shares).HoldsListingOf(u"\\\\"_s + testnet::kSrv1Address + u"\\Public\\"_s + name + u"\\d5\\"_s);
     const ScanServices heldServices{network, held, ftp};
     session = std::make_unique<ScanSession>(&tree, dir.path() + u'/', heldServices);
     // Whatever fails below, the run ends before the held shares go.
     struct EndRun
     {
         std::unique_ptr<ScanSession>& session;
-        HeldShares& held;
+        testsupport::FakeShares& held;
         ~EndRun()
         {
-            held.gate.Open();
+            held.ListingGate().Open();
             session.reset();
         }
     } endRun{session, held};
@@ -199,13 +199,13 @@ TEST_F(ScanNet, StopDuringLongWalk)
     options.scanFtp = true;
     finished = false;
     ASSERT_TRUE(session->Start(u"198.18.0.2-198.18.0.2"_s, options));
-    ASSERT_TRUE(WaitFor([&] { return held.gate.Reached(); }, 30000)) << "the walk never reached d5";
+    ASSERT_TRUE(WaitFor([&] { return held.ListingGate().Reached(); }, 30000)) << "the walk never reached d5";
     QCoreApplication::processEvents();
     ASSERT_FALSE(finished) << "the run ended while its walk was held";
     QElapsedTimer sinceStop;
     sinceStop.start();
     session->Stop();
-    held.gate.Open();
+    held.ListingGate().Open();
     ASSERT_TRUE(WaitFinished(20000));
     EXPECT_LT(sinceStop.elapsed(), 5000);
 

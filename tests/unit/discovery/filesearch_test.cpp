@@ -1,12 +1,12 @@
 #include "discovery/filesearch.h"
 #include "discovery/hostnetwork.h"
 #include "eventloop.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QHash>
-#include <QMutex>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,89 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ShareEntry File(const QString& name, bool hidden = false, bool system = false)
-{
-    ShareEntry e;
-    e.name = name;
-    e.hidden = hidden;
-    e.system = system;
-    return e;
-}
-
-ShareEntry Dir(const QString& name, bool hidden = false, bool system = false)
-{
-    ShareEntry e = File(name, hidden, system);
-    e.isFolder = true;
-    return e;
-}
-
-// Folders by UNC path (ending in "\"), each with its listing status; shares by host. Called from workers.
-class FakeShares : public ShareAccess
-{
-public:
-    struct Folder
-    {
-        QList<ShareEntry> entries;
-        ListStatus status = ListStatus::Ok;
-    };
-    QHash<QString, QList<ShareInfo>> shares;
-    QHash<QString, Folder> folders;
-    std::function<void(const QString&)> onList; // before a listing is answered
-
-    mutable QMutex mutex;
-    QStringList listed;
-    QStringList enumerated;
-
-    QList<ShareInfo> EnumerateShares(const QString& host) override
-    {
-        QMutexLocker lock(&mutex);
-        enumerated.append(host);
-        return shares.value(host);
-    }
-    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
-    {
-        {
-            QMutexLocker lock(&mutex);
-            listed.append(folder);
-        }
-        if (onList)
-            onList(folder);
-        const auto it = folders.constFind(folder);
-        if (it == folders.cend())
-            return ListStatus::NotFound;
-        *entries = it->entries;
-        return it->status;
-    }
-    bool FolderAccessible(const QString&) override { return false; }
-    bool FileExists(const QString&) override { return false; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-
-    QStringList Listed() const
-    {
-        QMutexLocker lock(&mutex);
-        return listed;
-    }
-};
-
-// Live addresses answer the echo; no names.
-class FakeNetwork : public HostNetwork
-{
-public:
-    QList<quint32> alive;
-    QString local = u"10.0.0.99"_s;
-    QString notice;
-
-    bool Echo(quint32 address, int) override { return alive.contains(address); }
-    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return local; }
-    QString EchoNotice() override { return notice; }
-};
-
-quint32 Ip(const char* text)
-{
-    return AddressFromText(QString::fromLatin1(text)).value();
-}
+using testsupport::FakeNetwork;
+using testsupport::FakeShares;
+using testsupport::ShareFile;
+using testsupport::ShareFolder;
 
 QStringList Search(FakeShares& shares, const QString& masks, const QString& share, WalkResult* result = nullptr)
 {
@@ -170,12 +91,12 @@ TEST(FileSearchMasks, WholeNameMatchWithoutRegardToCase)
 TEST(FileSearchShare, RootFilesFirstThenSubfoldersDepthFirstInListingOrder)
 {
     FakeShares shares;
-    shares.folders = {
-        {u"\\\\h\\S\\"_s, {{File(u"z.txt"_s), Dir(u"sub"_s), File(u"a.txt"_s), Dir(u"next"_s)}}},
-        {u"\\\\h\\S\\sub\\"_s, {{Dir(u"deep"_s), File(u"b.txt"_s)}}},
-        {u"\\\\h\\S\\sub\\deep\\"_s, {{File(u"c.txt"_s)}}},
-        {u"\\\\h\\S\\next\\"_s, {{File(u"d.txt"_s), File(u"skip.doc"_s)}}},
-    };
+    shares
+        .Folder(u"\\\\h\\S\\"_s,
+                {ShareFile(u"z.txt"_s), ShareFolder(u"sub"_s), ShareFile(u"a.txt"_s), ShareFolder(u"next"_s)})
+        .Folder(u"\\\\h\\S\\sub\\"_s, {ShareFolder(u"deep"_s), ShareFile(u"b.txt"_s)})
+        .Folder(u"\\\\h\\S\\sub\\deep\\"_s, {ShareFile(u"c.txt"_s)})
+        .Folder(u"\\\\h\\S\\next\\"_s, {ShareFile(u"d.txt"_s), ShareFile(u"skip.doc"_s)});
     EXPECT_EQ(Search(shares, u"*.txt"_s, u"\\\\h\\S\\"_s),
               (QStringList{u"\\\\h\\S\\z.txt"_s, u"\\\\h\\S\\a.txt"_s, u"\\\\h\\S\\sub\\b.txt"_s,
                            u"\\\\h\\S\\sub\\deep\\c.txt"_s, u"\\\\h\\S\\next\\d.txt"_s}));
@@ -184,15 +105,14 @@ TEST(FileSearchShare, RootFilesFirstThenSubfoldersDepthFirstInListingOrder)
 TEST(FileSearchShare, HiddenAndSystemTogetherAreLeftOutOneAloneIsNot)
 {
     FakeShares shares;
-    shares.folders = {
-        {u"\\\\h\\S\\"_s,
-         {{File(u"plain.doc"_s), File(u"hidden.doc"_s, true), File(u"system.doc"_s, false, true),
-           File(u"both.doc"_s, true, true), Dir(u"HiddenDir"_s, true), Dir(u"SystemDir"_s, false, true),
-           Dir(u"BothDir"_s, true, true)}}},
-        {u"\\\\h\\S\\HiddenDir\\"_s, {{File(u"in-hidden.doc"_s)}}},
-        {u"\\\\h\\S\\SystemDir\\"_s, {{File(u"in-system.doc"_s)}}},
-        {u"\\\\h\\S\\BothDir\\"_s, {{File(u"in-both.doc"_s)}}},
-    };
+    shares
+        .Folder(u"\\\\h\\S\\"_s,
+                {ShareFile(u"plain.doc"_s), ShareFile(u"hidden.doc"_s).Hidden(), ShareFile(u"system.doc"_s).System(),
+                 ShareFile(u"both.doc"_s).Hidden().System(), ShareFolder(u"HiddenDir"_s).Hidden(),
+                 ShareFolder(u"SystemDir"_s).System(), ShareFolder(u"BothDir"_s).Hidden().System()})
+        .Folder(u"\\\\h\\S\\HiddenDir\\"_s, {ShareFile(u"in-hidden.doc"_s)})
+        .Folder(u"\\\\h\\S\\SystemDir\\"_s, {ShareFile(u"in-system.doc"_s)})
+        .Folder(u"\\\\h\\S\\BothDir\\"_s, {ShareFile(u"in-both.doc"_s)});
     EXPECT_EQ(Search(shares, u"*.doc"_s, u"\\\\h\\S\\"_s),
               (QStringList{u"\\\\h\\S\\plain.doc"_s, u"\\\\h\\S\\hidden.doc"_s, u"\\\\h\\S\\system.doc"_s,
                            u"\\\\h\\S\\HiddenDir\\in-hidden.doc"_s, u"\\\\h\\S\\SystemDir\\in-system.doc"_s}));
@@ -217,12 +137,13 @@ TEST(FileSearchShare, DeniedOrMissingFolderCountsAsEmptyOtherFailuresEndTheShare
     };
     for (const auto& c : cases) {
         FakeShares shares;
-        shares.folders = {
-            {u"\\\\h\\S\\"_s, {{File(u"a.txt"_s), Dir(u"one"_s), Dir(u"two"_s), Dir(u"three"_s)}}},
-            {u"\\\\h\\S\\one\\"_s, {{File(u"b.txt"_s)}}},
-            {u"\\\\h\\S\\two\\"_s, {{File(u"c.txt"_s)}, c.status}},
-            {u"\\\\h\\S\\three\\"_s, {{File(u"d.txt"_s)}}},
-        };
+        shares
+            .Folder(u"\\\\h\\S\\"_s,
+                    {ShareFile(u"a.txt"_s), ShareFolder(u"one"_s), ShareFolder(u"two"_s), ShareFolder(u"three"_s)})
+            .Folder(u"\\\\h\\S\\one\\"_s, {ShareFile(u"b.txt"_s)})
+            .Folder(u"\\\\h\\S\\two\\"_s, {ShareFile(u"c.txt"_s)})
+            .FolderStatus(u"\\\\h\\S\\two\\"_s, c.status)
+            .Folder(u"\\\\h\\S\\three\\"_s, {ShareFile(u"d.txt"_s)});
         WalkResult result = WalkResult::Stopped;
         EXPECT_EQ(Search(shares, u"*"_s, u"\\\\h\\S\\"_s, &result), c.found) << int(c.status);
         EXPECT_EQ(result, c.result) << int(c.status);
@@ -233,7 +154,7 @@ TEST(FileSearchShare, RootThatCannotBeListedFindsNothing)
 {
     for (const ListStatus status : {ListStatus::AccessDenied, ListStatus::NotFound, ListStatus::Failed}) {
         FakeShares shares;
-        shares.folders = {{u"\\\\h\\S\\"_s, {{File(u"a.txt"_s)}, status}}};
+        shares.Folder(u"\\\\h\\S\\"_s, {ShareFile(u"a.txt"_s)}).FolderStatus(u"\\\\h\\S\\"_s, status);
         EXPECT_EQ(Search(shares, u"*"_s, u"\\\\h\\S\\"_s), QStringList()) << int(status);
     }
 }
@@ -241,11 +162,9 @@ TEST(FileSearchShare, RootThatCannotBeListedFindsNothing)
 TEST(FileSearchHost, StopTakesEffectAtTheNextShareAbortEndsTheWalk)
 {
     FakeShares shares;
-    shares.folders = {
-        {u"\\\\10.0.0.2\\A\\"_s, {{File(u"1.txt"_s), Dir(u"sub"_s)}}},
-        {u"\\\\10.0.0.2\\A\\sub\\"_s, {{File(u"2.txt"_s)}}},
-        {u"\\\\10.0.0.2\\B\\"_s, {{File(u"3.txt"_s)}}},
-    };
+    shares.Folder(u"\\\\10.0.0.2\\A\\"_s, {ShareFile(u"1.txt"_s), ShareFolder(u"sub"_s)})
+        .Folder(u"\\\\10.0.0.2\\A\\sub\\"_s, {ShareFile(u"2.txt"_s)})
+        .Folder(u"\\\\10.0.0.2\\B\\"_s, {ShareFile(u"3.txt"_s)});
     const NameMasks masks({u"*"_s});
     bool stop = false;
     bool abort = false;
@@ -253,7 +172,7 @@ TEST(FileSearchHost, StopTakesEffectAtTheNextShareAbortEndsTheWalk)
     const auto onShare = [&](const QStringList& paths) { perShare.append(paths); };
 
     // Stop while A is walked: A is finished, B is not begun.
-    shares.onList = [&](const QString&) { stop = true; };
+    shares.OnList([&](const QString&) { stop = true; });
     SearchHostShares(
         shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s}, masks, [&] { return stop; }, [&] { return abort; }, onShare);
     EXPECT_EQ(perShare, (QList<QStringList>{{u"\\\\10.0.0.2\\A\\1.txt"_s, u"\\\\10.0.0.2\\A\\sub\\2.txt"_s}}));
@@ -261,7 +180,7 @@ TEST(FileSearchHost, StopTakesEffectAtTheNextShareAbortEndsTheWalk)
     // An abort (the session going away) ends the walk at its next folder; what was found is still handed over.
     perShare.clear();
     stop = false;
-    shares.onList = [&](const QString&) { abort = stop = true; };
+    shares.OnList([&](const QString&) { abort = stop = true; });
     SearchHostShares(
         shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s}, masks, [&] { return stop; }, [&] { return abort; }, onShare);
     EXPECT_EQ(perShare, (QList<QStringList>{{u"\\\\10.0.0.2\\A\\1.txt"_s}}));
@@ -270,10 +189,8 @@ TEST(FileSearchHost, StopTakesEffectAtTheNextShareAbortEndsTheWalk)
 TEST(FileSearchHost, EveryShareReportedInOrderAlsoEmptyOnesAndUnusableNames)
 {
     FakeShares shares;
-    shares.folders = {
-        {u"\\\\10.0.0.2\\A\\"_s, {{File(u"a.doc"_s)}}},
-        {u"\\\\10.0.0.2\\C\\"_s, {{File(u"c.doc"_s)}}},
-    };
+    shares.Folder(u"\\\\10.0.0.2\\A\\"_s, {ShareFile(u"a.doc"_s)})
+        .Folder(u"\\\\10.0.0.2\\C\\"_s, {ShareFile(u"c.doc"_s)});
     QList<QStringList> perShare;
     SearchHostShares(
         shares, u"10.0.0.2"_s, {u"A"_s, u"B"_s, u"x\\y"_s, u"C"_s}, NameMasks({u"*.doc"_s}), [] { return false; },
@@ -294,17 +211,16 @@ protected:
         data = dir.path() + u'/';
         services.network = network;
         services.shares = shares;
-        network->alive = {Ip("10.0.0.2"), Ip("10.0.0.4")};
-        shares->shares = {
-            {u"10.0.0.2"_s, {{u"Public"_s, kShareDisk}, {u"Admin$"_s, kShareDisk}, {u"Printer"_s, kSharePrintQueue}}},
-            {u"10.0.0.4"_s, {{u"Docs"_s, kShareDisk}}},
-        };
-        shares->folders = {
-            {u"\\\\10.0.0.2\\Public\\"_s, {{File(u"report.DOC"_s), File(u"readme.txt"_s), Dir(u"sub"_s)}}},
-            {u"\\\\10.0.0.2\\Public\\sub\\"_s, {{File(u"budget.xls"_s)}}},
-            {u"\\\\10.0.0.2\\Admin$\\"_s, {{File(u"secret.doc"_s)}}},
-            {u"\\\\10.0.0.4\\Docs\\"_s, {{File(u"plan.doc"_s)}}},
-        };
+        network->Answers({u"10.0.0.2"_s, u"10.0.0.4"_s}).SetLocalAddress(u"10.0.0.99"_s);
+        shares->Share(u"10.0.0.2"_s, u"Public"_s)
+            .Share(u"10.0.0.2"_s, u"Admin$"_s)
+            .Share(u"10.0.0.2"_s, u"Printer"_s, kSharePrintQueue)
+            .Share(u"10.0.0.4"_s, u"Docs"_s)
+            .Folder(u"\\\\10.0.0.2\\Public\\"_s,
+                    {ShareFile(u"report.DOC"_s), ShareFile(u"readme.txt"_s), ShareFolder(u"sub"_s)})
+            .Folder(u"\\\\10.0.0.2\\Public\\sub\\"_s, {ShareFile(u"budget.xls"_s)})
+            .Folder(u"\\\\10.0.0.2\\Admin$\\"_s, {ShareFile(u"secret.doc"_s)})
+            .Folder(u"\\\\10.0.0.4\\Docs\\"_s, {ShareFile(u"plan.doc"_s)});
     }
 
     QString FilePath() const { return data + FileSearchSession::FileName; }
@@ -398,7 +314,7 @@ TEST_F(FileSearchSessionTest, WithNetBiosOffNoShareIsAsked)
     ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*"_s, options));
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_TRUE(files.isEmpty());
-    EXPECT_TRUE(shares->enumerated.isEmpty());
+    EXPECT_TRUE(shares->Enumerated().isEmpty());
     EXPECT_TRUE(shares->Listed().isEmpty());
 }
 
@@ -408,9 +324,9 @@ TEST_F(FileSearchSessionTest, StartRefusedWithoutNetworkRangeOrMasks)
     files = {u"kept"_s};
     EXPECT_FALSE(session.Start(services, QString(), u"*"_s, ScanOptions()));
     EXPECT_FALSE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, QString(), ScanOptions()));
-    network->local.clear();
+    network->SetLocalAddress({});
     EXPECT_FALSE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*"_s, ScanOptions()));
-    network->local = u"127.0.0.1"_s;
+    network->SetLocalAddress(u"127.0.0.1"_s);
     EXPECT_FALSE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*"_s, ScanOptions()));
     EXPECT_EQ(files, QStringList{u"kept"_s});
     EXPECT_FALSE(session.Running());
@@ -418,17 +334,13 @@ TEST_F(FileSearchSessionTest, StartRefusedWithoutNetworkRangeOrMasks)
 
 TEST_F(FileSearchSessionTest, SecondStartRefusedWhileRunning)
 {
-    QMutex hold;
-    hold.lock();
-    shares->onList = [&](const QString&) {
-        if (hold.tryLock(5000))
-            hold.unlock();
-    };
+    // The search waits in its first listing until the gate opens.
+    shares->HoldsListingOf(u"\\\\10.0.0.2\\Public\\"_s);
     FileSearchSession session(&files, data);
     Watch(session);
     ASSERT_TRUE(session.Start(services, u"10.0.0.2-10.0.0.2"_s, u"*"_s, ScanOptions()));
     EXPECT_FALSE(session.Start(services, u"10.0.0.2-10.0.0.2"_s, u"*"_s, ScanOptions()));
-    hold.unlock();
+    shares->ListingGate().Open();
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     EXPECT_EQ(files.size(), 3);
 }
@@ -436,16 +348,15 @@ TEST_F(FileSearchSessionTest, SecondStartRefusedWhileRunning)
 // Stop ends the share being searched at its next folder too: a huge or stalled share must not hold it.
 TEST_F(FileSearchSessionTest, StopEndsTheShareBeingSearchedAndSavesWhatWasFound)
 {
-    shares->shares[u"10.0.0.2"_s].append({u"Second"_s, kShareDisk});
-    shares->folders.insert(u"\\\\10.0.0.2\\Second\\"_s, {{File(u"never.doc"_s)}});
-    network->alive = {Ip("10.0.0.2")};
+    shares->Share(u"10.0.0.2"_s, u"Second"_s).Folder(u"\\\\10.0.0.2\\Second\\"_s, {ShareFile(u"never.doc"_s)});
+    network->Answers({u"10.0.0.2"_s});
     FileSearchSession session(&files, data);
     Watch(session);
-    shares->onList = [&](const QString& folder) {
+    shares->OnList([&](const QString& folder) {
         // Stop is pressed while Public's root is listed.
         if (folder == u"\\\\10.0.0.2\\Public\\"_s)
             session.Stop();
-    };
+    });
     ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.30"_s, u"*.doc;*.xls"_s, ScanOptions()));
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     const QStringList expected = {u"\\\\10.0.0.2\\Public\\report.DOC"_s};
@@ -471,28 +382,28 @@ TEST_F(FileSearchSessionTest, ClearWritesAnEmptyFile)
 
 TEST_F(FileSearchSessionTest, NoticeOnHowHostsAreProbedComesFirst)
 {
-    network->notice = u"ICMP not permitted: probing by TCP"_s;
-    network->alive = {Ip("10.0.0.4")};
+    const QString notice = u"ICMP not permitted: probing by TCP"_s;
+    network->SetEchoNotice(notice).Answers({u"10.0.0.4"_s});
     FileSearchSession session(&files, data);
     Watch(session);
     ASSERT_TRUE(session.Start(services, u"10.0.0.1-10.0.0.5"_s, u"*"_s, ScanOptions()));
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
-    EXPECT_EQ(statuses, (QStringList{network->notice, u"Files: 1"_s}));
+    EXPECT_EQ(statuses, (QStringList{notice, u"Files: 1"_s}));
 }
 
 TEST_F(FileSearchSessionTest, DestroyedDuringAShareEndsAtOnce)
 {
-    shares->folders.insert(u"\\\\10.0.0.4\\Docs\\"_s, {{Dir(u"a"_s), Dir(u"b"_s), Dir(u"c"_s)}});
-    network->alive = {Ip("10.0.0.4")};
+    shares->Folder(u"\\\\10.0.0.4\\Docs\\"_s, {ShareFolder(u"a"_s), ShareFolder(u"b"_s), ShareFolder(u"c"_s)});
+    network->Answers({u"10.0.0.4"_s});
     // Each listing waits for a step the test gives (2 s at most, then it goes on without one).
     std::atomic<int> lists{0};
     QSemaphore listed;
     QSemaphore steps;
-    shares->onList = [&](const QString&) {
+    shares->OnList([&](const QString&) {
         ++lists;
         listed.release();
         steps.tryAcquire(1, 2000);
-    };
+    });
     auto session = std::make_unique<FileSearchSession>(&files, data);
     ASSERT_TRUE(session->Start(services, u"10.0.0.4-10.0.0.4"_s, u"*"_s, ScanOptions()));
     ASSERT_TRUE(listed.tryAcquire(1, 5000)); // the search is inside Docs

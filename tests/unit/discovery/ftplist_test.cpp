@@ -1,5 +1,6 @@
 #include "discovery/ftpaccess.h"
 #include "discovery/ftplist.h"
+#include "support/fakeftp.h"
 
 #include <QMap>
 #include <cstdlib>
@@ -229,56 +230,29 @@ TEST_F(FtpListTest, WholeListingsSplitLinesAndSkipUnreadable)
 
 namespace {
 
-// A session over a fixed tree of listings; folders missing from the map cannot be listed.
-class FakeSession : public FtpSession
+using testsupport::FakeFtp;
+using testsupport::FakeFtpServer;
+using testsupport::FtpFile;
+using testsupport::FtpFolder;
+
+// A session over a fixed tree of listings; folders missing from it cannot be listed.
+struct TreeSession
 {
-public:
-    QMap<QString, QList<FtpEntry>> folders;
-    QMap<QString, QByteArray> ids;      // a folder's own "unique" fact, as its listing gives it
-    QMap<QString, QByteArray> askedIds; // as the folder asked for on its own gives it (MLST)
-    QByteArray FolderId(const QString& path) override { return askedIds.value(path); }
-    QStringList listed;
-    bool ListFolderAndId(const QString& path, QList<FtpEntry>* entries, QByteArray* folderId, QString* error) override
-    {
-        *folderId = ids.value(path);
-        return ListFolder(path, entries, error);
-    }
-    bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString*) override
-    {
-        listed.append(path);
-        entries->clear();
-        if (!folders.contains(path))
-            return false;
-        *entries = folders.value(path);
-        return true;
-    }
-    bool Download(const QString&, const QString&, const FtpProgress&, QString*) override { return false; }
+    FakeFtp ftp;
+    FakeFtpServer& server = ftp.Server(u"h"_s);
+    std::unique_ptr<FtpSession> session = ftp.ConnectFtp(u"h"_s, {});
 };
-
-FtpEntry Folder(const QString& name)
-{
-    FtpEntry e;
-    e.name = name;
-    e.isFolder = true;
-    return e;
-}
-
-FtpEntry File(const QString& name)
-{
-    FtpEntry e;
-    e.name = name;
-    return e;
-}
 
 } // namespace
 
 TEST(FtpWalk, DepthFirstInListingOrderWithStopAndDepthLimit)
 {
-    FakeSession session;
-    session.folders[u"/pub/"_s] = {Folder(u"a"_s), File(u"f.txt"_s), Folder(u"gone"_s), Folder(u"c"_s)};
-    session.folders[u"/pub/a/"_s] = {Folder(u"b"_s)};
-    session.folders[u"/pub/a/b/"_s] = {};
-    session.folders[u"/pub/c/"_s] = {};
+    TreeSession tree;
+    tree.server.Folder(u"/pub/"_s, {FtpFolder(u"a"_s), FtpFile(u"f.txt"_s), FtpFolder(u"gone"_s), FtpFolder(u"c"_s)})
+        .Folder(u"/pub/a/"_s, {FtpFolder(u"b"_s)})
+        .Folder(u"/pub/a/b/"_s)
+        .Folder(u"/pub/c/"_s);
+    FtpSession& session = *tree.session;
     QStringList failed;
     EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s,
                           [&](const QString& path, const QList<FtpEntry>&, bool listed) {
@@ -287,43 +261,39 @@ TEST(FtpWalk, DepthFirstInListingOrderWithStopAndDepthLimit)
                               return true;
                           }),
               WalkResult::Complete);
-    EXPECT_EQ(session.listed, QStringList({u"/pub/"_s, u"/pub/a/"_s, u"/pub/a/b/"_s, u"/pub/gone/"_s, u"/pub/c/"_s}));
+    EXPECT_EQ(tree.server.Listed(),
+              QStringList({u"/pub/"_s, u"/pub/a/"_s, u"/pub/a/b/"_s, u"/pub/gone/"_s, u"/pub/c/"_s}));
     EXPECT_EQ(failed, QStringList({u"/pub/gone/"_s}));
 
-    session.listed.clear();
+    tree.server.ClearListed();
     EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s,
                           [](const QString& path, const QList<FtpEntry>&, bool) { return path != u"/pub/a/"_s; }),
               WalkResult::Stopped);
-    EXPECT_EQ(session.listed, QStringList({u"/pub/"_s, u"/pub/a/"_s}));
+    EXPECT_EQ(tree.server.Listed(), QStringList({u"/pub/"_s, u"/pub/a/"_s}));
 
     // A server folder that contains itself (a link loop) without ids ends at the depth cap, and says so.
-    session.folders.clear();
-    session.listed.clear();
+    tree.server.ClearFolders().ClearListed();
     QString loop = u"/l/"_s;
     for (int i = 0; i < 10; ++i) {
-        session.folders[loop] = {Folder(u"l"_s)};
+        tree.server.Folder(loop, {FtpFolder(u"l"_s)});
         loop += u"l/"_s;
     }
     EXPECT_EQ(WalkFtpTree(
                   session, u"/l/"_s, [](const QString&, const QList<FtpEntry>&, bool) { return true; },
                   WalkLimits{.maxDepth = 3}),
               WalkResult::Capped);
-    EXPECT_EQ(session.listed.size(), 4);
+    EXPECT_EQ(tree.server.Listed().size(), 4);
 }
 
 TEST(FtpWalk, FoldersReachedAgainAreWalkedOnceAndTheEntryCapCutsTheWalk)
 {
-    FtpEntry in = Folder(u"in"_s);
-    in.fileId = "i";
-    FtpEntry back = Folder(u"back"_s);
-    back.fileId = "r";
-    FtpEntry inAgain = Folder(u"in-again"_s);
-    inAgain.fileId = "i";
-    FakeSession session;
-    session.ids[u"/pub/"_s] = "r";
-    session.folders[u"/pub/"_s] = {File(u"a"_s), in};
-    session.folders[u"/pub/in/"_s] = {File(u"b"_s), back, inAgain, Folder(u"x"_s)};
-    session.folders[u"/pub/in/x/"_s] = {File(u"c"_s)};
+    TreeSession tree;
+    tree.server.FolderId(u"/pub/"_s, "r")
+        .Folder(u"/pub/"_s, {FtpFile(u"a"_s), FtpFolder(u"in"_s).Id("i")})
+        .Folder(u"/pub/in/"_s,
+                {FtpFile(u"b"_s), FtpFolder(u"back"_s).Id("r"), FtpFolder(u"in-again"_s).Id("i"), FtpFolder(u"x"_s)})
+        .Folder(u"/pub/in/x/"_s, {FtpFile(u"c"_s)});
+    FtpSession& session = *tree.session;
     QStringList files;
     auto collect = [&](const QString& path, const QList<FtpEntry>& entries, bool) {
         for (const FtpEntry& entry : entries) {
@@ -334,16 +304,14 @@ TEST(FtpWalk, FoldersReachedAgainAreWalkedOnceAndTheEntryCapCutsTheWalk)
     };
     EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s, collect), WalkResult::Complete);
     EXPECT_EQ(files, QStringList({u"/pub/a"_s, u"/pub/in/b"_s, u"/pub/in/x/c"_s}));
-    EXPECT_EQ(session.listed, QStringList({u"/pub/"_s, u"/pub/in/"_s, u"/pub/in/x/"_s}));
+    EXPECT_EQ(tree.server.Listed(), QStringList({u"/pub/"_s, u"/pub/in/"_s, u"/pub/in/x/"_s}));
 
     // A server whose listings leave out the listed folder's id is asked for the start folder's.
-    session.ids.clear();
-    session.askedIds[u"/pub/"_s] = "r";
-    session.listed.clear();
+    tree.server.ClearIds().AskedFolderId(u"/pub/"_s, "r").ClearListed();
     files.clear();
     EXPECT_EQ(WalkFtpTree(session, u"/pub/"_s, collect), WalkResult::Complete);
     EXPECT_EQ(files, QStringList({u"/pub/a"_s, u"/pub/in/b"_s, u"/pub/in/x/c"_s}));
-    session.askedIds.clear();
+    tree.server.ClearIds();
 
     // Seven entries in all: a cap of seven lets the walk end, one less cuts it before the last folder is handed over.
     files.clear();

@@ -1,11 +1,13 @@
 #include "discovery/ftpaccess.h"
-#include "unit/discovery/ftpserverfake.h"
+#include "support/fakeftp.h"
 
 #include <QElapsedTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using testsupport::FakeFtp;
+using testsupport::FakeFtpServer;
 
 namespace {
 
@@ -41,7 +43,7 @@ QStringList Walked(FtpSession& session, const FtpWalkSessions& more, WalkLimits 
 // 40 folders in three levels below /pub/ (the third named in Latin-1), four files each.
 void MakeTree(FakeFtpServer& server)
 {
-    server.AddTree(u"/pub/"_s, 3, 3, 4);
+    server.Tree(u"/pub/"_s, 3, 3, 4);
 }
 
 } // namespace
@@ -76,11 +78,11 @@ TEST(FtpWalkSessionsTest, SeveralSessionsHandOverWhatOneSessionDoes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeFtpServer alone;
+        FakeFtp one;
+        FakeFtpServer& alone = one.Server(u"srv"_s);
         MakeTree(alone);
         if (!c.losesConnection.isEmpty())
-            alone.losesConnection = {c.losesConnection};
-        FakeFtpConnector one(alone, 1);
+            alone.LosesConnectionAt(c.losesConnection);
         const QStringList expected = Walked(*one.ConnectFtp(u"srv"_s, FtpLogin{}), {}, c.limits, c.stopAt);
         ASSERT_GT(expected.size(), 20);
         if (!c.losesConnection.isEmpty()) {
@@ -88,35 +90,39 @@ TEST(FtpWalkSessionsTest, SeveralSessionsHandOverWhatOneSessionDoes)
             EXPECT_EQ(expected.last(), u"end "_s + QString::number(int(WalkResult::Failed)));
         }
 
-        FakeFtpServer server;
+        FakeFtp ftp;
+        ftp.WalkOnSessions(c.walkSessions);
+        FakeFtpServer& server = ftp.Server(u"srv"_s);
         MakeTree(server);
-        server.losesConnection = alone.losesConnection;
+        server.TakesSessions(c.serverTakes);
+        if (!c.losesConnection.isEmpty())
+            server.LosesConnectionAt(c.losesConnection);
         if (!c.losesConnectionOnce.isEmpty())
-            server.losesConnectionOnce = {c.losesConnectionOnce};
-        server.maxSessions = c.serverTakes;
-        server.refusesAtFirstListing = c.refusesAtFirstListing;
-        FakeFtpConnector ftp(server, c.walkSessions);
+            server.LosesConnectionOnceAt(c.losesConnectionOnce);
+        if (c.refusesAtFirstListing)
+            server.LosesExtraSessionsAtFirstListing();
         const FtpLogin login{u"ftpuser"_s, u"pw"_s, true};
         const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(u"srv"_s, login);
         EXPECT_TRUE(SameLines(Walked(*session, {&ftp, u"srv"_s, login, {}}, c.limits, c.stopAt), expected));
 
         const bool ownOpen = session->IsOpen();
-        std::lock_guard lock(server.mutex);
-        EXPECT_TRUE(server.losesConnectionOnce.isEmpty()); // the fault did happen
-        EXPECT_EQ(server.live, ownOpen ? 1 : 0);           // the extra sessions are closed at the end of the walk
-        EXPECT_LE(server.mostLive, std::min(c.walkSessions, kMaxFtpWalkSessions));
-        for (const QString& user : std::as_const(ftp.logins))
+        EXPECT_EQ(server.OnceLossesPending(), 0);  // the fault did happen
+        EXPECT_EQ(server.Live(), ownOpen ? 1 : 0); // the extra sessions are closed at the end of the walk
+        EXPECT_LE(server.MostLive(), std::min(c.walkSessions, kMaxFtpWalkSessions));
+        const QStringList logins = ftp.Logins();
+        for (const QString& user : logins)
             EXPECT_EQ(user, login.user);
         if (c.walkSessions == 1) {
-            EXPECT_EQ(ftp.logins.size(), 1);
+            EXPECT_EQ(logins.size(), 1);
         } else {
-            EXPECT_GE(ftp.logins.size(), 2); // more sessions were asked for
+            EXPECT_GE(logins.size(), 2); // more sessions were asked for
             if (c.serverTakes >= 2) {
-                EXPECT_GE(server.mostLive, 2);
+                EXPECT_GE(server.MostLive(), 2);
             }
         }
         if (c.refusesAtFirstListing) {
-            for (auto it = server.listedBy.cbegin(); it != server.listedBy.cend(); ++it) {
+            const QHash<int, QStringList> listedBy = server.ListedBy();
+            for (auto it = listedBy.cbegin(); it != listedBy.cend(); ++it) {
                 if (it.key() > 1) {
                     EXPECT_EQ(it->size(), 1) << "session " << it.key();
                 }
@@ -128,12 +134,12 @@ TEST(FtpWalkSessionsTest, SeveralSessionsHandOverWhatOneSessionDoes)
 // Several sessions do list at once when the server takes them.
 TEST(FtpWalkSessionsTest, FoldersAreListedOnSeveralSessions)
 {
-    FakeFtpServer server;
-    server.AddTree(u"/pub/"_s, 6, 2, 2);
+    FakeFtp ftp;
+    ftp.WalkOnSessions(4);
+    FakeFtpServer& server = ftp.Server(u"srv"_s).Tree(u"/pub/"_s, 6, 2, 2);
     // The first session lists the first-level folders only once another session has listed a folder.
     for (int w = 0; w < 6; ++w)
-        server.holdUntilOthers.insert(u"/pub/d"_s + QString::number(w) + u'/');
-    FakeFtpConnector ftp(server, 4);
+        server.HoldsFirstSessionAt(u"/pub/d"_s + QString::number(w) + u'/');
     const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(u"srv"_s, FtpLogin{});
     int handedOver = 0;
     EXPECT_EQ(WalkFtpTree(*session, u"/pub/"_s,
@@ -144,27 +150,25 @@ TEST(FtpWalkSessionsTest, FoldersAreListedOnSeveralSessions)
                           {}, {&ftp, u"srv"_s, {}, {}}),
               WalkResult::Complete);
     EXPECT_EQ(handedOver, 1 + 6 + 36);
-    std::lock_guard lock(server.mutex);
-    EXPECT_GT(server.othersListed, 0);
+    EXPECT_GT(server.OthersListed(), 0);
 }
 
 // Stop while every session waits on the server: the walk ends at once, and the extra sessions are closed.
 TEST(FtpWalkSessionsTest, StopEndsAWalkWhoseSessionsAllWait)
 {
-    FakeFtpServer server;
-    server.AddTree(u"/pub/"_s, 8, 1, 1);
+    FakeFtp ftp;
+    ftp.WalkOnSessions(4);
+    FakeFtpServer& server = ftp.Server(u"srv"_s).Tree(u"/pub/"_s, 8, 1, 1);
     for (int w = 0; w < 8; ++w)
-        server.stalls.insert(u"/pub/d"_s + QString::number(w) + u'/');
-    FakeFtpConnector ftp(server, 4);
+        server.StallsAt(u"/pub/d"_s + QString::number(w) + u'/');
     std::atomic<bool> stop{false};
     const std::function<bool()> stopped = [&] { return stop.load(); };
     const std::unique_ptr<FtpSession> session = ftp.ConnectFtp(u"srv"_s, FtpLogin{});
     session->SetStop(stopped);
     QElapsedTimer sinceStop;
     std::thread stopper([&] {
-        std::unique_lock lock(server.mutex);
-        server.changed.wait_for(lock, std::chrono::seconds(10), [&] { return server.stalled >= 3; });
-        EXPECT_GE(server.stalled, 3);
+        server.WaitUntilStalled(3, 10000);
+        EXPECT_GE(server.Stalled(), 3);
         sinceStop.start();
         stop = true;
     });
@@ -175,7 +179,6 @@ TEST(FtpWalkSessionsTest, StopEndsAWalkWhoseSessionsAllWait)
     EXPECT_EQ(result, WalkResult::Stopped);
     EXPECT_LT(sinceStop.elapsed(), 2000);
     EXPECT_FALSE(session->IsOpen()); // stopped in a listing
-    std::lock_guard lock(server.mutex);
-    EXPECT_EQ(server.live, 0); // the extra sessions are closed too
-    EXPECT_EQ(server.stalled, 0);
+    EXPECT_EQ(server.Live(), 0);     // the extra sessions are closed too
+    EXPECT_EQ(server.Stalled(), 0);
 }

@@ -1,41 +1,12 @@
 #include "discovery/hostnetwork.h"
 #include "discovery/reachability.h"
+#include "support/fakenetwork.h"
 
-#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Knows a few names and live addresses, and records what was asked of it.
-class FakeNetwork : public HostNetwork
-{
-public:
-    QMap<QString, quint32> names;
-    QMap<quint32, QString> reverse;
-    QList<quint32> alive;
-    QString local;
-    QList<QString> resolved;
-    QList<std::pair<quint32, int>> echoes;
-
-    bool Echo(quint32 address, int timeoutMs) override
-    {
-        echoes.append({address, timeoutMs});
-        return alive.contains(address);
-    }
-    std::optional<quint32> ResolveName(const QString& name) override
-    {
-        resolved.append(name);
-        if (names.contains(name))
-            return names.value(name);
-        return std::nullopt;
-    }
-    QString ReverseName(quint32 address) override { return reverse.value(address); }
-    QString LocalAddress() override { return local; }
-};
-
-} // namespace
+using testsupport::FakeNetwork;
 
 TEST(Reachability, HostOfAddress)
 {
@@ -61,36 +32,34 @@ TEST(Reachability, HostOfAddress)
 TEST(Reachability, ServerRespondsEchoesTheAddressOfATextOrName)
 {
     FakeNetwork net;
-    net.names.insert(u"srv1"_s, 0xC6120002);
-    net.alive = {0xC6120002};
+    net.Resolves(u"srv1"_s, u"198.18.0.2"_s).Answers({u"198.18.0.2"_s});
 
     EXPECT_TRUE(ServerResponds(net, u"198.18.0.2"_s));
-    EXPECT_TRUE(net.resolved.isEmpty()); // an address text is never looked up
+    EXPECT_TRUE(net.Resolved().isEmpty()); // an address text is never looked up
     EXPECT_TRUE(ServerResponds(net, u"srv1"_s));
-    EXPECT_EQ(net.resolved, QList<QString>{u"srv1"_s});
+    EXPECT_EQ(net.Resolved(), QStringList{u"srv1"_s});
     const QList<std::pair<quint32, int>> expected = {{0xC6120002, 2000}, {0xC6120002, 2000}};
-    EXPECT_EQ(net.echoes, expected);
+    EXPECT_EQ(net.Echoes(), expected);
 }
 
 TEST(Reachability, ServerRespondsIsFalseForSilentOrUnknownHosts)
 {
     FakeNetwork net;
-    net.names.insert(u"quiet"_s, 0xC6120032);
+    net.Resolves(u"quiet"_s, u"198.18.0.50"_s);
     EXPECT_FALSE(ServerResponds(net, u"198.18.0.50"_s));
     EXPECT_FALSE(ServerResponds(net, u"quiet"_s));
-    EXPECT_EQ(net.echoes.size(), 2);
+    EXPECT_EQ(net.Echoes().size(), 2);
 
-    net.echoes.clear();
+    net.ClearRecords();
     EXPECT_FALSE(ServerResponds(net, u"nosuchhost"_s));
     EXPECT_FALSE(ServerResponds(net, u""_s));
-    EXPECT_TRUE(net.echoes.isEmpty()); // nothing to echo without an address
+    EXPECT_TRUE(net.Echoes().isEmpty()); // nothing to echo without an address
 }
 
 TEST(Reachability, ServerRespondsOnTheHostOfAWatchedAddress)
 {
     FakeNetwork net;
-    net.names.insert(u"Server"_s, 0x0A000001);
-    net.alive = {0x0A000001, 0xC0A80064};
+    net.Resolves(u"Server"_s, u"10.0.0.1"_s).Answers({u"10.0.0.1"_s, u"192.168.0.100"_s});
     EXPECT_TRUE(ServerResponds(net, HostOfAddress(u"\\\\Server\\Public\\"_s)));
     EXPECT_TRUE(ServerResponds(net, HostOfAddress(u"ftp://192.168.0.100/pub/"_s)));
     EXPECT_FALSE(ServerResponds(net, HostOfAddress(u"ftp://192.168.0.101/pub/"_s)));
@@ -99,21 +68,23 @@ TEST(Reachability, ServerRespondsOnTheHostOfAWatchedAddress)
 TEST(Reachability, LocalAddressAndNames)
 {
     FakeNetwork net;
+    net.SetLocalAddress({});
     EXPECT_EQ(GetLocalAddress(net), u"127.0.0.1"_s);
-    net.local = u"10.0.5.17"_s;
+    net.SetLocalAddress(u"10.0.5.17"_s);
     EXPECT_EQ(GetLocalAddress(net), u"10.0.5.17"_s);
 
-    net.reverse.insert(0xC0A8000A, u"FILESRV"_s);
+    net.Named(u"192.168.0.10"_s, u"FILESRV"_s);
     EXPECT_EQ(ResolveHostName(net, 0xC0A8000A), u"FILESRV"_s);
     EXPECT_EQ(ResolveHostName(net, 0xC0A8000B), u"unknown"_s);
 
-    net.alive = {0xC0A8000A};
+    net.Answers({u"192.168.0.10"_s});
     EXPECT_TRUE(EchoHost(net, 0xC0A8000A));
     EXPECT_FALSE(EchoHost(net, 0xC0A8000B));
-    EXPECT_EQ(net.echoes.last().second, 200);
+    EXPECT_EQ(net.Echoes().last().second, 200);
 
-    net.echoes.clear();
+    // A batch is answered one echo after another by the interface's own way.
+    net.ClearRecords();
     EXPECT_EQ(net.EchoMany({0xC0A8000B, 0xC0A8000A, 0xC0A8000A}, 300), (std::vector<bool>{false, true, true}));
-    EXPECT_EQ(net.echoes.size(), 3);
+    EXPECT_EQ(net.Echoes().size(), 3);
     EXPECT_TRUE(net.EchoNotice().isEmpty());
 }

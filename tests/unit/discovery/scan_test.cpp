@@ -2,7 +2,9 @@
 #include "discovery/scan.h"
 #include "discovery/shareaccess.h"
 #include "eventloop.h"
-#include "unit/discovery/ftpserverfake.h"
+#include "support/fakeftp.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace testsupport;
 
 namespace {
 
@@ -23,156 +26,6 @@ quint32 Ip(const char* text)
 {
     return AddressFromText(QString::fromLatin1(text)).value();
 }
-
-// Live addresses with names; records every echo batch. Optional hooks run inside a call to let a test act at
-// that very moment (press Stop, hold a worker).
-class FakeNetwork : public HostNetwork
-{
-public:
-    QList<quint32> alive;
-    QMap<quint32, QString> names;
-    QString local = u"192.168.0.5"_s;
-    QString notice;
-    std::function<void(const std::vector<quint32>&)> onEchoMany;
-    std::function<void(quint32)> onReverse;
-
-    mutable QMutex mutex;
-    std::vector<std::vector<quint32>> batches;
-    std::vector<int> timeouts;
-    QList<quint32> reversed;
-
-    bool Echo(quint32 address, int timeoutMs) override { return EchoMany({address}, timeoutMs).front(); }
-    std::vector<bool> EchoMany(const std::vector<quint32>& addresses, int timeoutMs) override
-    {
-        {
-            QMutexLocker lock(&mutex);
-            batches.push_back(addresses);
-            timeouts.push_back(timeoutMs);
-        }
-        if (onEchoMany)
-            onEchoMany(addresses);
-        std::vector<bool> answers;
-        for (quint32 a : addresses)
-            answers.push_back(alive.contains(a));
-        return answers;
-    }
-    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
-    QString ReverseName(quint32 address) override
-    {
-        {
-            QMutexLocker lock(&mutex);
-            reversed.append(address);
-        }
-        if (onReverse)
-            onReverse(address);
-        return names.value(address);
-    }
-    QString LocalAddress() override { return local; }
-    QString EchoNotice() override { return notice; }
-};
-
-ShareEntry Folder(const QString& name, bool hidden = false, bool system = false)
-{
-    ShareEntry e;
-    e.name = name;
-    e.isFolder = true;
-    e.hidden = hidden;
-    e.system = system;
-    return e;
-}
-
-ShareEntry File(const QString& name)
-{
-    ShareEntry e;
-    e.name = name;
-    return e;
-}
-
-class FakeShares : public ShareAccess
-{
-public:
-    QMap<QString, QList<ShareInfo>> shares;     // by host
-    QMap<QString, QList<ShareEntry>> folders;   // by UNC path ending in "\"
-    std::function<void(const QString&)> onList; // before a listing is answered
-    bool endless = false;                       // a folder not named above holds one folder "a"
-
-    mutable QMutex mutex;
-    QStringList listed;
-
-    QList<ShareInfo> EnumerateShares(const QString& host) override { return shares.value(host); }
-    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
-    {
-        {
-            QMutexLocker lock(&mutex);
-            listed.append(folder);
-        }
-        if (onList)
-            onList(folder);
-        if (!folders.contains(folder)) {
-            if (!endless)
-                return ListStatus::NotFound;
-            *entries = {Folder(u"a"_s)};
-            return ListStatus::Ok;
-        }
-        *entries = folders.value(folder);
-        return ListStatus::Ok;
-    }
-    bool FolderAccessible(const QString&) override { return false; }
-    bool FileExists(const QString&) override { return false; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-};
-
-FtpEntry FtpFolder(const QString& name)
-{
-    FtpEntry e;
-    e.name = name;
-    e.rawName = name.toUtf8();
-    e.isFolder = true;
-    return e;
-}
-
-FtpEntry FtpFile(const QString& name)
-{
-    FtpEntry e = FtpFolder(name);
-    e.isFolder = false;
-    return e;
-}
-
-class FakeFtp : public FtpConnector
-{
-public:
-    // Servers by address; a server's folders by full path.
-    QMap<QString, QMap<QString, QList<FtpEntry>>> servers;
-    std::atomic<int> sessions{0};
-    FtpLogin lastLogin;
-
-    class Session : public FtpSession
-    {
-    public:
-        explicit Session(const QMap<QString, QList<FtpEntry>>& tree) : tree_(tree) {}
-        bool ListFolder(const QString& path, QList<FtpEntry>* entries, QString*) override
-        {
-            if (!tree_.contains(path))
-                return false;
-            *entries = tree_.value(path);
-            return true;
-        }
-        bool Download(const QString&, const QString&, const FtpProgress&, QString*) override { return false; }
-
-    private:
-        QMap<QString, QList<FtpEntry>> tree_;
-    };
-
-    std::unique_ptr<FtpSession> ConnectFtp(const QString& server, const FtpLogin& login, QString*,
-                                           const std::function<bool()>&) override
-    {
-        if (!servers.contains(server))
-            return nullptr;
-        ++sessions;
-        lastLogin = login;
-        return std::make_unique<Session>(servers.value(server));
-    }
-};
 
 // A tree as indented lines: "text" at level 0, "  text" one level deeper, and so on.
 QStringList Shape(const TreeNodes& nodes, int level = 0)
@@ -196,22 +49,25 @@ struct Lan
 
     Lan()
     {
-        network.alive = {Ip("10.0.0.2")};
-        network.names[Ip("10.0.0.2")] = u"FILESRV"_s;
-        shares.shares[u"10.0.0.2"_s] = {{u"ADMIN$"_s, kShareSpecial}, {u"Public"_s, kShareDisk},
-                                        {u"HP"_s, kSharePrintQueue},  {u"IPC$"_s, kShareIpc},
-                                        {u"Backup$"_s, kShareDisk},   {u"CDROM"_s, kShareDevice},
-                                        {u"Music"_s, kShareDisk}};
-        shares.folders[u"\\\\10.0.0.2\\Public\\"_s] = {File(u"readme.txt"_s), Folder(u"a"_s), Folder(u"Hidden"_s, true),
-                                                       Folder(u"Sys"_s, false, true), Folder(u"c"_s)};
-        shares.folders[u"\\\\10.0.0.2\\Public\\a\\"_s] = {Folder(u"b"_s)};
-        shares.folders[u"\\\\10.0.0.2\\Public\\Hidden\\"_s] = {Folder(u"never"_s)};
-        shares.folders[u"\\\\10.0.0.2\\Music\\"_s] = {Folder(u" Intro"_s)};
-        ftp.servers[u"10.0.0.2"_s] = {
-            {u"/"_s, {FtpFolder(u"pub"_s), FtpFile(u"readme.txt"_s), FtpFolder(u"incoming"_s)}},
-            {u"/pub/"_s, {FtpFolder(u"a"_s), FtpFolder(u"c"_s)}},
-            {u"/pub/a/"_s, {FtpFolder(u"b"_s)}},
-        };
+        network.Answers({u"10.0.0.2"_s}).Named(u"10.0.0.2"_s, u"FILESRV"_s);
+        shares
+            .Shares(u"10.0.0.2"_s, {{u"ADMIN$"_s, kShareSpecial},
+                                    {u"Public"_s, kShareDisk},
+                                    {u"HP"_s, kSharePrintQueue},
+                                    {u"IPC$"_s, kShareIpc},
+                                    {u"Backup$"_s, kShareDisk},
+                                    {u"CDROM"_s, kShareDevice},
+                                    {u"Music"_s, kShareDisk}})
+            .Folder(u"\\\\10.0.0.2\\Public\\"_s,
+                    {ShareFile(u"readme.txt"_s), ShareFolder(u"a"_s), ShareFolder(u"Hidden"_s).Hidden(),
+                     ShareFolder(u"Sys"_s).System(), ShareFolder(u"c"_s)})
+            .Folder(u"\\\\10.0.0.2\\Public\\a\\"_s, {ShareFolder(u"b"_s)})
+            .Folder(u"\\\\10.0.0.2\\Public\\Hidden\\"_s, {ShareFolder(u"never"_s)})
+            .Folder(u"\\\\10.0.0.2\\Music\\"_s, {ShareFolder(u" Intro"_s)});
+        ftp.Server(u"10.0.0.2"_s)
+            .Folder(u"/"_s, {FtpFolder(u"pub"_s), FtpFile(u"readme.txt"_s), FtpFolder(u"incoming"_s)})
+            .Folder(u"/pub/"_s, {FtpFolder(u"a"_s), FtpFolder(u"c"_s)})
+            .Folder(u"/pub/a/"_s, {FtpFolder(u"b"_s)});
     }
 };
 
@@ -343,28 +199,28 @@ TEST(Scan, ProbeHostTree)
         options.scanFtp = c.ftp;
         const TreeNode host = ProbeHost(lan.services, Ip("10.0.0.2"), options, [] { return false; });
         EXPECT_EQ(Shape({host}), c.shape) << c.netBios << c.ftp;
-        EXPECT_FALSE(lan.shares.listed.contains(u"\\\\10.0.0.2\\Public\\Hidden\\"_s));
+        EXPECT_FALSE(lan.shares.Listed().contains(u"\\\\10.0.0.2\\Public\\Hidden\\"_s));
         if (!c.netBios) {
-            EXPECT_TRUE(lan.shares.listed.isEmpty());
+            EXPECT_TRUE(lan.shares.Listed().isEmpty());
         }
-        EXPECT_EQ(lan.ftp.sessions, c.ftp ? 3 : 0); // the root, then one per first-level folder
+        EXPECT_EQ(lan.ftp.Sessions(), c.ftp ? 3 : 0); // the root, then one per first-level folder
     }
 }
 
 TEST(Scan, FtpRootEdgeCases)
 {
     Lan lan;
-    lan.network.names.clear();
-    lan.ftp.servers[u"10.0.0.2"_s] = {{u"/"_s, {}}};
+    lan.network.ForgetsNames();
+    lan.ftp.Server(u"10.0.0.2"_s).ClearFolders().Folder(u"/"_s);
     ScanOptions options;
     options.scanNetBios = false;
     options.scanFtp = true;
     options.ftpLogin.user = u"someone"_s;
     EXPECT_EQ(Shape({ProbeHost(lan.services, Ip("10.0.0.2"), options, [] { return false; })}),
               (QStringList{u"10.0.0.2"_s, u"  ftp://"_s}));
-    EXPECT_EQ(lan.ftp.lastLogin.user, u"someone"_s);
+    EXPECT_EQ(lan.ftp.LastLogin().user, u"someone"_s);
 
-    lan.ftp.servers.clear(); // refused
+    lan.ftp.Server(u"10.0.0.2"_s).RefusesLogin();
     EXPECT_EQ(Shape({ProbeHost(lan.services, Ip("10.0.0.2"), options, [] { return false; })}),
               QStringList{u"10.0.0.2"_s});
 }
@@ -401,7 +257,7 @@ TEST(Scan, PublishHostRepeatRule)
 TEST(Scan, RunScanSweepsEveryAddressOnceAndPublishesInAscendingOrderPerThread)
 {
     Lan lan;
-    lan.network.alive = {Ip("10.0.0.3"), Ip("10.0.0.4"), Ip("10.0.0.30"), Ip("10.0.0.200")};
+    lan.network.Answers({u"10.0.0.3"_s, u"10.0.0.4"_s, u"10.0.0.30"_s, u"10.0.0.200"_s});
     ScanOptions options;
     options.scanNetBios = false;
     std::atomic<bool> stop{false};
@@ -429,14 +285,14 @@ TEST(Scan, RunScanSweepsEveryAddressOnceAndPublishesInAscendingOrderPerThread)
 
     // One echo per address with the scan's time-out, each sub-range's echoes sent together.
     std::vector<quint32> echoed;
-    for (const auto& batch : lan.network.batches)
+    for (const auto& batch : lan.network.Batches())
         echoed.insert(echoed.end(), batch.begin(), batch.end());
     std::sort(echoed.begin(), echoed.end());
     ASSERT_EQ(echoed.size(), 254u);
     for (quint32 i = 0; i < 254; ++i)
         EXPECT_EQ(echoed[i], Ip("10.0.0.1") + i);
-    EXPECT_EQ(lan.network.batches.size(), 10u);
-    for (int timeout : lan.network.timeouts)
+    EXPECT_EQ(lan.network.Batches().size(), 10u);
+    for (int timeout : lan.network.BatchTimeouts())
         EXPECT_EQ(timeout, 200);
 }
 
@@ -461,19 +317,19 @@ TEST(Scan, RunScanSlicesLargeSubRanges)
         RunScan(lan.services, {Ip(c.first), Ip(c.last)}, {}, stop, counters, {});
         EXPECT_EQ(counters.probed, c.addresses);
         size_t largest = 0;
-        for (const auto& batch : lan.network.batches)
+        for (const auto& batch : lan.network.Batches())
             largest = std::max(largest, batch.size());
         EXPECT_EQ(largest, c.largest);
-        EXPECT_EQ(lan.network.batches.size(), c.batches);
+        EXPECT_EQ(lan.network.Batches().size(), c.batches);
     }
 }
 
 TEST(Scan, StopDuringEchoesPublishesNoAnswer)
 {
     Lan lan;
-    lan.network.alive = {Ip("10.0.0.3"), Ip("10.0.0.200")};
+    lan.network.Answers({u"10.0.0.3"_s, u"10.0.0.200"_s});
     std::atomic<bool> stop{false};
-    lan.network.onEchoMany = [&](const std::vector<quint32>&) { stop = true; };
+    lan.network.OnEchoMany([&](const std::vector<quint32>&) { stop = true; });
     ScanCounters counters;
     std::atomic<int> published{0};
     ScanCallbacks callbacks;
@@ -481,18 +337,18 @@ TEST(Scan, StopDuringEchoesPublishesNoAnswer)
     RunScan(lan.services, {Ip("10.0.0.1"), Ip("10.0.0.254")}, {}, stop, counters, callbacks);
     EXPECT_EQ(published, 0);
     EXPECT_EQ(counters.probed, 0);
-    EXPECT_TRUE(lan.network.reversed.isEmpty());
+    EXPECT_TRUE(lan.network.Reversed().isEmpty());
 }
 
 TEST(Scan, StopDuringShareWalkEndsAfterCurrentEntry)
 {
     Lan lan;
-    lan.network.alive = {Ip("10.0.0.2"), Ip("10.0.0.3")};
+    lan.network.Answers({u"10.0.0.2"_s, u"10.0.0.3"_s});
     std::atomic<bool> stop{false};
-    lan.shares.onList = [&](const QString& folder) {
+    lan.shares.OnList([&](const QString& folder) {
         if (folder == u"\\\\10.0.0.2\\Public\\a\\"_s)
             stop = true;
-    };
+    });
     ScanOptions options;
     options.scanFtp = true;
     ScanCounters counters;
@@ -505,14 +361,14 @@ TEST(Scan, StopDuringShareWalkEndsAfterCurrentEntry)
     // "ftp://" node of the already probed root stays, empty.
     ASSERT_EQ(hosts.size(), 1u);
     EXPECT_EQ(Shape(hosts), (QStringList{u"10.0.0.2 - FILESRV"_s, u"  Public"_s, u"    a"_s, u"  ftp://"_s}));
-    EXPECT_EQ(lan.ftp.sessions, 1);
+    EXPECT_EQ(lan.ftp.Sessions(), 1);
 
     // A second live address of the same thread (10.0.0.2-10.0.0.3 of 20 addresses) is no longer probed.
     hosts.clear();
     stop = false;
-    lan.network.reversed.clear();
+    lan.network.ClearRecords();
     RunScan(lan.services, {Ip("10.0.0.2"), Ip("10.0.0.21")}, options, stop, counters, callbacks);
-    EXPECT_EQ(lan.network.reversed, QList<quint32>{Ip("10.0.0.2")});
+    EXPECT_EQ(lan.network.Reversed(), QList<quint32>{Ip("10.0.0.2")});
 }
 
 TEST(Scan, LinksBackAreNotWalkedAgainAndCappedWalksAreCounted)
@@ -522,14 +378,11 @@ TEST(Scan, LinksBackAreNotWalkedAgainAndCappedWalksAreCounted)
     options.scanNetBios = true;
     options.scanFtp = true;
     // "/pub/a/again/" is "/pub/a/" again (same id): added, not walked.
-    FtpEntry a = FtpFolder(u"a"_s);
-    a.fileId = "A";
-    FtpEntry again = FtpFolder(u"again"_s);
-    again.fileId = "A";
-    auto& tree = lan.ftp.servers[u"10.0.0.2"_s];
-    tree[u"/pub/"_s] = {a, FtpFolder(u"c"_s)};
-    tree[u"/pub/a/"_s] = {FtpFolder(u"b"_s), again};
-    tree[u"/pub/a/again/"_s] = {FtpFolder(u"b"_s), again};
+    const FtpEntry again = FtpFolder(u"again"_s).Id("A");
+    lan.ftp.Server(u"10.0.0.2"_s)
+        .Folder(u"/pub/"_s, {FtpFolder(u"a"_s).Id("A"), FtpFolder(u"c"_s)})
+        .Folder(u"/pub/a/"_s, {FtpFolder(u"b"_s), again})
+        .Folder(u"/pub/a/again/"_s, {FtpFolder(u"b"_s), again});
     int cut = 0;
     const TreeNode host = ProbeHost(
         lan.services, Ip("10.0.0.2"), options, [] { return false; }, &cut);
@@ -543,7 +396,7 @@ TEST(Scan, LinksBackAreNotWalkedAgainAndCappedWalksAreCounted)
     // Folders without ids that hold a folder without end: the share walks (Public, CDROM, Music) end at the depth cap,
     // each counted once.
     Lan endless;
-    endless.shares.endless = true;
+    endless.shares.EveryOtherFolderHolds(u"a"_s);
     options.scanFtp = false;
     ProbeHost(
         endless.services, Ip("10.0.0.2"), options, [] { return false; }, &cut);
@@ -573,18 +426,16 @@ TEST(Scan, FtpWalkOverSeveralSessionsBuildsTheSameTree)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto walk = [&](int walkSessions, WalkResult* result) {
-            FakeFtpServer server;
-            server.AddTree(u"/pub/"_s, 3, 3, 1);
-            server.maxSessions = c.serverTakes;
+            FakeFtp ftp;
+            ftp.WalkOnSessions(walkSessions);
+            FakeFtpServer& server = ftp.Server(u"10.0.0.2"_s).Tree(u"/pub/"_s, 3, 3, 1).TakesSessions(c.serverTakes);
             if (!c.losesConnection.isEmpty())
-                server.losesConnection = {c.losesConnection};
-            FakeFtpConnector ftp(server, walkSessions);
+                server.LosesConnectionAt(c.losesConnection);
             TreeNode node{u"pub"_s, {}};
             *result = WalkFtpFolders(
                 ftp, u"10.0.0.2"_s, u"pub"_s, {}, &node, [] { return false; },
                 WalkLimits{.maxDepth = c.maxDepth, .maxEntries = kMaxWalkEntries});
-            std::lock_guard lock(server.mutex);
-            EXPECT_EQ(server.live, 0);
+            EXPECT_EQ(server.Live(), 0);
             return Shape({node});
         };
         WalkResult expectedResult = WalkResult::Failed;
@@ -633,7 +484,7 @@ protected:
 
 TEST_F(ScanSessionTest, ScanBuildsTreeAndSavesIt)
 {
-    lan.network.alive = {Ip("10.0.0.2"), Ip("10.0.0.7")};
+    lan.network.Answers({u"10.0.0.2"_s, u"10.0.0.7"_s});
     ScanSession session(&tree, data, lan.services);
     QStringList statuses;
     int finished = 0;
@@ -696,8 +547,8 @@ TEST_F(ScanSessionTest, NothingFoundKeepsTheFile)
 
 TEST_F(ScanSessionTest, ProbingByTcpShowsNoticeAndSendsSmallSlices)
 {
-    lan.network.notice = u"ICMP not permitted: probing by TCP"_s;
-    lan.network.alive = {Ip("10.0.1.7")};
+    const QString notice = u"ICMP not permitted: probing by TCP"_s;
+    lan.network.SetEchoNotice(notice).Answers({u"10.0.1.7"_s});
     ScanSession session(&tree, data, lan.services);
     QStringList statuses;
     int finished = 0;
@@ -708,10 +559,10 @@ TEST_F(ScanSessionTest, ProbingByTcpShowsNoticeAndSendsSmallSlices)
     ASSERT_TRUE(session.Start(u"10.0.0.0-10.0.3.255"_s, options));
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     ASSERT_EQ(statuses.size(), 2);
-    EXPECT_EQ(statuses[0], lan.network.notice);
+    EXPECT_EQ(statuses[0], notice);
     EXPECT_TRUE(statuses[1].startsWith(u"Online 1 of "_s)) << statuses[1].toStdString();
     size_t total = 0;
-    for (const auto& batch : lan.network.batches) {
+    for (const auto& batch : lan.network.Batches()) {
         EXPECT_LE(batch.size(), size_t(kTcpEchoBatch));
         total += batch.size();
     }
@@ -724,24 +575,24 @@ TEST_F(ScanSessionTest, StartRefusedWithoutNetworkOrRange)
     ScanSession session(&tree, data, lan.services);
     tree = {{u"kept"_s, {}}};
     EXPECT_FALSE(session.Start(QString(), {}));
-    lan.network.local.clear(); // no address: "127.0.0.1"
+    lan.network.SetLocalAddress({}); // no address: "127.0.0.1"
     EXPECT_FALSE(session.Start(u"10.0.0.1-10.0.0.2"_s, {}));
-    lan.network.local = u"127.0.0.1"_s;
+    lan.network.SetLocalAddress(u"127.0.0.1"_s);
     EXPECT_FALSE(session.Start(u"10.0.0.1-10.0.0.2"_s, {}));
     EXPECT_EQ(Shape(tree), QStringList{u"kept"_s});
-    EXPECT_TRUE(lan.network.batches.empty());
+    EXPECT_TRUE(lan.network.Batches().empty());
 }
 
 TEST_F(ScanSessionTest, ClearDuringRunDropsHostsHandedOverBefore)
 {
     // Two threads, one address each: 10.0.0.2 is handed over at once, 10.0.0.3 is held inside its name lookup.
-    lan.network.alive = {Ip("10.0.0.2"), Ip("10.0.0.3")};
-    lan.network.names[Ip("10.0.0.3")] = u"LATE"_s;
+    lan.network.Answers({u"10.0.0.2"_s, u"10.0.0.3"_s});
+    lan.network.Named(u"10.0.0.3"_s, u"LATE"_s);
     QSemaphore release;
-    lan.network.onReverse = [&](quint32 address) {
+    lan.network.OnReverseName([&](quint32 address) {
         if (address == Ip("10.0.0.3"))
             release.tryAcquire(1, 5000);
-    };
+    });
     ScanSession session(&tree, data, lan.services);
     int finished = 0;
     QObject::connect(&session, &ScanSession::Finished, [&](bool, const QString&) { ++finished; });
@@ -766,13 +617,13 @@ TEST_F(ScanSessionTest, ClearDuringRunDropsHostsHandedOverBefore)
 
 TEST_F(ScanSessionTest, StopEndsRunAndSavesPartialTree)
 {
-    lan.network.alive = {Ip("10.0.0.2")};
+    lan.network.Answers({u"10.0.0.2"_s});
     ScanSession* session = new ScanSession(&tree, data, lan.services);
     int finished = 0;
     QObject::connect(session, &ScanSession::Finished, [&](bool, const QString&) { ++finished; });
     const QString held = u"\\\\10.0.0.2\\Public\\a\\"_s;
     QSemaphore stopped;
-    lan.shares.onList = [&](const QString& folder) {
+    lan.shares.OnList([&](const QString& folder) {
         if (folder == held) {
             // Stop is pressed (on the UI thread) while the walk lists "a"; the listing answers once it was.
             QMetaObject::invokeMethod(
@@ -784,15 +635,13 @@ TEST_F(ScanSessionTest, StopEndsRunAndSavesPartialTree)
                 Qt::QueuedConnection);
             stopped.tryAcquire(1, 5000);
         }
-    };
+    });
     ASSERT_TRUE(session->Start(u"10.0.0.1-10.0.0.50"_s, {}));
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
     // The walk had reached "a" when Stop came, and listed nothing after it: not "a\b", not "c", not "Music".
-    {
-        QMutexLocker lock(&lan.shares.mutex);
-        ASSERT_FALSE(lan.shares.listed.isEmpty());
-        EXPECT_EQ(lan.shares.listed.last(), held);
-    }
+    const QStringList listed = lan.shares.Listed();
+    ASSERT_FALSE(listed.isEmpty());
+    EXPECT_EQ(listed.last(), held);
     EXPECT_EQ(Shape(tree), (QStringList{u"10.0.0.2 - FILESRV"_s, u"  Public"_s, u"    a"_s}));
     TreeNodes reloaded;
     ASSERT_TRUE(LoadTreeFile(&reloaded, FilePath()));
@@ -802,20 +651,20 @@ TEST_F(ScanSessionTest, StopEndsRunAndSavesPartialTree)
 
 TEST_F(ScanSessionTest, DestroyingSessionStopsTheRun)
 {
-    lan.network.alive = {Ip("10.0.0.2")};
+    lan.network.Answers({u"10.0.0.2"_s});
     auto session = std::make_unique<ScanSession>(&tree, data, lan.services);
     // From the third listing on, each waits for a step the test gives (2 s at most, then it goes on without
     // one), so the walk is deep in its share when the session goes, and can go only a few folders deeper by itself.
     std::atomic<int> lists{0};
     QSemaphore listed;
     QSemaphore steps;
-    lan.shares.onList = [&](const QString&) {
+    lan.shares.OnList([&](const QString&) {
         const int n = ++lists;
         listed.release();
         if (n >= 3)
             steps.tryAcquire(1, 2000);
-    };
-    lan.shares.endless = true; // a walk down a\a\a\... that only the depth bound would end
+    });
+    lan.shares.EveryOtherFolderHolds(u"a"_s); // a walk down a\a\a\... that only the depth bound would end
     ASSERT_TRUE(session->Start(u"10.0.0.2-10.0.0.2"_s, {}));
     ASSERT_TRUE(listed.tryAcquire(3, 5000)); // the walk has begun: Public, a, a\a
     steps.release(4);

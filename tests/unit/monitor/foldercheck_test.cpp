@@ -5,8 +5,9 @@
 #include "favorites/groups.h"
 #include "favorites/newfilename.h"
 #include "monitor/foldercheck.h"
-#include "unit/discovery/ftpserverfake.h"
-#include "unit/monitor/monitorfakes.h"
+#include "support/fakeftp.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 
 #include <QCollator>
 #include <QFile>
@@ -16,7 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using namespace fakes;
+using namespace testsupport;
 
 void PrintTo(const QString& text, std::ostream* out)
 {
@@ -218,7 +219,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         data = dir.path() + u'/';
         services = {&net, &shares, &ftp, nullptr};
-        net.alive = {u"10.0.0.1"_s};
+        net.Answers({u"10.0.0.1"_s}).SetLocalAddress(u"192.168.1.10"_s);
     }
 
     CheckRequest Request(const QString& folder, const QString& mask = u"*"_s)
@@ -235,9 +236,9 @@ protected:
 
     QTemporaryDir dir;
     QString data;
-    HostNet net;
-    Shares shares;
-    FtpConn ftp;
+    FakeNetwork net;
+    FakeShares shares;
+    FakeFtp ftp;
     CheckServices services;
 };
 
@@ -245,19 +246,21 @@ protected:
 
 TEST_F(CheckTest, ShareSearchOrderHiddenSystemAndMasks)
 {
-    shares.folders[u"\\\\10.0.0.1\\Public\\"_s].entries = {
-        Dir(u"sub"_s),
-        File(u"new.doc"_s, At(10, 0, 0)),
-        File(u"old.doc"_s, At(9, 0, 0)),
-        File(u"new.txt"_s, At(10, 5, 0)), // mask
-        Dir(u"hs"_s, true, true),
-        File(u"hidden.doc"_s, At(10, 5, 0), true),       // hidden alone counts for nothing
-        File(u"hidsys.doc"_s, At(10, 5, 0), true, true), // hidden and system: passed over
-        Dir(u"hiddenonly"_s, true),
-    };
-    shares.folders[u"\\\\10.0.0.1\\Public\\sub\\"_s].entries = {File(u"deep.DOC"_s, At(10, 1, 0))};
-    shares.folders[u"\\\\10.0.0.1\\Public\\hs\\"_s].entries = {File(u"in.doc"_s, At(10, 1, 0))};
-    shares.folders[u"\\\\10.0.0.1\\Public\\hiddenonly\\"_s].entries = {File(u"x.doc"_s, At(10, 1, 0))};
+    shares.Folder(
+        u"\\\\10.0.0.1\\Public\\"_s,
+        {
+            ShareFolder(u"sub"_s),
+            ShareFile(u"new.doc"_s).WrittenAt(At(10, 0, 0)),
+            ShareFile(u"old.doc"_s).WrittenAt(At(9, 0, 0)),
+            ShareFile(u"new.txt"_s).WrittenAt(At(10, 5, 0)), // mask
+            ShareFolder(u"hs"_s).Hidden().System(),
+            ShareFile(u"hidden.doc"_s).WrittenAt(At(10, 5, 0)).Hidden(),          // hidden alone counts for nothing
+            ShareFile(u"hidsys.doc"_s).WrittenAt(At(10, 5, 0)).Hidden().System(), // hidden and system: passed over
+            ShareFolder(u"hiddenonly"_s).Hidden(),
+        });
+    shares.Folder(u"\\\\10.0.0.1\\Public\\sub\\"_s, {ShareFile(u"deep.DOC"_s).WrittenAt(At(10, 1, 0))});
+    shares.Folder(u"\\\\10.0.0.1\\Public\\hs\\"_s, {ShareFile(u"in.doc"_s).WrittenAt(At(10, 1, 0))});
+    shares.Folder(u"\\\\10.0.0.1\\Public\\hiddenonly\\"_s, {ShareFile(u"x.doc"_s).WrittenAt(At(10, 1, 0))});
 
     const CheckResult r = CheckFavorite(Request(u"\\\\10.0.0.1\\Public"_s, u"*.doc"_s), services);
     EXPECT_EQ(r.outcome, CheckOutcome::Changed);
@@ -272,18 +275,19 @@ TEST_F(CheckTest, OutcomesHostDownNotAccessibleNotChanged)
     // The dead host is never asked for its folder.
     EXPECT_EQ(CheckFavorite(Request(u"\\\\10.0.0.9\\Public\\"_s), services).outcome, CheckOutcome::HostDown);
     EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.9/pub/"_s), services).outcome, CheckOutcome::HostDown);
-    EXPECT_TRUE(shares.listed.isEmpty());
-    EXPECT_EQ(ftp.servers.size(), 0);
+    EXPECT_TRUE(shares.Listed().isEmpty());
+    EXPECT_TRUE(ftp.Logins().isEmpty());
 
     EXPECT_EQ(CheckFavorite(Request(u"\\\\10.0.0.1\\Gone\\"_s), services).outcome, CheckOutcome::NotAccessible);
     EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services).outcome, CheckOutcome::NotAccessible);
 
-    shares.folders[u"\\\\10.0.0.1\\Public\\"_s].entries = {File(u"old.doc"_s, At(9, 0, 0))};
+    shares.Folder(u"\\\\10.0.0.1\\Public\\"_s, {ShareFile(u"old.doc"_s).WrittenAt(At(9, 0, 0))});
     EXPECT_EQ(CheckFavorite(Request(u"\\\\10.0.0.1\\Public\\"_s), services).outcome, CheckOutcome::NotChanged);
 
     // A walk that breaks off midway is no "not changed": CheckedAt must not pass the unseen folders.
-    shares.folders[u"\\\\10.0.0.1\\Public\\"_s].entries = {File(u"new.doc"_s, At(10, 30, 0)), Dir(u"sub"_s)};
-    shares.folders[u"\\\\10.0.0.1\\Public\\sub\\"_s].status = ListStatus::Failed;
+    shares.Folder(u"\\\\10.0.0.1\\Public\\"_s,
+                  {ShareFile(u"new.doc"_s).WrittenAt(At(10, 30, 0)), ShareFolder(u"sub"_s)});
+    shares.FolderStatus(u"\\\\10.0.0.1\\Public\\sub\\"_s, ListStatus::Failed);
     const CheckResult broken = CheckFavorite(Request(u"\\\\10.0.0.1\\Public\\"_s), services);
     EXPECT_EQ(broken.outcome, CheckOutcome::NotAccessible);
     EXPECT_TRUE(broken.foundFiles.isEmpty());
@@ -291,16 +295,13 @@ TEST_F(CheckTest, OutcomesHostDownNotAccessibleNotChanged)
 
 TEST_F(CheckTest, FtpTreeAtOrAfterNoMaskDepthFirst)
 {
-    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
-    server.folders[u"/pub/"_s] = {FtpFile(u"same.txt"_s, At(10, 0, 0)),
-                                  FtpFile(u"before.txt"_s, At(9, 59, 59)),
-                                  FtpDir(u"in"_s),
-                                  FtpFile(u"a.txt"_s, At(10, 0, 1)),
-                                  FtpDir(u"gone"_s),
-                                  FtpDir(u"z"_s),
-                                  FtpFile(u"notime.txt"_s, QDateTime())};
-    server.folders[u"/pub/in/"_s] = {FtpFile(u"a.txt"_s, At(12, 0, 0))};
-    server.folders[u"/pub/z/"_s] = {FtpFile(u"b.doc"_s, At(12, 0, 0))};
+    FakeFtpServer& server = ftp.Server(u"10.0.0.1"_s);
+    server.Folder(u"/pub/"_s,
+                  {FtpFile(u"same.txt"_s).WrittenAt(At(10, 0, 0)), FtpFile(u"before.txt"_s).WrittenAt(At(9, 59, 59)),
+                   FtpFolder(u"in"_s), FtpFile(u"a.txt"_s).WrittenAt(At(10, 0, 1)), FtpFolder(u"gone"_s),
+                   FtpFolder(u"z"_s), FtpFile(u"notime.txt"_s)});
+    server.Folder(u"/pub/in/"_s, {FtpFile(u"a.txt"_s).WrittenAt(At(12, 0, 0))});
+    server.Folder(u"/pub/z/"_s, {FtpFile(u"b.doc"_s).WrittenAt(At(12, 0, 0))});
     // "/pub/gone/" cannot be entered: it contributes nothing, the rest is still listed.
 
     CheckRequest request = Request(u"ftp://10.0.0.1/pub/"_s, u"*.doc"_s);
@@ -310,8 +311,8 @@ TEST_F(CheckTest, FtpTreeAtOrAfterNoMaskDepthFirst)
     EXPECT_TRUE(r.ftp);
     EXPECT_EQ(r.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/same.txt"_s, u"ftp://10.0.0.1/pub/a.txt"_s,
                                          u"ftp://10.0.0.1/pub/in/a.txt"_s, u"ftp://10.0.0.1/pub/z/b.doc"_s}));
-    EXPECT_EQ(ftp.lastLogin.user, u"ftpuser"_s);
-    EXPECT_FALSE(ftp.lastLogin.passive);
+    EXPECT_EQ(ftp.LastLogin().user, u"ftpuser"_s);
+    EXPECT_FALSE(ftp.LastLogin().passive);
 
     // A folder path that cannot be entered finds nothing, and nothing of any other folder.
     EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/removed/"_s), services).outcome, CheckOutcome::NotChanged);
@@ -334,11 +335,11 @@ TEST_F(CheckTest, FtpFileOfTheRepeatedHourIsComparedAsAMoment)
 
 TEST_F(CheckTest, FtpWalkThatLosesItsSessionIsNotAccessibleButARefusedFolderIsNot)
 {
-    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
-    server.folders[u"/pub/"_s] = {FtpFile(u"a.txt"_s, At(10, 30, 0)), FtpDir(u"refused"_s), FtpDir(u"in"_s),
-                                  FtpDir(u"z"_s)};
-    server.folders[u"/pub/in/"_s] = {FtpFile(u"b.txt"_s, At(10, 30, 0))};
-    server.folders[u"/pub/z/"_s] = {FtpFile(u"c.txt"_s, At(10, 30, 0))};
+    FakeFtpServer& server = ftp.Server(u"10.0.0.1"_s);
+    server.Folder(u"/pub/"_s, {FtpFile(u"a.txt"_s).WrittenAt(At(10, 30, 0)), FtpFolder(u"refused"_s),
+                               FtpFolder(u"in"_s), FtpFolder(u"z"_s)});
+    server.Folder(u"/pub/in/"_s, {FtpFile(u"b.txt"_s).WrittenAt(At(10, 30, 0))});
+    server.Folder(u"/pub/z/"_s, {FtpFile(u"c.txt"_s).WrittenAt(At(10, 30, 0))});
 
     // "/pub/refused/" is refused: the check goes on and finds the rest.
     const CheckResult refused = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
@@ -346,16 +347,16 @@ TEST_F(CheckTest, FtpWalkThatLosesItsSessionIsNotAccessibleButARefusedFolderIsNo
     EXPECT_EQ(refused.foundFiles.size(), 3);
 
     // The connection is lost at "/pub/in/": "/pub/z/" is never listed, so nothing of the walk may count.
-    server.listed.clear();
-    server.losesConnection = {u"/pub/in/"_s};
+    server.ClearListed();
+    server.LosesConnectionAt(u"/pub/in/"_s);
     const CheckResult lost = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
     EXPECT_EQ(lost.outcome, CheckOutcome::NotAccessible);
     EXPECT_TRUE(lost.foundFiles.isEmpty());
     EXPECT_TRUE(lost.newFiles.isEmpty());
-    EXPECT_EQ(server.listed, (QStringList{u"/pub/"_s, u"/pub/refused/"_s, u"/pub/in/"_s}));
+    EXPECT_EQ(server.Listed(), (QStringList{u"/pub/"_s, u"/pub/refused/"_s, u"/pub/in/"_s}));
 
     // Lost at the folder itself: no "not changed" either.
-    server.losesConnection = {u"/pub/"_s};
+    server.KeepsConnections().LosesConnectionAt(u"/pub/"_s);
     EXPECT_EQ(CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services).outcome, CheckOutcome::NotAccessible);
 }
 
@@ -363,40 +364,41 @@ TEST_F(CheckTest, FtpWalkThatLosesItsSessionIsNotAccessibleButARefusedFolderIsNo
 // the same files either way, the extra sessions closed after; a session lost anywhere still fails the check.
 TEST_F(CheckTest, FtpCheckOverSeveralSessionsFindsWhatOneSessionFinds)
 {
-    const auto check = [&](FakeFtpServer& server, int walkSessions) {
-        FakeFtpConnector connector(server, walkSessions);
-        CheckServices over = services;
-        over.ftp = &connector;
+    // The server of 10.0.0.1, with 40 folders of four files below "/pub/", on a connector of its own.
+    struct Server
+    {
+        explicit Server(int walkSessions) { ftp.WalkOnSessions(walkSessions); }
+        FakeFtp ftp;
+        FakeFtpServer& server = ftp.Server(u"10.0.0.1"_s).Tree(u"/pub/"_s, 3, 3, 4);
+    };
+    const auto check = [&](Server& over) {
+        CheckServices services = this->services;
+        services.ftp = &over.ftp;
         CheckRequest request = Request(u"ftp://10.0.0.1/pub/"_s);
         request.checkedAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-        const CheckResult result = CheckFavorite(request, over);
-        std::lock_guard lock(server.mutex);
-        EXPECT_EQ(server.live, 0); // the check's own session and the extra ones are closed
+        const CheckResult result = CheckFavorite(request, services);
+        EXPECT_EQ(over.server.Live(), 0); // the check's own session and the extra ones are closed
         return result;
     };
-    FakeFtpServer alone;
-    alone.AddTree(u"/pub/"_s, 3, 3, 4);
-    const CheckResult expected = check(alone, 1);
+    Server alone(1);
+    const CheckResult expected = check(alone);
     ASSERT_EQ(expected.outcome, CheckOutcome::Changed);
     ASSERT_EQ(expected.foundFiles.size(), 40 * 4);
 
     for (const int serverTakes : {4, 2, 1}) {
         SCOPED_TRACE(serverTakes);
-        FakeFtpServer server;
-        server.AddTree(u"/pub/"_s, 3, 3, 4);
-        server.maxSessions = serverTakes;
-        const CheckResult result = check(server, 4);
+        Server several(4);
+        several.server.TakesSessions(serverTakes);
+        const CheckResult result = check(several);
         EXPECT_EQ(result.outcome, CheckOutcome::Changed);
         EXPECT_EQ(result.foundFiles, expected.foundFiles);
         EXPECT_EQ(result.newFiles, expected.newFiles);
-        std::lock_guard lock(server.mutex);
-        EXPECT_EQ(server.mostLive, serverTakes);
+        EXPECT_EQ(several.server.MostLive(), serverTakes);
     }
 
-    FakeFtpServer losing;
-    losing.AddTree(u"/pub/"_s, 3, 3, 4);
-    losing.losesConnection = {u"/pub/d2/f\u00E90/"_s};
-    const CheckResult lost = check(losing, 4);
+    Server losing(4);
+    losing.server.LosesConnectionAt(u"/pub/d2/f\u00E90/"_s);
+    const CheckResult lost = check(losing);
     EXPECT_EQ(lost.outcome, CheckOutcome::NotAccessible);
     EXPECT_TRUE(lost.foundFiles.isEmpty());
 }
@@ -405,34 +407,25 @@ TEST_F(CheckTest, FoldersLinkedBackToAnAncestorAreWalkedOnce)
 {
     // Samba follows links: "up" is the share folder again, "again" is "sub" again, each under its id.
     const QString root = u"\\\\10.0.0.1\\Public\\"_s;
-    ShareEntry up = Dir(u"up"_s);
-    up.fileId = 1;
-    ShareEntry sub = Dir(u"sub"_s);
-    sub.fileId = 2;
-    ShareEntry again = Dir(u"again"_s);
-    again.fileId = 2;
-    shares.ids[root] = 1;
-    shares.folders[root].entries = {File(u"new.doc"_s, At(10, 30, 0)), sub};
-    shares.folders[root + u"sub\\"_s].entries = {File(u"deep.doc"_s, At(10, 30, 0)), up, again};
+    shares.FolderId(root, 1)
+        .Folder(root, {ShareFile(u"new.doc"_s).WrittenAt(At(10, 30, 0)), ShareFolder(u"sub"_s).Id(2)})
+        .Folder(root + u"sub\\"_s, {ShareFile(u"deep.doc"_s).WrittenAt(At(10, 30, 0)), ShareFolder(u"up"_s).Id(1),
+                                    ShareFolder(u"again"_s).Id(2)});
     const CheckResult share = CheckFavorite(Request(root), services);
     EXPECT_EQ(share.outcome, CheckOutcome::Changed);
     EXPECT_EQ(share.foundFiles, (QStringList{root + u"new.doc"_s, root + u"sub\\deep.doc"_s}));
-    EXPECT_EQ(shares.listed, (QStringList{root, root + u"sub\\"_s}));
+    EXPECT_EQ(shares.Listed(), (QStringList{root, root + u"sub\\"_s}));
 
-    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
-    FtpEntry in = FtpDir(u"in"_s);
-    in.fileId = "i";
-    FtpEntry back = FtpDir(u"back"_s);
-    back.fileId = "r";
-    FtpEntry inAgain = FtpDir(u"in-again"_s);
-    inAgain.fileId = "i";
-    server.ids[u"/pub/"_s] = "r";
-    server.folders[u"/pub/"_s] = {FtpFile(u"a.txt"_s, At(10, 30, 0)), in};
-    server.folders[u"/pub/in/"_s] = {FtpFile(u"b.txt"_s, At(10, 30, 0)), back, inAgain};
+    FakeFtpServer& server =
+        ftp.Server(u"10.0.0.1"_s)
+            .FolderId(u"/pub/"_s, "r")
+            .Folder(u"/pub/"_s, {FtpFile(u"a.txt"_s).WrittenAt(At(10, 30, 0)), FtpFolder(u"in"_s).Id("i")})
+            .Folder(u"/pub/in/"_s, {FtpFile(u"b.txt"_s).WrittenAt(At(10, 30, 0)), FtpFolder(u"back"_s).Id("r"),
+                                    FtpFolder(u"in-again"_s).Id("i")});
     const CheckResult overFtp = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
     EXPECT_EQ(overFtp.outcome, CheckOutcome::Changed);
     EXPECT_EQ(overFtp.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/a.txt"_s, u"ftp://10.0.0.1/pub/in/b.txt"_s}));
-    EXPECT_EQ(server.listed, (QStringList{u"/pub/"_s, u"/pub/in/"_s}));
+    EXPECT_EQ(server.Listed(), (QStringList{u"/pub/"_s, u"/pub/in/"_s}));
 }
 
 TEST_F(CheckTest, AWalkCutByTheDepthCapIsNotAccessible)
@@ -440,10 +433,10 @@ TEST_F(CheckTest, AWalkCutByTheDepthCapIsNotAccessible)
     // A loop the server gives no ids for runs into the depth cap: the folders below were never seen.
     QString share = u"\\\\10.0.0.1\\Public\\"_s;
     QString ftpPath = u"/pub/"_s;
-    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
+    FakeFtpServer& server = ftp.Server(u"10.0.0.1"_s);
     for (int depth = 0; depth <= kMaxWalkDepth; ++depth) {
-        shares.folders[share].entries = {File(u"new.doc"_s, At(10, 30, 0)), Dir(u"l"_s)};
-        server.folders[ftpPath] = {FtpFile(u"new.doc"_s, At(10, 30, 0)), FtpDir(u"l"_s)};
+        shares.Folder(share, {ShareFile(u"new.doc"_s).WrittenAt(At(10, 30, 0)), ShareFolder(u"l"_s)});
+        server.Folder(ftpPath, {FtpFile(u"new.doc"_s).WrittenAt(At(10, 30, 0)), FtpFolder(u"l"_s)});
         share += u"l\\"_s;
         ftpPath += u"l/"_s;
     }
@@ -464,10 +457,10 @@ TEST_F(CheckTest, FtpEntriesWithImpossibleDatesAreKeptAndTheirFoldersEntered)
         EXPECT_TRUE(parsed.has_value()) << line;
         return parsed.value_or(FtpEntry());
     };
-    FtpServer& server = ftp.servers[u"10.0.0.1"_s];
-    server.folders[u"/pub/"_s] = {entry("type=dir;modify=20240230120000; odd"),
-                                  entry("type=file;modify=20240231000000; feb31.txt")};
-    server.folders[u"/pub/odd/"_s] = {entry("type=file;modify=20261304000000; inside.txt")};
+    FakeFtpServer& server = ftp.Server(u"10.0.0.1"_s);
+    server.Folder(u"/pub/"_s,
+                  {entry("type=dir;modify=20240230120000; odd"), entry("type=file;modify=20240231000000; feb31.txt")});
+    server.Folder(u"/pub/odd/"_s, {entry("type=file;modify=20261304000000; inside.txt")});
     const CheckResult r = CheckFavorite(Request(u"ftp://10.0.0.1/pub/"_s), services);
     EXPECT_EQ(r.outcome, CheckOutcome::Changed);
     EXPECT_EQ(r.foundFiles, (QStringList{u"ftp://10.0.0.1/pub/feb31.txt"_s, u"ftp://10.0.0.1/pub/odd/inside.txt"_s}));
@@ -549,7 +542,8 @@ TEST_F(ApplyTest, TheWorkerMergesAndTheUiThreadOnlyWritesTheResult)
     id = Add(u"2"_s);
     const QString listPath = NewFilePath(data, u"Docs"_s);
     ASSERT_TRUE(WriteTextListFile(listPath, {u"\\\\10.0.0.1\\Public\\x"_s, u"\\\\10.0.0.1\\Public\\b"_s}));
-    shares.folders[u"\\\\10.0.0.1\\Public\\"_s].entries = {File(u"X"_s, At(10, 30, 0)), File(u"a"_s, At(10, 30, 0))};
+    shares.Folder(u"\\\\10.0.0.1\\Public\\"_s,
+                  {ShareFile(u"X"_s).WrittenAt(At(10, 30, 0)), ShareFile(u"a"_s).WrittenAt(At(10, 30, 0))});
     Settings settings;
     QString error;
     const std::optional<CheckRequest> request = MakeCheckRequest(view->Item(0), settings, data, At(11, 0, 0), &error);

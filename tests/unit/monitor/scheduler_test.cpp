@@ -1,10 +1,14 @@
 #include "app/textlist.h"
 #include "app/texts.h"
+#include "eventloop.h"
 #include "favorites/newfilename.h"
 #include "monitor/history.h"
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
-#include "unit/monitor/monitorfakes.h"
+#include "support/fakeftp.h"
+#include "support/fakemailer.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,7 +17,7 @@
 #include <numeric>
 
 using namespace Qt::StringLiterals;
-using namespace fakes;
+using namespace testsupport;
 
 void PrintTo(const QString& text, std::ostream* out)
 {
@@ -63,11 +67,13 @@ protected:
         state->Tasks.Append(Task(u"Every 15 min"_s, u"2026-05-06 09:15:00"_s));
         state->settings.HistoryMaximum = u"50"_s;
 
-        net.alive = {u"10.0.0.1"_s, u"10.0.0.2"_s, u"10.0.0.3"_s}; // 10.0.0.3 answers but has no FTP server
-        shares.folders[u"\\\\10.0.0.1\\Public\\"_s].entries = {File(u"a.doc"_s, At(9, 30, 0)),
-                                                               File(u"old.doc"_s, At(8, 0, 0))};
-        shares.folders[u"\\\\10.0.0.1\\Quiet\\"_s].entries = {File(u"old.doc"_s, At(8, 0, 0))};
-        ftp.servers[u"10.0.0.2"_s].folders[u"/pub/"_s] = {FtpFile(u"n.txt"_s, At(9, 30, 0))};
+        // 10.0.0.3 answers but has no FTP server.
+        net.Answers({u"10.0.0.1"_s, u"10.0.0.2"_s, u"10.0.0.3"_s}).SetLocalAddress(u"192.168.1.10"_s);
+        shares
+            .Folder(u"\\\\10.0.0.1\\Public\\"_s,
+                    {ShareFile(u"a.doc"_s).WrittenAt(At(9, 30, 0)), ShareFile(u"old.doc"_s).WrittenAt(At(8, 0, 0))})
+            .Folder(u"\\\\10.0.0.1\\Quiet\\"_s, {ShareFile(u"old.doc"_s).WrittenAt(At(8, 0, 0))});
+        ftp.Server(u"10.0.0.2"_s).Folder(u"/pub/"_s, {FtpFile(u"n.txt"_s).WrittenAt(At(9, 30, 0))});
 
         scheduler = std::make_unique<Scheduler>(*state, Scheduler::Services{&net, &shares, &ftp, &mail}, &sink);
         scheduler->SetClock([this] { return clock; });
@@ -108,11 +114,11 @@ protected:
     QTemporaryDir dir;
     QString data;
     std::unique_ptr<ProgramState> state;
-    HostNet net;
-    Shares shares;
-    FtpConn ftp;
-    MailBox mail;
-    Sink sink;
+    FakeNetwork net;
+    FakeShares shares;
+    FakeFtp ftp;
+    FakeMailer mail;
+    FakeNoticeSink sink;
     std::unique_ptr<Scheduler> scheduler;
     QDateTime clock = At(10, 0, 5);
     QStringList errors;
@@ -190,12 +196,13 @@ TEST_F(SchedulerTest, RoadWithNoticesSkipsHistoryTasksAndMail)
     EXPECT_EQ(ParseGroupFile(music)[1].NewCount(), u"1"_s);
 
     // The dead host's group: no other favorite of it was asked.
-    EXPECT_EQ(shares.listed, (QStringList{u"\\\\10.0.0.1\\Public\\"_s, u"\\\\10.0.0.1\\Quiet\\"_s}));
-    EXPECT_EQ(net.echoed.count(u"10.0.0.9"_s), 1);
+    EXPECT_EQ(shares.Listed(), (QStringList{u"\\\\10.0.0.1\\Public\\"_s, u"\\\\10.0.0.1\\Quiet\\"_s}));
+    EXPECT_EQ(net.Echoed().count(u"10.0.0.9"_s), 1);
 
     // Notifications: two mails, one sound, two alerts with their group position.
-    ASSERT_EQ(mail.sent.size(), 2);
-    const MailMessage& m = mail.sent[0];
+    const QList<MailMessage> sent = mail.Sent();
+    ASSERT_EQ(sent.size(), 2);
+    const MailMessage& m = sent[0];
     EXPECT_EQ(m.server, u"mail.example.org"_s);
     EXPECT_EQ(m.port, 25);
     EXPECT_EQ(m.senderName, u"Ostrilo"_s);
@@ -204,8 +211,8 @@ TEST_F(SchedulerTest, RoadWithNoticesSkipsHistoryTasksAndMail)
     EXPECT_EQ(m.recipients, (QStringList{u"a@example.org"_s, u"b@example.org"_s}));
     EXPECT_EQ(m.bodyLines, (QStringList{u"\"Pub\" has been changed!"_s, QString(), u"New files:"_s, QString(),
                                         u"\\\\10.0.0.1\\Public\\a.doc"_s, QString()}));
-    EXPECT_EQ(sink.sounds, 1);
-    EXPECT_EQ(sink.alerts, (QStringList{u"Pub@1"_s, u"Ftp@1"_s}));
+    EXPECT_EQ(sink.Sounds(), 1);
+    EXPECT_EQ(sink.Alerts(), (QStringList{u"Pub@1"_s, u"Ftp@1"_s}));
     EXPECT_EQ(state->LastAlertGroup, 1);
 }
 
@@ -224,15 +231,15 @@ TEST_F(SchedulerTest, MailFailuresAreNoticesAndTheRunGoesOn)
 
     struct Case
     {
-        MailBox::Answer answer;
+        FakeMailer& (FakeMailer::*answer)();
         QString notice;
     };
     const Case cases[] = {
-        {MailBox::Answer::NoConnect, u"E-mail notification - Error: didn`t connect! Check SMTP settings."_s},
-        {MailBox::Answer::Refused, u"E-mail notification - Error: didn`t send! Check SMTP settings."_s},
+        {&FakeMailer::CannotConnect, u"E-mail notification - Error: didn`t connect! Check SMTP settings."_s},
+        {&FakeMailer::Refuses, u"E-mail notification - Error: didn`t send! Check SMTP settings."_s},
     };
     for (const Case& c : cases) {
-        mail.answer = c.answer;
+        (mail.*c.answer)();
         state->Tasks.At(1).NextCheck = u"2026-05-06 09:15:00"_s;
         for (int i = 0; i < state->Groups.GroupView(u"Music"_s)->Count(); ++i)
             state->Groups.GroupView(u"Music"_s)->Item(i).SetCheckedAt(u"2026-05-06 09:00:00"_s);
@@ -246,9 +253,9 @@ TEST_F(SchedulerTest, MailFailuresAreNoticesAndTheRunGoesOn)
         EXPECT_EQ(Due().Run, u"No"_s);
         EXPECT_TRUE(errors.isEmpty());
     }
-    EXPECT_EQ(mail.sent.value(0).port, 587);
-    EXPECT_EQ(sink.sounds, 0);
-    EXPECT_TRUE(sink.alerts.isEmpty());
+    EXPECT_EQ(mail.Sent().value(0).port, 587);
+    EXPECT_EQ(sink.Sounds(), 0);
+    EXPECT_TRUE(sink.Alerts().isEmpty());
 }
 
 TEST_F(SchedulerTest, DueRules)
@@ -262,12 +269,12 @@ TEST_F(SchedulerTest, DueRules)
     // No network: nothing, however overdue.
     int started = 0;
     QObject::connect(scheduler.get(), &Scheduler::runStarted, [&](quint64) { ++started; });
-    net.localAddress.clear();
+    net.SetLocalAddress({});
     scheduler->schedulerTick(At(12, 0, 0));
     EXPECT_FALSE(scheduler->IsRunning());
     EXPECT_EQ(started, 0);
     EXPECT_EQ(Due().Run, u"No"_s);
-    net.localAddress = u"192.168.1.10"_s;
+    net.SetLocalAddress(u"192.168.1.10"_s);
     // "Manually" is never run; the due task runs, and a tick during the run starts nothing else.
     state->Tasks.Append(Task(u"Second"_s, u"2026-05-06 09:00:00"_s));
     scheduler->schedulerTick(At(9, 15, 1));
@@ -293,7 +300,7 @@ TEST_F(SchedulerTest, ExitBeforeTheNextFavoriteEndsTheRunAtOnce)
     QObject::connect(scheduler.get(), &Scheduler::checkFinished, [this](quint64) { state->ExitRequested = true; });
     Tick();
     EXPECT_EQ(timerStops, 1);
-    EXPECT_EQ(shares.listed, QStringList{u"\\\\10.0.0.1\\Quiet\\"_s});
+    EXPECT_EQ(shares.Listed(), QStringList{u"\\\\10.0.0.1\\Quiet\\"_s});
     EXPECT_TRUE(state->History.empty());
     EXPECT_FALSE(QFile::exists(data + u"ostrilo.log"_s));
     EXPECT_FALSE(QFile::exists(data + u"ostrilo.tsk"_s));
@@ -319,7 +326,7 @@ TEST_F(SchedulerTest, ResultOfADeletedFavoriteIsDropped)
     ASSERT_TRUE(place);
     EXPECT_EQ(place->view->Count(), 1);
     EXPECT_EQ(place->view->Item(0).NewCount(), u"1"_s);
-    EXPECT_EQ(sink.alerts, QStringList{u"Pub@1"_s});
+    EXPECT_EQ(sink.Alerts(), QStringList{u"Pub@1"_s});
 }
 
 TEST_F(SchedulerTest, ManualCheckOfTheSameFavoriteIsWaitedFor)
@@ -330,11 +337,11 @@ TEST_F(SchedulerTest, ManualCheckOfTheSameFavoriteIsWaitedFor)
     scheduler->schedulerTick(At(10, 0, 0));
     EXPECT_TRUE(scheduler->IsRunning());
     EXPECT_FALSE(scheduler->IsChecking(id));
-    EXPECT_TRUE(shares.listed.isEmpty());
+    EXPECT_TRUE(shares.Listed().isEmpty());
     manualBusy = false;
     scheduler->ManualCheckFinished();
     ASSERT_TRUE(WaitFor([&] { return finished == 1; }));
-    EXPECT_EQ(shares.listed, QStringList{u"\\\\10.0.0.1\\Quiet\\"_s});
+    EXPECT_EQ(shares.Listed(), QStringList{u"\\\\10.0.0.1\\Quiet\\"_s});
 }
 
 TEST_F(SchedulerTest, MalformedValuesAreReportedOnceAndTheRunEndsCleanly)
@@ -349,7 +356,7 @@ TEST_F(SchedulerTest, MalformedValuesAreReportedOnceAndTheRunEndsCleanly)
     EXPECT_EQ(HistoryEntry(), (QStringList{u"2026-05-06 10:00:00 - [Every 15 min]"_s, u"\"Quiet\" is not changed"_s}));
     EXPECT_EQ(Due().Run, u"No"_s);
     EXPECT_EQ(Due().NextCheck, u"2026-05-06 10:15:05"_s);
-    EXPECT_EQ(shares.listed, QStringList{u"\\\\10.0.0.1\\Quiet\\"_s});
+    EXPECT_EQ(shares.Listed(), QStringList{u"\\\\10.0.0.1\\Quiet\\"_s});
 
     // A malformed Interval: reported once; not run again every second, but again once the schedule changes.
     errors.clear();
@@ -398,7 +405,7 @@ TEST_F(SchedulerTest, MalformedValuesAreReportedOnceAndTheRunEndsCleanly)
     EXPECT_EQ(HistoryEntry(),
               (QStringList{u"2026-05-06 10:00:00 - [Every 15 min]"_s, u"\"Quiet\" is not changed"_s,
                            u"\"Bad\" has been changed! 1 new file(s)"_s, u"\\\\10.0.0.1\\Public\\a.doc"_s}));
-    EXPECT_TRUE(mail.sent.isEmpty());
+    EXPECT_TRUE(mail.Sent().isEmpty());
     EXPECT_EQ(Due().Run, u"No"_s);
 
     // An unreadable NextCheck is reported once, not every tick.
@@ -416,6 +423,7 @@ struct BuiltInScheduler
     {
         for (TTask& task : BuiltInTasks(made))
             state.Tasks.Append(std::move(task));
+        net.SetLocalAddress(u"192.168.1.10"_s);
         scheduler.SetClock([this] { return now; });
         QObject::connect(&scheduler, &Scheduler::runStarted, [this](quint64 id) { ++runs[id]; });
         QObject::connect(&scheduler, &Scheduler::runError, [this](const QString& e) { errors.append(e); });
@@ -424,10 +432,10 @@ struct BuiltInScheduler
 
     QTemporaryDir dir;
     ProgramState state{dir.path() + u'/'};
-    HostNet net;
-    Shares shares;
-    FtpConn ftp;
-    MailBox mail;
+    FakeNetwork net;
+    FakeShares shares;
+    FakeFtp ftp;
+    FakeMailer mail;
     Scheduler scheduler{state, Scheduler::Services{&net, &shares, &ftp, &mail}, nullptr};
     QDateTime now;
     QHash<quint64, int> runs;
