@@ -213,7 +213,7 @@ void MainWindow::openFavorite()
         return;
     const std::optional<FavoriteGroups::Place> place = m_state->Groups.FindFavorite(FavoriteIdAt(row));
     if (place)
-        OpenResource(place->view->Item(place->row).Folder());
+        OpenResource(place->view->Item(place->row).Folder(), u"Folder is not accessible"_s);
 }
 
 void MainWindow::AddFavorite(const FavoriteInput& input)

@@ -213,7 +213,7 @@ void MainWindow::openFile()
 void MainWindow::saveFile()
 {
     const QString entry = FileListEntry();
-    if (entry.isEmpty() || !Copier)
+    if (entry.isEmpty() || !m_copier)
         return;
     QStringList selected;
     for (int row = 0; row < ListFiles->count(); ++row) {
@@ -221,7 +221,7 @@ void MainWindow::saveFile()
             selected.append(ListFiles->item(row)->text());
     }
     // One file: the save dialog; several: one folder for all, a taken name giving way to a new one.
-    Copier->SaveToDisk(selected, entry);
+    m_copier->SaveToDisk(selected, entry);
 }
 
 void MainWindow::addFileFolderToFavorites()

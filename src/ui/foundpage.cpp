@@ -1,10 +1,10 @@
-// The Found page: the new files of one favorite, opened or copied to this computer.
+#include "ui/foundpage.h"
+
 #include "discovery/reachability.h"
-#include "monitor/programstate.h"
 #include "ui/copying.h"
 #include "ui/icons.h"
-#include "ui/mainwindow.h"
 #include "ui/pages.h"
+#include "ui/pageshell.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -13,45 +13,42 @@
 
 using namespace Qt::StringLiterals;
 
-QWidget* MainWindow::BuildFoundPage()
+FoundPage::FoundPage(PageShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell)
 {
-    Found = Pages::MakePage(u"Found"_s, u"Found"_s);
-    FoundToolBar = MakeToolBar(u"FoundToolBar"_s, Found);
-    openFoundFolderAction =
-        MakeAction(u"openFoundFolderAction"_s, u"Open folder"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
-                   tr("Open the folder of the selected file"));
-    openFoundFileAction = MakeAction(u"openFoundFileAction"_s, u"Open file"_s,
-                                     ThemeIcon(u"document-open"_s, QStyle::SP_FileIcon), tr("Open the selected file"));
-    saveFoundFileAction =
-        MakeAction(u"saveFoundFileAction"_s, u"Save to disk"_s,
-                   ThemeIcon({u"document-save-as"_s, u"document-save"_s}, QStyle::SP_DialogSaveButton),
-                   tr("Copy the selected files to this computer"));
-    FoundToolBar->addActions({openFoundFolderAction, openFoundFileAction, saveFoundFileAction});
+    setObjectName(u"Found"_s);
+    setAccessibleName(u"Found"_s);
+    QToolBar* toolBar = Pages::MakeToolBar(u"FoundToolBar"_s, this);
+    m_openFolder = Pages::MakeAction(this, u"openFoundFolderAction"_s, u"Open folder"_s,
+                                     ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+                                     tr("Open the folder of the selected file"));
+    m_openFile = Pages::MakeAction(this, u"openFoundFileAction"_s, u"Open file"_s,
+                                   ThemeIcon(u"document-open"_s, QStyle::SP_FileIcon), tr("Open the selected file"));
+    m_save = Pages::MakeAction(this, u"saveFoundFileAction"_s, u"Save to disk"_s,
+                               ThemeIcon({u"document-save-as"_s, u"document-save"_s}, QStyle::SP_DialogSaveButton),
+                               tr("Copy the selected files to this computer"));
+    toolBar->addActions({m_openFolder, m_openFile, m_save});
 
-    ListFound = new QListWidget(Found);
-    ListFound->setObjectName(u"ListFound"_s);
-    ListFound->setAccessibleName(tr("New files"));
-    ListFound->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListFound->setUniformItemSizes(true);
-    ListFound->setContextMenuPolicy(Qt::ActionsContextMenu);
-    ListFound->addActions({openFoundFolderAction, openFoundFileAction, saveFoundFileAction});
+    m_list = new QListWidget(this);
+    m_list->setObjectName(u"ListFound"_s);
+    m_list->setAccessibleName(tr("New files"));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_list->addActions({m_openFolder, m_openFile, m_save});
 
-    // The services as they are when a copy starts: tests set their own after the window was made.
-    Copier = new FileCopier(this, [this] {
-        ApplySmbLogin();
-        const Settings& s = m_state->settings;
-        return CopyServices{m_services.network, m_services.shares, FtpLogin{s.FtpUser, s.FtpPassword, s.FtpPassive}};
-    });
-    Copier->setObjectName(u"Copier"_s);
+    connect(m_openFolder, &QAction::triggered, this, &FoundPage::openFoundFolder);
+    connect(m_openFile, &QAction::triggered, this, &FoundPage::openFoundFile);
+    connect(m_save, &QAction::triggered, this, &FoundPage::saveFoundFile);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &FoundPage::openFoundFile);
 
-    connect(openFoundFolderAction, &QAction::triggered, this, &MainWindow::openFoundFolder);
-    connect(openFoundFileAction, &QAction::triggered, this, &MainWindow::openFoundFile);
-    connect(saveFoundFileAction, &QAction::triggered, this, &MainWindow::saveFoundFile);
-    connect(ListFound, &QListWidget::itemDoubleClicked, this, &MainWindow::foundActivated);
+    Pages::SetEmptyHint(m_list, tr("Use View changed on a favorite to list its new files here."));
+    Pages::PageLayout(this, toolBar)->addWidget(m_list);
+}
 
-    Pages::SetEmptyHint(ListFound, tr("Use View changed on a favorite to list its new files here."));
-    Pages::PageLayout(Found, FoundToolBar)->addWidget(ListFound);
-    return Found;
+void FoundPage::ShowFiles(const QStringList& entries)
+{
+    m_list->clear();
+    m_list->addItems(entries);
 }
 
 namespace {
@@ -73,41 +70,36 @@ QString FoundFolder(const QString& entry)
 
 } // namespace
 
-QString MainWindow::FocusedFoundEntry() const
+QString FoundPage::FocusedEntry() const
 {
-    const QListWidgetItem* item = ListFound->currentItem();
+    const QListWidgetItem* item = m_list->currentItem();
     return item ? item->text() : QString();
 }
 
-void MainWindow::openFoundFolder()
+void FoundPage::openFoundFolder()
 {
-    const QString entry = FocusedFoundEntry();
+    const QString entry = FocusedEntry();
     if (!entry.isEmpty())
-        OpenResource(FoundFolder(entry), u"Folder is not accessible"_s);
+        m_shell.OpenResource(FoundFolder(entry), u"Folder is not accessible"_s);
 }
 
-void MainWindow::openFoundFile()
+void FoundPage::openFoundFile()
 {
-    const QString entry = FocusedFoundEntry();
+    const QString entry = FocusedEntry();
     if (!entry.isEmpty())
-        OpenResource(entry, u"Folder is not accessible"_s);
+        m_shell.OpenResource(entry, u"Folder is not accessible"_s);
 }
 
-void MainWindow::foundActivated()
+void FoundPage::saveFoundFile()
 {
-    openFoundFile();
-}
-
-void MainWindow::saveFoundFile()
-{
-    const QString entry = FocusedFoundEntry();
+    const QString entry = FocusedEntry();
     if (entry.isEmpty())
         return;
     QStringList selected;
-    for (int i = 0; i < ListFound->count(); ++i) {
-        if (ListFound->item(i)->isSelected())
-            selected.append(ListFound->item(i)->text());
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (m_list->item(i)->isSelected())
+            selected.append(m_list->item(i)->text());
     }
     if (!selected.isEmpty())
-        Copier->SaveToDisk(selected, entry);
+        m_shell.Copier().SaveToDisk(selected, entry);
 }

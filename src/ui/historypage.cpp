@@ -1,11 +1,13 @@
-// The History page: the tree of past check runs.
+#include "ui/historypage.h"
+
 #include "monitor/history.h"
 #include "monitor/programstate.h"
 #include "ui/icons.h"
-#include "ui/mainwindow.h"
 #include "ui/pages.h"
+#include "ui/pageshell.h"
 #include "ui/seams.h"
 
+#include <QAction>
 #include <QSet>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -26,66 +28,65 @@ void AddNodes(QTreeWidgetItem* parent, QTreeWidget* tree, const TreeNodes& nodes
 
 } // namespace
 
-QWidget* MainWindow::BuildHistoryPage()
+HistoryPage::HistoryPage(PageShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell)
 {
-    History = Pages::MakePage(u"History"_s, u"History"_s);
-    HistoryToolBar = MakeToolBar(u"HistoryToolBar"_s, History);
-    clearHistoryAction = MakeAction(u"clearHistoryAction"_s, u"Clear history"_s,
-                                    ThemeIcon(u"edit-clear-history"_s, QStyle::SP_DialogResetButton),
-                                    tr("Remove every entry of the history"));
-    expandHistoryAction = MakeAction(
-        u"expandHistoryAction"_s, u"Expand/Collapse"_s,
+    setObjectName(u"History"_s);
+    setAccessibleName(u"History"_s);
+    QToolBar* toolBar = Pages::MakeToolBar(u"HistoryToolBar"_s, this);
+    m_clear = Pages::MakeAction(this, u"clearHistoryAction"_s, u"Clear history"_s,
+                                ThemeIcon(u"edit-clear-history"_s, QStyle::SP_DialogResetButton),
+                                tr("Remove every entry of the history"));
+    m_expand = Pages::MakeAction(
+        this, u"expandHistoryAction"_s, u"Expand/Collapse"_s,
         ThemeIcon({u"view-list-tree"_s, u"view-sort-ascending"_s}, QStyle::SP_ToolBarVerticalExtensionButton),
         tr("Expand or collapse every entry"));
-    HistoryToolBar->addActions({clearHistoryAction, expandHistoryAction});
-    connect(clearHistoryAction, &QAction::triggered, this, &MainWindow::clearHistory);
-    connect(expandHistoryAction, &QAction::triggered, this, &MainWindow::expandOrCollapseHistory);
+    toolBar->addActions({m_clear, m_expand});
+    connect(m_clear, &QAction::triggered, this, &HistoryPage::clearHistory);
+    connect(m_expand, &QAction::triggered, this, &HistoryPage::expandOrCollapseHistory);
 
-    historyTree = new QTreeWidget(History);
-    historyTree->setObjectName(u"historyTree"_s);
-    historyTree->setAccessibleName(u"History"_s);
-    historyTree->setHeaderHidden(true);
-    historyTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(u"historyTree"_s);
+    m_tree->setAccessibleName(u"History"_s);
+    m_tree->setHeaderHidden(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    Pages::SetEmptyHint(historyTree, tr("The scheduled checks record here what they found."));
-    Pages::PageLayout(History, HistoryToolBar)->addWidget(historyTree);
-    return History;
+    Pages::SetEmptyHint(m_tree, tr("The scheduled checks record here what they found."));
+    Pages::PageLayout(this, toolBar)->addWidget(m_tree);
 }
 
-// Shown anew after every run: the entries the user opened stay open (an entry is known by its header, the run's
-// start and task), a new entry comes closed.
-void MainWindow::ShowHistory()
+void HistoryPage::ShowHistory()
 {
     QSet<QString> expanded;
-    for (int i = 0; i < historyTree->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* entry = historyTree->topLevelItem(i);
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* entry = m_tree->topLevelItem(i);
         if (entry->isExpanded())
             expanded.insert(entry->text(0));
     }
-    historyTree->clear();
-    AddNodes(nullptr, historyTree, m_state->History);
-    for (int i = 0; i < historyTree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* entry = historyTree->topLevelItem(i);
+    m_tree->clear();
+    AddNodes(nullptr, m_tree, m_shell.State().History);
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* entry = m_tree->topLevelItem(i);
         if (expanded.contains(entry->text(0)))
             entry->setExpanded(true);
     }
 }
 
-void MainWindow::expandOrCollapseHistory()
+void HistoryPage::expandOrCollapseHistory()
 {
-    if (!m_state->HistoryExpanded) {
-        historyTree->expandAll();
-        m_state->HistoryExpanded = true;
+    ProgramState& state = m_shell.State();
+    if (!state.HistoryExpanded) {
+        m_tree->expandAll();
+        state.HistoryExpanded = true;
     } else {
-        historyTree->collapseAll();
-        m_state->HistoryExpanded = false;
+        m_tree->collapseAll();
+        state.HistoryExpanded = false;
     }
 }
 
-void MainWindow::clearHistory()
+void HistoryPage::clearHistory()
 {
-    historyTree->clear();
+    m_tree->clear();
     QString error;
-    if (!ClearHistory(m_state->History, m_state->DataDir(), &error))
+    if (!ClearHistory(m_shell.State().History, m_shell.State().DataDir(), &error))
         Seams::Critical(this, error);
 }

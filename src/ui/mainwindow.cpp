@@ -7,8 +7,10 @@
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
+#include "ui/historypage.h"
 #include "ui/icons.h"
 #include "ui/navbar.h"
+#include "ui/pages.h"
 #include "ui/properties.h"
 #include "ui/seams.h"
 
@@ -122,30 +124,19 @@ void MainWindow::FormCreate()
     ShowFavoritesNavigation();
     ShowDiscoveryTree();
     ShowFoundFiles();
-    ShowHistory();
+    History->ShowHistory();
     BuildTrayMenu();
     BindSettings();
 }
 
 QAction* MainWindow::MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint)
 {
-    auto* action = new QAction(icon, caption, this);
-    action->setObjectName(name);
-    action->setToolTip(hint.isEmpty() ? caption : hint);
-    action->setStatusTip(hint);
-    return action;
+    return Pages::MakeAction(this, name, caption, icon, hint);
 }
 
 QToolBar* MainWindow::MakeToolBar(const QString& name, QWidget* parent)
 {
-    auto* bar = new QToolBar(parent);
-    bar->setObjectName(name);
-    bar->setAccessibleName(name);
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setIconSize({16, 16});
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return bar;
+    return Pages::MakeToolBar(name, parent);
 }
 
 void MainWindow::BuildMenus()

@@ -2,6 +2,7 @@
 
 #include "monitor/networkservices.h"
 #include "monitor/notifications.h"
+#include "ui/pageshell.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +16,9 @@ class DesktopAlert;
 class DiscoveryState;
 class FileCopier;
 class FileSearchSession;
+class FoundPage;
+class HistoryPage;
+class StatisticsPage;
 class FtpConnector;
 class Mailer;
 class Scheduler;
@@ -60,7 +64,7 @@ struct FavoriteInput
 
 // The main window: navigation bar, menus, pages and status bar over the program state. Every control carries the
 // name the program gives it, as member and as objectName. The handlers of each page live in that page's file.
-class MainWindow : public QMainWindow, public NoticeSink
+class MainWindow : public QMainWindow, public NoticeSink, public PageShell
 {
     Q_OBJECT
 public:
@@ -69,7 +73,10 @@ public:
     MainWindow(ProgramState* state, NetworkServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    ProgramState& State() { return *m_state; }
+    // What the pages ask of the window.
+    ProgramState& State() override { return *m_state; }
+    const NetworkServices& Services() override;
+    FileCopier& Copier() override { return *m_copier; }
     void SetPropertiesDialog(PropertiesDialog* form);
     PropertiesDialog* PropertiesWindow() const;
 
@@ -81,7 +88,7 @@ public:
     void HideToTray();
     void ShowFromTray();
     // What the program is busy with; it owns the status line and the busy lamp.
-    Activity& CurrentActivity() const { return *m_activity; }
+    Activity& CurrentActivity() override { return *m_activity; }
 
     void ShowGroup(const QString& name);
     void ShowTask(int index);
@@ -115,7 +122,7 @@ public:
     // as smb:// URLs, FTP folders as ftp:// URLs with the scanner's user. The check runs off the UI thread; the
     // outcome (a message or an opened URL) follows later. `failureText` is shown when a share folder cannot be
     // reached.
-    void OpenResource(const QString& address, const QString& failureText = QStringLiteral("Folder is not accessible"));
+    void OpenResource(const QString& address, const QString& failureText) override;
     void OpenFtpFolder(const QString& url);
     // Checks started and not yet answered.
     int PendingOpenings() const { return m_pendingOpenings; }
@@ -163,9 +170,6 @@ public Q_SLOTS:
     void deleteGroup();
     void moveGroupUp();
     void moveGroupDown();
-    // History page.
-    void clearHistory();
-    void expandOrCollapseHistory();
     // Find files page: Scan, Stop, Clear list, a click and a double click on the list, Open folder, Open file,
     // Save file, Add folder to favorites.
     void startFileSearch();
@@ -194,11 +198,6 @@ public Q_SLOTS:
     // Favorites page: "Scan now" (the manual check) and "View changed".
     void scanNow();
     void viewChanged();
-    // Found page: "Open folder", "Open file", "Save to disk", a double click on an entry.
-    void openFoundFolder();
-    void openFoundFile();
-    void saveFoundFile();
-    void foundActivated();
     // Apply of the Options page and of the Scanner tab.
     void applyOptions();
     // Options page, beside the SMTP fields: a test message with the settings as they stand, trusting the server's
@@ -247,11 +246,8 @@ private:
     QWidget* BuildTasksTab();
     QWidget* BuildScannerTab();
     QWidget* BuildFindFoldersPage();
-    QWidget* BuildFoundPage();
     QWidget* BuildFindFilesPage();
-    QWidget* BuildHistoryPage();
     QWidget* BuildOptionsPage();
-    QWidget* BuildStatisticsPage();
     void BuildTray();
     void BindSettings();
     // The plain-login box shows the stored choice for the server and port in the page.
@@ -269,8 +265,6 @@ private:
     void ShowFavoritesNavigation();
     void ShowDiscoveryTree();
     void ShowFoundFiles();
-    void ShowHistory();
-    void FillStatistics();
     void ShowSettings();
 
     void CreateScheduler();
@@ -288,8 +282,6 @@ private:
     void ShowFavoriteTasks();
     void StartManualCheck();
     void ManualCheckDone(const QString& text, const QString& error);
-    // Found page.
-    QString FocusedFoundEntry() const;
     // Ranges and the discovery scan.
     DiscoveryState& Discovery();
     ScanSession* DiscoverySession();
@@ -325,11 +317,11 @@ public:
     QWidget* Favorites = nullptr;
     QWidget* Presets = nullptr;
     QWidget* SearchFolders = nullptr;
-    QWidget* Found = nullptr;
+    FoundPage* Found = nullptr;
     QWidget* SearchFiles = nullptr;
-    QWidget* History = nullptr;
+    HistoryPage* History = nullptr;
     QWidget* Options = nullptr;
-    QWidget* Statistics = nullptr;
+    StatisticsPage* Statistics = nullptr;
     QMenu* ProgramMenu = nullptr;
     QMenu* PresetsMenu = nullptr;
     QAction* aboutAction = nullptr;    // "About"
@@ -413,15 +405,6 @@ public:
     QAction* clearFoldersAction = nullptr;         // "Clear"
     QTreeWidget* foldersTree = nullptr;
 
-    // Found page.
-    QToolBar* FoundToolBar = nullptr;
-    QAction* openFoundFolderAction = nullptr; // "Open folder"
-    QAction* openFoundFileAction = nullptr;   // "Open file"
-    QAction* saveFoundFileAction = nullptr;   // "Save to disk"
-    QListWidget* ListFound = nullptr;
-    // The copies to this computer, with their progress windows (also for "Save file" of the Find files page).
-    FileCopier* Copier = nullptr;
-
     // Find files page.
     QToolBar* FilesToolBar = nullptr;
     QComboBox* fileRangeChoice = nullptr;
@@ -434,12 +417,6 @@ public:
     QAction* addFileFolderAction = nullptr;  // "Add folder to favorites"
     QAction* clearFilesAction = nullptr;     // "Clear list"
     QListWidget* ListFiles = nullptr;
-
-    // History page.
-    QToolBar* HistoryToolBar = nullptr;
-    QAction* clearHistoryAction = nullptr;  // "Clear history"
-    QAction* expandHistoryAction = nullptr; // "Expand/Collapse"
-    QTreeWidget* historyTree = nullptr;
 
     // Options page.
     QCheckBox* autostartCheck = nullptr;       // "Start Ostrilo on system startup"
@@ -458,9 +435,6 @@ public:
     QPushButton* SendTestMessage = nullptr;
     QPushButton* TrustCertificate = nullptr;
 
-    // Statistics page.
-    QTreeWidget* statisticsTree = nullptr;
-
     // Tray.
     QSystemTrayIcon* trayIcon = nullptr;
     QMenu* trayMenu = nullptr;
@@ -478,6 +452,8 @@ public:
 private:
     ProgramState* m_state;
     Activity* m_activity = nullptr;
+    // The copies to this computer, with their progress windows (also for "Save file" of the Find files page).
+    FileCopier* m_copier = nullptr;
     QPointer<PropertiesDialog> m_properties;
     const NetworkServices m_services;
     std::optional<bool> m_trayAvailable;

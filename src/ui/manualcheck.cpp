@@ -8,6 +8,7 @@
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
 #include "ui/activity.h"
+#include "ui/foundpage.h"
 #include "ui/mainwindow.h"
 #include "ui/seams.h"
 
@@ -174,8 +175,7 @@ void MainWindow::viewChanged()
         ShowError(error);
         return;
     }
-    ListFound->clear();
-    ListFound->addItems(entries);
+    Found->ShowFiles(entries);
 
     QTreeWidgetItem* item = favoritesList->topLevelItem(row);
     item->setText(1, u"0"_s);

@@ -3,9 +3,11 @@
 #include "monitor/history.h"
 #include "monitor/programstate.h"
 #include "ui/activity.h"
+#include "ui/historypage.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
+#include "ui/statisticspage.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -184,7 +186,7 @@ void MainWindow::showOptionsPage()
 void MainWindow::showStatistics()
 {
     m_activity->ClearFinished();
-    FillStatistics();
+    Statistics->Fill();
     ShowPage(Statistics, statisticsItem);
 }
 

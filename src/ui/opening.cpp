@@ -11,6 +11,12 @@
 
 using namespace Qt::StringLiterals;
 
+const NetworkServices& MainWindow::Services()
+{
+    ApplySmbLogin();
+    return m_services;
+}
+
 void MainWindow::ApplySmbLogin()
 {
     const Settings& s = m_state->settings;

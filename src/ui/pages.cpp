@@ -1,8 +1,14 @@
 #include "ui/pages.h"
 
+#include "monitor/programstate.h"
+#include "ui/copying.h"
+#include "ui/foundpage.h"
+#include "ui/historypage.h"
 #include "ui/mainwindow.h"
+#include "ui/statisticspage.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -48,6 +54,28 @@ private:
 } // namespace
 
 namespace Pages {
+
+QAction* MakeAction(QObject* parent, const QString& name, const QString& caption, const QIcon& icon,
+                    const QString& hint)
+{
+    auto* action = new QAction(icon, caption, parent);
+    action->setObjectName(name);
+    action->setToolTip(hint.isEmpty() ? caption : hint);
+    action->setStatusTip(hint);
+    return action;
+}
+
+QToolBar* MakeToolBar(const QString& name, QWidget* parent)
+{
+    auto* bar = new QToolBar(parent);
+    bar->setObjectName(name);
+    bar->setAccessibleName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize({16, 16});
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return bar;
+}
 
 void SetEmptyHint(QAbstractItemView* view, const QString& text)
 {
@@ -132,9 +160,18 @@ void MainWindow::BuildPages()
     pageStack->addWidget(BuildFavoritesPage());
     pageStack->addWidget(BuildPresetsPage());
     pageStack->addWidget(BuildFindFoldersPage());
-    pageStack->addWidget(BuildFoundPage());
+    // The services as they are when a copy starts.
+    m_copier = new FileCopier(this, [this] {
+        const Settings& s = m_state->settings;
+        return CopyServices{Services().network, Services().shares, FtpLogin{s.FtpUser, s.FtpPassword, s.FtpPassive}};
+    });
+    m_copier->setObjectName(u"Copier"_s);
+    Found = new FoundPage(*this);
+    pageStack->addWidget(Found);
     pageStack->addWidget(BuildFindFilesPage());
-    pageStack->addWidget(BuildHistoryPage());
+    History = new HistoryPage(*this);
+    pageStack->addWidget(History);
     pageStack->addWidget(BuildOptionsPage());
-    pageStack->addWidget(BuildStatisticsPage());
+    Statistics = new StatisticsPage(*this);
+    pageStack->addWidget(Statistics);
 }

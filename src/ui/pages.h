@@ -3,6 +3,9 @@
 #include <QString>
 
 class QAbstractItemView;
+class QAction;
+class QIcon;
+class QObject;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -12,6 +15,12 @@ class QWidget;
 
 // The pieces every page is made of.
 namespace Pages {
+
+// A command of a page or menu: named, captioned, with its hint as tooltip and status tip.
+QAction* MakeAction(QObject* parent, const QString& name, const QString& caption, const QIcon& icon,
+                    const QString& hint = {});
+// A page's toolbar: fixed in place, small icons with their captions beside them.
+QToolBar* MakeToolBar(const QString& name, QWidget* parent);
 
 // A page of the page area, named and captioned.
 QWidget* MakePage(const QString& name, const QString& caption, QWidget* parent = nullptr);

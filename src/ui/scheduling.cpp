@@ -1,6 +1,7 @@
 // The scheduled checks in the window: schedulerTimer's tick, and what a run changes on screen.
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
+#include "ui/historypage.h"
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
 #include "ui/seams.h"
@@ -20,7 +21,7 @@ void MainWindow::CreateScheduler()
             [this](int groupPosition, int, quint64 favoriteId, const QString& newCount) {
                 FavoriteCountChanged(groupPosition, favoriteId, newCount);
             });
-    connect(m_scheduler, &Scheduler::historyChanged, this, &MainWindow::ShowHistory);
+    connect(m_scheduler, &Scheduler::historyChanged, History, &HistoryPage::ShowHistory);
     connect(m_scheduler, &Scheduler::runError, this, [this](const QString& text) { Seams::Critical(this, text); });
 }
 

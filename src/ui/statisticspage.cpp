@@ -1,7 +1,8 @@
-// The Statistics page: every task with its last and next check.
+#include "ui/statisticspage.h"
+
 #include "monitor/programstate.h"
-#include "ui/mainwindow.h"
 #include "ui/pages.h"
+#include "ui/pageshell.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -9,34 +10,34 @@
 
 using namespace Qt::StringLiterals;
 
-QWidget* MainWindow::BuildStatisticsPage()
+StatisticsPage::StatisticsPage(PageShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell)
 {
-    Statistics = Pages::MakePage(u"Statistics"_s, u"Statistics"_s);
-    QVBoxLayout* content = Pages::PageLayout(Statistics);
-    content->addWidget(Pages::PageTitle(tr("Statistics"), Statistics));
+    setObjectName(u"Statistics"_s);
+    setAccessibleName(u"Statistics"_s);
+    QVBoxLayout* content = Pages::PageLayout(this);
+    content->addWidget(Pages::PageTitle(tr("Statistics"), this));
 
-    statisticsTree = new QTreeWidget(Statistics);
-    statisticsTree->setObjectName(u"statisticsTree"_s);
-    statisticsTree->setAccessibleName(u"Statistics"_s);
-    statisticsTree->setHeaderLabels({u"Task"_s, u"Last check"_s, u"Next check"_s});
-    statisticsTree->setRootIsDecorated(false);
-    statisticsTree->setUniformRowHeights(true);
-    statisticsTree->setAlternatingRowColors(true);
-    statisticsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    statisticsTree->setSelectionMode(QAbstractItemView::SingleSelection);
-    statisticsTree->header()->setMinimumSectionSize(150);
-    statisticsTree->setColumnWidth(0, 220);
-    statisticsTree->setColumnWidth(1, 150);
-    statisticsTree->setColumnWidth(2, 150);
-    content->addWidget(statisticsTree);
-    return Statistics;
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(u"statisticsTree"_s);
+    m_tree->setAccessibleName(u"Statistics"_s);
+    m_tree->setHeaderLabels({u"Task"_s, u"Last check"_s, u"Next check"_s});
+    m_tree->setRootIsDecorated(false);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setAlternatingRowColors(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->header()->setMinimumSectionSize(150);
+    m_tree->setColumnWidth(0, 220);
+    m_tree->setColumnWidth(1, 150);
+    m_tree->setColumnWidth(2, 150);
+    content->addWidget(m_tree);
 }
 
-void MainWindow::FillStatistics()
+void StatisticsPage::Fill()
 {
-    statisticsTree->clear();
+    m_tree->clear();
     QList<QTreeWidgetItem*> rows;
-    for (const TTask& task : m_state->Tasks.Rows())
+    for (const TTask& task : m_shell.State().Tasks.Rows())
         rows.append(new QTreeWidgetItem({task.Name, task.LastCheck, task.NextCheck}));
-    statisticsTree->addTopLevelItems(rows);
+    m_tree->addTopLevelItems(rows);
 }

@@ -472,8 +472,8 @@ private Q_SLOTS:
             entries.append(kPublic + name);
         f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes(entries));
         MainWindow& form = StartWithRange(kServers, false);
-        QVERIFY(form.Copier);
-        QSignalSpy saved(form.Copier, &FileCopier::saveFinished);
+        QVERIFY(form.findChild<FileCopier*>(u"Copier"_s));
+        QSignalSpy saved(&form.Copier(), &FileCopier::saveFinished);
         QTemporaryDir target;
         QVERIFY(target.isValid());
         auto onServer = [](const QString& name) {

@@ -143,10 +143,10 @@ private:
     // "Save to disk", waited for to its end.
     void Save()
     {
-        QSignalSpy finished(f.form->Copier, &FileCopier::saveFinished);
+        QSignalSpy finished(&f.form->Copier(), &FileCopier::saveFinished);
         f.Find<QAction>(u"saveFoundFileAction"_s)->trigger();
         QVERIFY(finished.wait(30000));
-        QCOMPARE(f.form->Copier->Running(), 0);
+        QCOMPARE(f.form->Copier().Running(), 0);
     }
 
 private Q_SLOTS:
@@ -189,7 +189,7 @@ private Q_SLOTS:
     {
         StartOnFakes({{kDir + u"file.txt"_s, "x"}});
         Fill({kDir + u"other.txt"_s, kDir + u"file.txt"_s}, {1}, 1);
-        f.form->pageStack->setCurrentWidget(f.form->Found);
+        f.form->pageStack->setCurrentWidget(f.Find<QWidget>(u"Found"_s));
         QSignalSpy opened(f.form.get(), &MainWindow::OpeningFinished);
         QListWidget* list = List();
         const QPoint at = list->visualItemRect(list->item(1)).center();
@@ -313,8 +313,8 @@ private Q_SLOTS:
         Fill({kDir + u"a.txt"_s}, {0}, 0);
         Seams::Testing::SetNextPath(Target(u"a.txt"_s));
         QPointer<CopyProgressDialog> dialog;
-        connect(f.form->Copier, &FileCopier::copyStarted, this, [&](CopyProgressDialog* d) { dialog = d; });
-        QSignalSpy finished(f.form->Copier, &FileCopier::saveFinished);
+        connect(&f.form->Copier(), &FileCopier::copyStarted, this, [&](CopyProgressDialog* d) { dialog = d; });
+        QSignalSpy finished(&f.form->Copier(), &FileCopier::saveFinished);
         f.Find<QAction>(u"saveFoundFileAction"_s)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(dialog, 10000);
         // The copy has written one block and waits for the next; the window is up by now.
@@ -398,7 +398,7 @@ private Q_SLOTS:
 
         // Two files: the first download is cancelled through its window as soon as it starts.
         int started = 0;
-        connect(f.form->Copier, &FileCopier::copyStarted, this, [&started](CopyProgressDialog* dialog) {
+        connect(&f.form->Copier(), &FileCopier::copyStarted, this, [&started](CopyProgressDialog* dialog) {
             if (++started == 1)
                 dialog->CancelButton()->click();
         });

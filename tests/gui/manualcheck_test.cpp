@@ -13,6 +13,7 @@
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
+#include "ui/foundpage.h"
 #include "ui/manualcheck.h"
 #include "windowfixture.h"
 #include "workfakes.h"
@@ -147,6 +148,7 @@ private:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
         QCOMPARE(SelectedRow(), row);
     }
+    QListWidget* FoundList() const { return f.Find<QListWidget>(u"ListFound"_s); }
     void ScanNow() { f.Find<QAction>(u"scanNowAction"_s)->trigger(); }
     void WaitForTheEnd()
     {
@@ -405,14 +407,14 @@ private Q_SLOTS:
         const QStringList entries = {kFolder + u"a.doc"_s, kFolder + u"sub\\b.doc"_s};
         QVERIFY(WriteTextListFile(NewFilePath(f.DataDir(), u"Reports"_s), entries));
         MainWindow& form = StartOnFakes();
-        form.ListFound->addItem(u"from before"_s);
+        FoundList()->addItem(u"from before"_s);
         ClickRow(0);
         QVERIFY(Enabled(u"viewChangedAction"_s));
         f.Find<QAction>(u"viewChangedAction"_s)->trigger();
 
         QStringList shown;
-        for (int i = 0; i < form.ListFound->count(); ++i)
-            shown << form.ListFound->item(i)->text();
+        for (int i = 0; i < FoundList()->count(); ++i)
+            shown << FoundList()->item(i)->text();
         QCOMPARE(shown, entries);
         QVERIFY(!QFile::exists(NewFilePath(f.DataDir(), u"Reports"_s)));
         QCOMPARE(ParseGroupFile(StoredGroup()).at(0).NewCount(), u"0"_s);
@@ -429,7 +431,7 @@ private Q_SLOTS:
         WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"3"_s, u"*"_s,
                                        u"2026-01-02 10:00:00"_s)});
         MainWindow& form = StartOnFakes();
-        form.ListFound->addItem(u"from before"_s);
+        FoundList()->addItem(u"from before"_s);
         const QByteArray group = StoredGroup();
         ClickRow(0);
         // The double click on a favorite with new files is View changed.
@@ -438,7 +440,7 @@ private Q_SLOTS:
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Dump not found!"_s});
         QCOMPARE(StoredGroup(), group);
         QCOMPARE(Count(0), u"3"_s);
-        QCOMPARE(form.ListFound->count(), 1);
+        QCOMPARE(FoundList()->count(), 1);
         QCOMPARE(form.pageStack->currentWidget(), form.Favorites);
     }
 
