@@ -215,7 +215,7 @@ public:
         QMutexLocker lock(&mutex_);
         return enumerated_;
     }
-    // Every call of the interface, of whatever kind.
+    // Every call of the interface that reaches the shares, of whatever kind (SetLogin only sets, and counts apart).
     int Calls() const
     {
         QMutexLocker lock(&mutex_);
@@ -226,11 +226,18 @@ public:
         QMutexLocker lock(&mutex_);
         return mostAtOnce_;
     }
+    // Every login set, in order.
+    QList<SmbLogin> Logins() const
+    {
+        QMutexLocker lock(&mutex_);
+        return logins_;
+    }
     void ClearRecords()
     {
         QMutexLocker lock(&mutex_);
         listed_.clear();
         enumerated_.clear();
+        logins_.clear();
         calls_ = 0;
         mostAtOnce_ = 0;
     }
@@ -317,6 +324,17 @@ public:
         return onlyWhilePaid_;
     }
 
+    void SetLogin(const SmbLogin& login) override
+    {
+        QMutexLocker lock(&mutex_);
+        logins_.append(login);
+        if (real_) {
+            ShareAccess* real = real_;
+            lock.unlock();
+            real->SetLogin(login);
+        }
+    }
+
     bool FileExists(const QString& path) override
     {
         QMutexLocker lock(&mutex_);
@@ -398,6 +416,7 @@ private:
 
     QStringList listed_;
     QStringList enumerated_;
+    QList<SmbLogin> logins_;
     int calls_ = 0;
     int atOnce_ = 0;
     int mostAtOnce_ = 0;

@@ -52,6 +52,22 @@ TEST(TestSupport, SharesPassOnToOtherSharesAndReadInBlocks)
     EXPECT_EQ(error, u"missing"_s);
 }
 
+TEST(TestSupport, SharesRecordEveryLoginAndPassItOn)
+{
+    const SmbLogin guest;
+    const SmbLogin named{u"scanner"_s, u"secret"_s, u"OFFICE"_s};
+    FakeShares real;
+    FakeShares front;
+    front.PassesTo(real);
+    front.SetLogin(named);
+    front.SetLogin(guest);
+    EXPECT_EQ(front.Logins(), (QList<SmbLogin>{named, guest}));
+    EXPECT_EQ(real.Logins(), (QList<SmbLogin>{named, guest}));
+    EXPECT_EQ(front.Calls(), 0); // a login reaches no share
+    front.ClearRecords();
+    EXPECT_TRUE(front.Logins().isEmpty());
+}
+
 TEST(TestSupport, AFtpNameSentInLatin1ReachesTheServerOnlyAsItsBytes)
 {
     FakeFtp ftp;
