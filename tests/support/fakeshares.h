@@ -2,7 +2,8 @@
 
 // SMB shares of a test as a ShareAccess: the shares of each host, a tree of folders (UNC paths ending in "\") with
 // their entries, ids and listing statuses, and files to read. A listing can be held at a gate, failed on purpose, or
-// watched by a hook; every call is recorded. Walks call it from worker threads, so everything is behind a mutex.
+// watched by a hook, and a read held at a gate or failed; every call is recorded. Walks call it from worker threads, so
+// everything is behind a mutex.
 //
 //     FakeShares shares;
 //     shares.Share(u"10.0.0.2"_s, u"Public"_s)
@@ -164,6 +165,14 @@ public:
         readBlock_ = bytes;
         return *this;
     }
+    // A read of any file from this many bytes on waits at ReadGate() until the test opens it; -1: never.
+    FakeShares& HoldsReadsAt(qint64 bytes)
+    {
+        QMutexLocker lock(&mutex_);
+        holdReadAt_ = bytes;
+        return *this;
+    }
+    Gate& ReadGate() { return readGate_; }
 
     // --- Holding, watching, passing on ---
 
@@ -300,7 +309,7 @@ public:
         return it->status;
     }
 
-    // A folder of the tree, named with or without its final "\".
+    // A folder of the tree, or one that OtherFolders lists Ok; named with or without its final "\".
     bool FolderAccessible(const QString& folder) override
     {
         QMutexLocker lock(&mutex_);
@@ -310,7 +319,15 @@ public:
             lock.unlock();
             return real->FolderAccessible(folder);
         }
-        return folders_.contains(folder.endsWith(u'\\') ? folder : folder + u'\\');
+        const QString path = folder.endsWith(u'\\') ? folder : folder + u'\\';
+        if (folders_.contains(path))
+            return true;
+        if (!otherFolders_)
+            return false;
+        const OtherFolderLister other = otherFolders_;
+        lock.unlock();
+        QList<ShareEntry> entries;
+        return other(path, &entries) == ListStatus::Ok;
     }
 
     int ParallelListings() const override
@@ -362,7 +379,7 @@ public:
                 *error = QStringLiteral("missing");
             return nullptr;
         }
-        auto reader = std::make_unique<Reader>(*it, readBlock_, failReadAfter_);
+        auto reader = std::make_unique<Reader>(*it, readBlock_, failReadAfter_, holdReadAt_, readGate_);
         if (size)
             *size = it->size();
         return reader;
@@ -379,12 +396,14 @@ private:
     class Reader : public ShareFileReader
     {
     public:
-        Reader(QByteArray data, qint64 block, qint64 failAfter)
-            : data_(std::move(data)), block_(block), failAfter_(failAfter)
+        Reader(QByteArray data, qint64 block, qint64 failAfter, qint64 holdAt, Gate& gate)
+            : data_(std::move(data)), block_(block), failAfter_(failAfter), holdAt_(holdAt), gate_(gate)
         {
         }
         qint64 Read(char* buffer, qint64 size) override
         {
+            if (holdAt_ >= 0 && at_ >= holdAt_)
+                gate_.Wait();
             if (failAfter_ >= 0 && at_ >= failAfter_)
                 return -1;
             const qint64 n = std::min({size, block_, qint64(data_.size()) - at_});
@@ -397,6 +416,8 @@ private:
         const QByteArray data_;
         const qint64 block_;
         const qint64 failAfter_;
+        const qint64 holdAt_;
+        Gate& gate_;
         qint64 at_ = 0;
     };
 
@@ -407,6 +428,8 @@ private:
     QHash<QString, QByteArray> files_;
     qint64 failReadAfter_ = -1;
     qint64 readBlock_ = 4096;
+    qint64 holdReadAt_ = -1;
+    Gate readGate_;
     QString holdAt_;
     Gate gate_;
     std::function<void(const QString&)> onList_;
