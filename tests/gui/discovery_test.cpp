@@ -13,6 +13,10 @@
 #include "platform/ftpclient.h"
 #include "platform/smbaccess.h"
 #include "platform/systemhostnetwork.h"
+#include "support/fakeftp.h"
+#include "support/fakemailer.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
@@ -27,84 +31,33 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
-#include <atomic>
 
 using namespace Qt::StringLiterals;
+using testsupport::FakeFtp;
+using testsupport::FakeMailer;
+using testsupport::FakeNetwork;
+using testsupport::FakeShares;
+using testsupport::ShareFolder;
 
 namespace {
 
 const QString kSrv1 = testnet::kSrv1Address;
 const QString kSrv2 = testnet::kSrv2Address;
 
-// The test hosts as a fake: the client itself and srv1 answer; srv1 has a name.
-class FakeNetwork : public HostNetwork
+// srv1's folders below its shares Public (docs with incoming, the hidden HiddenDir, more) and Second (sub): the
+// listing of every folder of srv1 the tree does not hold finds nothing, or, `endless`, below Second\sub one more
+// folder: a tree without end.
+FakeShares::OtherFolderLister Srv1OtherFolders(bool endless)
 {
-public:
-    QString local = testnet::kClientAddress;
-    std::atomic<bool> srv1Answers{true};
-
-    bool Echo(quint32 address, int) override
-    {
-        return AddressToText(address) == testnet::kClientAddress || (AddressToText(address) == kSrv1 && srv1Answers);
-    }
-    std::optional<quint32> ResolveName(const QString& name) override { return AddressFromText(name); }
-    QString ReverseName(quint32 address) override { return AddressToText(address) == kSrv1 ? u"srv1"_s : QString(); }
-    QString LocalAddress() override { return local; }
-};
-
-// srv1's shares as a fake: Public holds docs (with incoming) and the hidden HiddenDir; Second holds sub. A listing
-// of `holdAt` waits at the gate.
-class FakeShares : public ShareAccess
-{
-public:
-    QString holdAt;
-    Gate gate;
-    bool endless = false; // every folder below Second\sub lists one more: a tree without end
-
-    QList<ShareInfo> EnumerateShares(const QString& host) override
-    {
-        if (host != kSrv1)
-            return {};
-        return {{u"Public"_s, kShareDisk}, {u"Admin$"_s, kShareDisk}, {u"Second"_s, kShareDisk}};
-    }
-    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
-    {
-        if (folder == holdAt)
-            gate.Wait();
+    return [endless](const QString& folder, QList<ShareEntry>* entries) {
         const QString root = u"\\\\"_s + kSrv1 + u'\\';
-        auto folderEntry = [](const QString& name, bool hidden = false) {
-            ShareEntry entry;
-            entry.name = name;
-            entry.isFolder = true;
-            entry.hidden = hidden;
-            return entry;
-        };
-        if (folder == root + u"Public\\"_s)
-            *entries = {folderEntry(u"docs"_s), folderEntry(u"HiddenDir"_s, true), folderEntry(u"more"_s)};
-        else if (folder == root + u"Public\\docs\\"_s)
-            *entries = {folderEntry(u"incoming"_s)};
-        else if (folder == root + u"Second\\"_s)
-            *entries = {folderEntry(u"sub"_s)};
-        else if (endless && folder.startsWith(root + u"Second\\sub\\"_s))
-            *entries = {folderEntry(u"deeper"_s)};
-        else
-            entries->clear();
+        if (!folder.startsWith(root))
+            return ListStatus::NotFound;
+        if (endless && folder.startsWith(root + u"Second\\sub\\"_s))
+            *entries = {ShareFolder(u"deeper"_s)};
         return ListStatus::Ok;
-    }
-    bool FolderAccessible(const QString& folder) override { return folder.startsWith(u"\\\\"_s + kSrv1); }
-    bool FileExists(const QString&) override { return false; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-};
-
-class NoFtp : public FtpConnector
-{
-public:
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
-                                           const std::function<bool()>&) override
-    {
-        return nullptr;
-    }
-};
+    };
+}
 
 // A node of the shown tree by its path of texts; null when there is none.
 QTreeWidgetItem* FindNode(QTreeWidget* tree, const QStringList& path)
@@ -191,7 +144,7 @@ private:
     WindowFixture f;
     std::shared_ptr<FakeNetwork> network;
     std::shared_ptr<FakeShares> shares;
-    std::shared_ptr<HeldShares> heldShares;
+    std::shared_ptr<FakeShares> heldShares;
 
     QTreeWidget* Tree() const { return f.Find<QTreeWidget>(u"foldersTree"_s); }
     QAction* Action(const QString& name) const { return f.form->findChild<QAction*>(name); }
@@ -211,9 +164,19 @@ private:
     MainWindow& StartOnFakes(const QString& range, bool sound = false)
     {
         WriteRange(range);
+        // The client itself and srv1 answer; srv1 has a name.
         network = std::make_shared<FakeNetwork>();
+        network->Answers({testnet::kClientAddress, kSrv1}).Named(kSrv1, u"srv1"_s);
+        network->SetLocalAddress(testnet::kClientAddress);
+        const QString root = u"\\\\"_s + kSrv1 + u'\\';
         shares = std::make_shared<FakeShares>();
-        f.services = {network, shares, std::make_shared<NoFtp>(), nullptr};
+        shares->Shares(kSrv1, {{u"Public"_s, kShareDisk}, {u"Admin$"_s, kShareDisk}, {u"Second"_s, kShareDisk}})
+            .Folder(root + u"Public\\"_s,
+                    {ShareFolder(u"docs"_s), ShareFolder(u"HiddenDir"_s).Hidden(), ShareFolder(u"more"_s)})
+            .Folder(root + u"Public\\docs\\"_s, {ShareFolder(u"incoming"_s)})
+            .Folder(root + u"Second\\"_s, {ShareFolder(u"sub"_s)})
+            .OtherFolders(Srv1OtherFolders(false));
+        f.services = {network, shares, std::make_shared<FakeFtp>(), std::make_shared<FakeMailer>()};
         MainWindow& form = f.Start();
         f.state->settings.NotifySound = sound;
         QTest::mouseClick(f.Find<QAbstractButton>(u"findFoldersItem"_s), Qt::LeftButton);
@@ -248,9 +211,9 @@ private Q_SLOTS:
     {
         // A worker still held would keep the window from closing.
         if (shares)
-            shares->gate.Open();
+            shares->ListingGate().Open();
         if (heldShares)
-            heldShares->gate.Open();
+            heldShares->ListingGate().Open();
         f.Down();
         shares.reset();
         heldShares.reset();
@@ -343,15 +306,14 @@ private Q_SLOTS:
     {
         if (!OnTestNet())
             QSKIP("needs the test network (tests/run-all.sh)");
-        heldShares = std::make_shared<HeldShares>();
-        heldShares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\"_s;
+        heldShares = HeldRealShares(u"\\\\"_s + kSrv1 + u"\\Public\\"_s);
         f.services.shares = heldShares;
         StartOnTestNet(u"198.18.0.1-198.18.0.30"_s, true, false);
         Scan();
-        QTRY_VERIFY_WITH_TIMEOUT(heldShares->gate.Reached(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(heldShares->ListingGate().Reached(), 30000);
         Action(u"stopScanAction"_s)->trigger();
         QVERIFY(f.state->StopScan);
-        heldShares->gate.Open();
+        heldShares->ListingGate().Open();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 30000);
 
         QTreeWidget* tree = Tree();
@@ -386,7 +348,7 @@ private Q_SLOTS:
     void aWalkCutShortIsNamedInTheFinalStatus()
     {
         StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
-        shares->endless = true;
+        shares->OtherFolders(Srv1OtherFolders(true));
         Scan();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
         QCOMPARE(ProgressText(), u"Online 2 of 10; 1 folder walk cut short (too deep or too large)"_s);
@@ -414,10 +376,10 @@ private Q_SLOTS:
                           favorites->visualItemRect(favorites->topLevelItem(0)).center());
         QVERIFY(Action(u"scanNowAction"_s)->isEnabled());
         QTest::mouseClick(f.Find<QAbstractButton>(u"findFoldersItem"_s), Qt::LeftButton);
-        shares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\docs\\"_s;
+        shares->HoldsListingOf(u"\\\\"_s + kSrv1 + u"\\Public\\docs\\"_s);
         QCOMPARE(Seams::Testing::SoundsPlayed(), 0);
         Scan();
-        QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shares->ListingGate().Reached(), 10000);
         QCOMPARE(StateText(), u"Scanning..."_s);
         QVERIFY(form.CurrentActivity().Busy());
         QVERIFY(form.CurrentActivity().Lamp()->Running());
@@ -432,9 +394,9 @@ private Q_SLOTS:
         // A second Scan while one runs does nothing.
         Action(u"scanAction"_s)->setEnabled(true);
         Scan();
-        QVERIFY(shares->gate.Reached());
+        QVERIFY(shares->ListingGate().Reached());
 
-        shares->gate.Open();
+        shares->ListingGate().Open();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
         QVERIFY(!form.CurrentActivity().Busy());
         QTRY_VERIFY_WITH_TIMEOUT(!form.CurrentActivity().Lamp()->Running(), 5000);
@@ -481,7 +443,7 @@ private Q_SLOTS:
         const QByteArray before = FormatTreeText({{u"10.9.9.9"_s, {}}});
         f.WriteDataFile(u"ostrilo.fld"_s, before);
         StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
-        network->local = local;
+        network->SetLocalAddress(local);
         if (clearRange)
             f.Find<QComboBox>(u"folderRangeChoice"_s)->clear();
         Scan();
@@ -495,14 +457,14 @@ private Q_SLOTS:
     void stopAndExitRequestedMeanwhile()
     {
         MainWindow& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
-        shares->holdAt = u"\\\\"_s + kSrv1 + u"\\Public\\"_s;
+        shares->HoldsListingOf(u"\\\\"_s + kSrv1 + u"\\Public\\"_s);
         QSignalSpy closed(&form, &MainWindow::Closed);
         Scan();
-        QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shares->ListingGate().Reached(), 10000);
         Action(u"stopScanAction"_s)->trigger();
         QVERIFY(f.state->StopScan);
         f.state->ExitRequested = true;
-        shares->gate.Open();
+        shares->ListingGate().Open();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
         // The walk ended before its first entry; no further share was added. The window closed after the run.
         QTreeWidgetItem* srv1 = HostNode(Tree(), kSrv1);
@@ -519,9 +481,9 @@ private Q_SLOTS:
     void clearDuringARunEmptiesTheTreeAndTheRunGoesOn()
     {
         StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
-        shares->holdAt = u"\\\\"_s + kSrv1 + u"\\Second\\"_s;
+        shares->HoldsListingOf(u"\\\\"_s + kSrv1 + u"\\Second\\"_s);
         Scan();
-        QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shares->ListingGate().Reached(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(HostNode(Tree(), testnet::kClientAddress), 5000);
         Click(Tree()->topLevelItem(0));
         Action(u"clearFoldersAction"_s)->trigger();
@@ -529,7 +491,7 @@ private Q_SLOTS:
         QVERIFY(f.state->DiscoveryTree.empty());
         QVERIFY(QFile::exists(f.DataFile(u"ostrilo.fld"_s)));
         QCOMPARE(TreeFile(), QByteArray());
-        shares->gate.Open();
+        shares->ListingGate().Open();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
         const QString srv1Text = kSrv1 + u" - srv1"_s;
         const TreeNodes expected = {
@@ -661,7 +623,7 @@ private Q_SLOTS:
     {
         f.WriteDataFile(u"ostrilo.fld"_s, FormatTreeText({{kSrv1, {{u"Public"_s, {}}}}}));
         MainWindow& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
-        network->srv1Answers = false;
+        network->StopsAnswering(kSrv1);
         Click(Tree()->topLevelItem(0)->child(0));
         QSignalSpy opened(&form, &MainWindow::OpeningFinished);
         Action(u"openFolderInWindowAction"_s)->trigger();

@@ -8,6 +8,10 @@
 #include "favorites/newfilename.h"
 #include "monitor/mailer.h"
 #include "monitor/scheduler.h"
+#include "support/fakeftp.h"
+#include "support/fakemailer.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 #include "ui/activity.h"
 #include "ui/desktopalert.h"
 #include "ui/navbar.h"
@@ -39,50 +43,22 @@ Favorite Fav(const QString& title, const QString& group, const QString& count = 
     return Favorite::Make(title, u"\\\\Host\\"_s + title + u"\\"_s, group, u"Every day"_s, count, mask, kLongAgo);
 }
 
-// The test share: every host answers, and each folder lists one file written a minute ago. Nothing leaves the
-// process.
-class CheckNetwork : public HostNetwork
+// The test share: every host answers, and each folder lists one file written a minute ago. No mail goes out; nothing
+// leaves the process.
+NetworkServices CheckFakes()
 {
-public:
-    bool Echo(quint32, int) override { return true; }
-    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return u"198.18.0.1"_s; }
-};
-
-class CheckShares : public ShareAccess
-{
-public:
-    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
-    ListStatus ListFolder(const QString&, QList<ShareEntry>* entries) override
-    {
-        ShareEntry file;
-        file.name = u"report.doc"_s;
-        file.lastWrite = QDateTime::currentDateTimeUtc().addSecs(-60);
-        file.size = 10;
-        entries->append(file);
+    auto network = std::make_shared<testsupport::FakeNetwork>();
+    network->AnswersEveryHost().SetLocalAddress(u"198.18.0.1"_s);
+    auto shares = std::make_shared<testsupport::FakeShares>();
+    shares->OtherFolders([](const QString&, QList<ShareEntry>* entries) {
+        *entries = {
+            testsupport::ShareFile(u"report.doc"_s).WrittenAt(QDateTime::currentDateTimeUtc().addSecs(-60)).Sized(10)};
         return ListStatus::Ok;
-    }
-    bool FolderAccessible(const QString&) override { return true; }
-    bool FileExists(const QString&) override { return true; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-};
-
-class NoFtp : public FtpConnector
-{
-public:
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
-                                           const std::function<bool()>&) override
-    {
-        return nullptr;
-    }
-};
-
-class NoMail : public Mailer
-{
-public:
-    bool SendMail(const MailMessage&, MailResult*) override { return false; }
-};
+    });
+    auto mailer = std::make_shared<testsupport::FakeMailer>();
+    mailer->CannotConnect();
+    return {network, shares, std::make_shared<testsupport::FakeFtp>(), mailer};
+}
 
 } // namespace
 
@@ -505,8 +481,7 @@ private Q_SLOTS:
         QFETCH(int, opened);
         WriteGroup(u"Documents"_s, {Favorite::Make(u"Local"_s, u"\\\\127.0.0.1\\Public\\"_s, u"Documents"_s,
                                                    u"Manually"_s, count, u"*"_s, kLongAgo)});
-        f.services.network = std::make_shared<CheckNetwork>();
-        f.services.shares = std::make_shared<CheckShares>();
+        f.services = CheckFakes();
         MainWindow& form = f.Start();
         QSignalSpy finished(&form, &MainWindow::OpeningFinished);
         QTreeWidget* list = List();
@@ -876,8 +851,7 @@ private Q_SLOTS:
         Favorite watched = Favorite::Make(u"Reports"_s, u"\\\\198.18.0.2\\Public\\"_s, u"Music"_s, u"Every 15 min"_s,
                                           u"0"_s, u"*"_s, DateTimeToText(QDateTime::currentDateTime().addSecs(-3600)));
         WriteGroup(u"Music"_s, {watched, Fav(u"Idle"_s, u"Music"_s)});
-        f.services = {std::make_shared<CheckNetwork>(), std::make_shared<CheckShares>(), std::make_shared<NoFtp>(),
-                      std::make_shared<NoMail>()};
+        f.services = CheckFakes();
         MainWindow& form = f.Start(true);
         form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
         ClickGroup(1);

@@ -9,6 +9,10 @@
 #include "heldshares.h"
 #include "platform/smbaccess.h"
 #include "platform/systemhostnetwork.h"
+#include "support/fakeftp.h"
+#include "support/fakemailer.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/copying.h"
@@ -24,9 +28,14 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <atomic>
 
 using namespace Qt::StringLiterals;
+using testsupport::FakeFtp;
+using testsupport::FakeMailer;
+using testsupport::FakeNetwork;
+using testsupport::FakeShares;
+using testsupport::ShareFile;
+using testsupport::ShareFolder;
 
 namespace {
 
@@ -35,60 +44,6 @@ const QString kPublic = u"\\\\"_s + kSrv1 + u"\\Public\\"_s;
 const QString kSecond = u"\\\\"_s + kSrv1 + u"\\Second\\"_s;
 // Both test servers: srv2 answers but has no shares.
 const QString kServers = testnet::kSrv1Address + u'-' + testnet::kSrv2Address;
-
-// The test hosts as a fake: srv1 answers (while `srv1Answers`), nothing else does.
-class FakeNetwork : public HostNetwork
-{
-public:
-    QString local = testnet::kClientAddress;
-    std::atomic<bool> srv1Answers{true};
-
-    bool Echo(quint32 address, int) override { return AddressToText(address) == kSrv1 && srv1Answers; }
-    std::optional<quint32> ResolveName(const QString& name) override { return AddressFromText(name); }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return local; }
-};
-
-ShareEntry Entry(const QString& name, bool folder = false)
-{
-    ShareEntry entry;
-    entry.name = name;
-    entry.isFolder = folder;
-    return entry;
-}
-
-// srv1's shares as a fake: Public holds report.DOC, budget.xls and docs\plan.xls; Second holds one.xls. A listing
-// of `holdAt` waits at the gate.
-class FakeShares : public ShareAccess
-{
-public:
-    QString holdAt;
-    Gate gate;
-
-    QList<ShareInfo> EnumerateShares(const QString& host) override
-    {
-        if (host != kSrv1)
-            return {};
-        return {{u"Public"_s, kShareDisk}, {u"Second"_s, kShareDisk}};
-    }
-    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* entries) override
-    {
-        if (folder == holdAt)
-            gate.Wait();
-        if (folder == kPublic)
-            *entries = {Entry(u"report.DOC"_s), Entry(u"docs"_s, true), Entry(u"budget.xls"_s)};
-        else if (folder == kPublic + u"docs\\"_s)
-            *entries = {Entry(u"plan.xls"_s)};
-        else if (folder == kSecond)
-            *entries = {Entry(u"one.xls"_s)};
-        else
-            return ListStatus::NotFound;
-        return ListStatus::Ok;
-    }
-    bool FolderAccessible(const QString& folder) override { return folder.startsWith(kPublic); }
-    bool FileExists(const QString& path) override { return path == kPublic + u"report.DOC"_s; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-};
 
 QByteArray ListFileBytes(const QStringList& paths)
 {
@@ -108,7 +63,7 @@ private:
     WindowFixture f;
     std::shared_ptr<FakeNetwork> network;
     std::shared_ptr<FakeShares> shares;
-    std::shared_ptr<HeldShares> heldShares;
+    std::shared_ptr<FakeShares> heldShares;
 
     QListWidget* List() const { return f.Find<QListWidget>(u"ListFiles"_s); }
     QLineEdit* Masks() const { return f.Find<QLineEdit>(u"fileMaskEdit"_s); }
@@ -157,10 +112,18 @@ private:
     }
     MainWindow& StartOnFakes(const QString& range = u"198.18.0.1-198.18.0.10"_s, bool sound = false)
     {
+        // srv1 answers, nothing else does.
         network = std::make_shared<FakeNetwork>();
+        network->Answers({kSrv1}).SetLocalAddress(testnet::kClientAddress);
+        // srv1's shares: Public holds report.DOC, budget.xls and docs\plan.xls; Second holds one.xls.
         shares = std::make_shared<FakeShares>();
-        f.services.network = network;
-        f.services.shares = shares;
+        shares->Share(kSrv1, u"Public"_s)
+            .Share(kSrv1, u"Second"_s)
+            .Folder(kPublic, {ShareFile(u"report.DOC"_s), ShareFolder(u"docs"_s), ShareFile(u"budget.xls"_s)})
+            .Folder(kPublic + u"docs\\"_s, {ShareFile(u"plan.xls"_s)})
+            .Folder(kSecond, {ShareFile(u"one.xls"_s)})
+            .File(kPublic + u"report.DOC"_s, "report");
+        f.services = {network, shares, std::make_shared<FakeFtp>(), std::make_shared<FakeMailer>()};
         return StartWithRange(range, sound);
     }
     void SetMasks(const QString& masks) const
@@ -193,9 +156,9 @@ private Q_SLOTS:
     {
         // A worker still held would keep the window from closing.
         if (shares)
-            shares->gate.Open();
+            shares->ListingGate().Open();
         if (heldShares)
-            heldShares->gate.Open();
+            heldShares->ListingGate().Open();
         f.Down();
         shares.reset();
         heldShares.reset();
@@ -265,14 +228,13 @@ private Q_SLOTS:
     {
         if (!TestNetUp())
             QSKIP("needs the test network (tests/run-all.sh)");
-        heldShares = std::make_shared<HeldShares>();
-        heldShares->holdAt = kPublic + u"Folder With Spaces\\nested\\"_s;
+        heldShares = HeldRealShares(kPublic + u"Folder With Spaces\\nested\\"_s);
         f.services.shares = heldShares;
         MainWindow& form = StartWithRange(kServers, true);
         SetMasks(u"*.txt"_s);
         QCOMPARE(Seams::Testing::SoundsPlayed(), 0);
         Scan();
-        QTRY_VERIFY_WITH_TIMEOUT(heldShares->gate.Reached(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(heldShares->ListingGate().Reached(), 30000);
 
         // While it runs: the state, the lamp, the buttons; Exit is refused.
         QCOMPARE(StateText(), u"Scanning..."_s);
@@ -286,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(!f.state->ExitRequested);
 
         Action(u"stopSearchAction"_s)->trigger();
-        heldShares->gate.Open();
+        heldShares->ListingGate().Open();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 30000);
 
         // Public's walk ended at its next folder (a huge or stalled share must not hold Stop), what it had found
@@ -361,7 +323,7 @@ private Q_SLOTS:
         const QByteArray before = ListFileBytes({u"\\\\10.9.9.9\\Old\\kept.doc"_s});
         f.WriteDataFile(u"ostrilo.fls"_s, before);
         StartOnFakes();
-        network->local = local;
+        network->SetLocalAddress(local);
         if (clearRange)
             f.Find<QComboBox>(u"fileRangeChoice"_s)->clear();
         SetMasks(masks);
@@ -376,12 +338,12 @@ private Q_SLOTS:
     void exitRequestedMeanwhileClosesTheWindowAfterwards()
     {
         MainWindow& form = StartOnFakes();
-        shares->holdAt = kPublic + u"docs\\"_s;
+        shares->HoldsListingOf(kPublic + u"docs\\"_s);
         QSignalSpy closed(&form, &MainWindow::Closed);
         Scan();
-        QTRY_VERIFY_WITH_TIMEOUT(shares->gate.Reached(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shares->ListingGate().Reached(), 10000);
         f.state->ExitRequested = true;
-        shares->gate.Open();
+        shares->ListingGate().Open();
         QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
         QCOMPARE(closed.count(), 1);
         // Sound off: no notice sound.
@@ -454,7 +416,7 @@ private Q_SLOTS:
         QVERIFY(Seams::Testing::MessageTexts().isEmpty());
 
         // A host that no longer answers: the message, nothing opened.
-        network->srv1Answers = false;
+        network->StopsAnswering(kSrv1);
         Action(u"openFileAction"_s)->trigger();
         QVERIFY(opened.wait(10000));
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Server \""_s + kSrv1 + u"\" does not respond!"_s});

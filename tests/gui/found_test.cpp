@@ -4,6 +4,10 @@
 #include "discovery/addresses.h"
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
+#include "support/fakeftp.h"
+#include "support/fakemailer.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 #include "ui/copying.h"
 #include "windowfixture.h"
 #include "workfakes.h"
@@ -11,84 +15,17 @@
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <atomic>
 
 using namespace Qt::StringLiterals;
 using namespace workfakes;
+using testsupport::FakeFtp;
+using testsupport::FakeMailer;
+using testsupport::FakeNetwork;
+using testsupport::FakeShares;
 
 namespace {
-
-// Hosts whose echo is answered; nothing leaves the process.
-class FoundNetwork : public HostNetwork
-{
-public:
-    explicit FoundNetwork(QStringList alive) : m_alive(std::move(alive)) {}
-    bool Echo(quint32 address, int) override { return m_alive.contains(AddressToText(address)); }
-    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return u"198.18.0.1"_s; }
-
-private:
-    const QStringList m_alive;
-};
-
-// Share files held in memory, by UNC path. A reader can be held at its first block by a gate the test opens.
-class FoundShares : public ShareAccess
-{
-public:
-    QHash<QString, QByteArray> files;
-    QSemaphore* gate = nullptr;
-    int gateWaitMs = 10000; // a block not let through by then fails
-
-    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
-    ListStatus ListFolder(const QString&, QList<ShareEntry>*) override { return ListStatus::Failed; }
-    bool FolderAccessible(const QString& folder) override
-    {
-        for (auto it = files.cbegin(); it != files.cend(); ++it) {
-            if (it.key().startsWith(folder))
-                return true;
-        }
-        return false;
-    }
-    bool FileExists(const QString& path) override { return files.contains(path); }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString& path, qint64* size, QString* error) override
-    {
-        if (!files.contains(path)) {
-            *error = u"no such file"_s;
-            return nullptr;
-        }
-        *size = files.value(path).size();
-        return std::make_unique<Reader>(files.value(path), gate, gateWaitMs);
-    }
-
-private:
-    class Reader : public ShareFileReader
-    {
-    public:
-        Reader(QByteArray data, QSemaphore* gate, int waitMs) : m_data(std::move(data)), m_gate(gate), m_waitMs(waitMs)
-        {
-        }
-        qint64 Read(char* buffer, qint64 size) override
-        {
-            if (m_gate && !m_gate->tryAcquire(1, m_waitMs))
-                return -1;
-            // A block of at most 4 bytes, so a copy takes several reads.
-            const qint64 n = qMin<qint64>(qMin<qint64>(size, 4), m_data.size() - m_at);
-            memcpy(buffer, m_data.constData() + m_at, size_t(n));
-            m_at += n;
-            return n;
-        }
-
-    private:
-        const QByteArray m_data;
-        QSemaphore* m_gate;
-        const int m_waitMs;
-        qint64 m_at = 0;
-    };
-};
 
 const QString kHost = u"198.18.0.2"_s;
 const QString kDeadHost = u"198.18.0.50"_s;
@@ -108,7 +45,7 @@ class FoundTest : public QObject
 
 private:
     WindowFixture f;
-    std::shared_ptr<FoundShares> shares;
+    std::shared_ptr<FakeShares> shares;
     std::unique_ptr<QTemporaryDir> target;
     QStringList serverDirs;
 
@@ -119,13 +56,19 @@ private:
         return QDir(target->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
-    // The window on fakes: the listed hosts answer, the share holds `files`.
+    // The window on fakes: the listed hosts answer, the share holds `files` in kDir, read 4 bytes at a time, so a
+    // copy takes several reads. No mail goes out.
     void StartOnFakes(const QHash<QString, QByteArray>& files, const QStringList& alive = {kHost})
     {
-        shares = std::make_shared<FoundShares>();
-        shares->files = files;
-        f.services = {std::make_shared<FoundNetwork>(alive), shares, std::make_shared<NoFtp>(),
-                      std::make_shared<NoMail>()};
+        auto network = std::make_shared<FakeNetwork>();
+        network->Answers(alive).SetLocalAddress(u"198.18.0.1"_s);
+        shares = std::make_shared<FakeShares>();
+        shares->Folder(kDir).ReadBlock(4);
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            shares->File(it.key(), it.value());
+        auto mailer = std::make_shared<FakeMailer>();
+        mailer->CannotConnect();
+        f.services = {network, shares, std::make_shared<FakeFtp>(), mailer};
         MainWindow& form = f.Start();
         form.schedulerTimer->stop();
     }
@@ -158,6 +101,9 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // A copy still held would keep the window from closing.
+        if (shares)
+            shares->ReadGate().Open();
         f.Down();
         shares.reset();
         for (const QString& dir : std::as_const(serverDirs))
@@ -292,13 +238,10 @@ private Q_SLOTS:
     void aShareCopyThatFailsShowsCopyFailedAndLeavesNothing()
     {
         StartOnFakes({{kDir + u"a.txt"_s, "AAAAAAAAAAAA"}});
-        QSemaphore gate;
-        shares->gate = &gate;
-        shares->gateWaitMs = 200;
+        // The second block never comes: the read fails midway.
+        shares->ReadsFailAfter(4);
         Fill({kDir + u"a.txt"_s}, {0}, 0);
         Seams::Testing::SetNextPath(Target(u"a.txt"_s));
-        // The second block never comes: the read fails midway.
-        gate.release(1);
         Save();
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Copy Failed"_s});
         QCOMPARE(TargetFiles(), QStringList{});
@@ -307,8 +250,7 @@ private Q_SLOTS:
     void aCancelledCopyLeavesNothingAndNoMessage()
     {
         StartOnFakes({{kDir + u"a.txt"_s, "AAAAAAAAAAAA"}});
-        QSemaphore gate;
-        shares->gate = &gate;
+        shares->HoldsReadsAt(4);
         QVERIFY(WriteFile(Target(u"a.txt"_s), "kept"));
         Fill({kDir + u"a.txt"_s}, {0}, 0);
         Seams::Testing::SetNextPath(Target(u"a.txt"_s));
@@ -318,10 +260,10 @@ private Q_SLOTS:
         f.Find<QAction>(u"saveFoundFileAction"_s)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(dialog, 10000);
         // The copy has written one block and waits for the next; the window is up by now.
-        gate.release(1);
+        QTRY_VERIFY_WITH_TIMEOUT(shares->ReadGate().Reached(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(dialog && dialog->isVisible(), 5000);
         QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
-        gate.release(100);
+        shares->ReadGate().Open();
         QVERIFY(finished.wait(10000));
         QVERIFY(Seams::Testing::MessageTexts().isEmpty());
         QCOMPARE(TargetFiles(), QStringList{u"a.txt"_s});

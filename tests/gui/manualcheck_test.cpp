@@ -10,6 +10,10 @@
 #include "favorites/mylistview.h"
 #include "favorites/newfilename.h"
 #include "monitor/scheduler.h"
+#include "support/fakeftp.h"
+#include "support/fakemailer.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
@@ -24,63 +28,18 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTreeWidget>
-#include <atomic>
 
 using namespace Qt::StringLiterals;
 using namespace workfakes;
+using testsupport::FakeFtp;
+using testsupport::FakeMailer;
+using testsupport::FakeNetwork;
+using testsupport::FakeShares;
 
 namespace {
 
 const QString kFolder = u"\\\\198.18.0.2\\Public\\reports\\"_s;
 const QString kDeadFolder = u"\\\\198.18.0.50\\Public\\"_s;
-
-// Only 198.18.0.2 answers. With a gate set, every echo waits until the test lets it through.
-class GateNetwork : public HostNetwork
-{
-public:
-    QSemaphore* gate = nullptr;
-    std::atomic<int> echoes{0};
-    QString local = u"198.18.0.1"_s;
-
-    bool Echo(quint32 address, int) override
-    {
-        ++echoes;
-        if (gate && !gate->tryAcquire(1, 10000))
-            return false;
-        return AddressToText(address) == u"198.18.0.2"_s;
-    }
-    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return local; }
-};
-
-// One share folder holding `entries`; records how many listings ever ran at once.
-class FolderShares : public ShareAccess
-{
-public:
-    QList<ShareEntry> entries;
-    std::atomic<int> listings{0};
-    std::atomic<int> atOnce{0};
-    std::atomic<int> mostAtOnce{0};
-
-    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
-    ListStatus ListFolder(const QString& folder, QList<ShareEntry>* out) override
-    {
-        if (folder != kFolder)
-            return ListStatus::NotFound;
-        ++listings;
-        const int now = ++atOnce;
-        int most = mostAtOnce;
-        while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
-        }
-        --atOnce;
-        *out = entries;
-        return ListStatus::Ok;
-    }
-    bool FolderAccessible(const QString& folder) override { return folder == kFolder; }
-    bool FileExists(const QString&) override { return false; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-};
 
 ShareEntry File(const QString& name, int secondsAgo)
 {
@@ -99,8 +58,8 @@ class ManualCheckTest : public QObject
 
 private:
     WindowFixture f;
-    std::shared_ptr<GateNetwork> network;
-    std::shared_ptr<FolderShares> shares;
+    std::shared_ptr<FakeNetwork> network;
+    std::shared_ptr<FakeShares> shares;
     QString serverDir;
 
     QTreeWidget* List() const { return f.Find<QTreeWidget>(u"favoritesList"_s); }
@@ -134,9 +93,14 @@ private:
     // The window on the fakes; its scheduler ticks only when a test tells it to.
     MainWindow& StartOnFakes()
     {
-        network = std::make_shared<GateNetwork>();
-        shares = std::make_shared<FolderShares>();
-        f.services = {network, shares, std::make_shared<NoFtp>(), std::make_shared<NoMail>()};
+        // Only 198.18.0.2 answers; its one share folder kFolder holds what a test puts there. No mail goes out.
+        network = std::make_shared<FakeNetwork>();
+        network->Answers({u"198.18.0.2"_s}).SetLocalAddress(u"198.18.0.1"_s);
+        shares = std::make_shared<FakeShares>();
+        shares->Folder(kFolder);
+        auto mailer = std::make_shared<FakeMailer>();
+        mailer->CannotConnect();
+        f.services = {network, shares, std::make_shared<FakeFtp>(), mailer};
         MainWindow& form = f.Start(true);
         form.schedulerTimer->stop();
         form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
@@ -162,6 +126,9 @@ private Q_SLOTS:
     void init() { f.SetUp(); }
     void cleanup()
     {
+        // The hook's gate belonged to the test that ended.
+        if (network)
+            network->OnEcho({});
         f.Down();
         network.reset();
         shares.reset();
@@ -176,7 +143,7 @@ private Q_SLOTS:
                                        u"2026-01-02 10:00:00"_s)});
         MainWindow& form = StartOnFakes();
         QSemaphore gate;
-        network->gate = &gate;
+        network->OnEcho([&gate](quint32) { gate.tryAcquire(1, 10000); });
         const QByteArray group = StoredGroup();
         ClickRow(0);
         QVERIFY(Enabled(u"scanNowAction"_s));
@@ -188,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(form.CurrentActivity().Busy());
         QVERIFY(ScanButtonsDisabled());
         QVERIFY(form.CurrentActivity().Lamp()->Running());
-        QTRY_COMPARE(network->echoes.load(), 1);
+        QTRY_COMPARE(network->Echoes().size(), 1);
         // A click on the row meanwhile does not offer a second check.
         ClickRow(0);
         QVERIFY(!Enabled(u"scanNowAction"_s));
@@ -201,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(!Enabled(u"viewChangedAction"_s));
         QCOMPARE(StoredGroup(), group);
         QVERIFY(!QFile::exists(NewFilePath(f.DataDir(), u"Dead"_s)));
-        QCOMPARE(shares->listings.load(), 0);
+        QCOMPARE(shares->Listed().size(), 0);
         QVERIFY(Seams::Testing::Messages().isEmpty());
     }
 
@@ -212,7 +179,7 @@ private Q_SLOTS:
             {Favorite::Make(u"Other"_s, kDeadFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s, checkedAt),
              Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*.doc"_s, checkedAt)});
         MainWindow& form = StartOnFakes();
-        shares->entries = {File(u"old.doc"_s, 7200), File(u"new.doc"_s, 60), File(u"new.txt"_s, 60)};
+        shares->Folder(kFolder, {File(u"old.doc"_s, 7200), File(u"new.doc"_s, 60), File(u"new.txt"_s, 60)});
         ClickRow(1);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         ScanNow();
@@ -240,7 +207,7 @@ private Q_SLOTS:
             {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"2"_s, u"*"_s, checkedAt)});
         QVERIFY(WriteTextListFile(NewFilePath(f.DataDir(), u"Reports"_s), {kFolder + u"a"_s, kFolder + u"b"_s}));
         MainWindow& form = StartOnFakes();
-        shares->entries = {File(u"old.doc"_s, 7200)};
+        shares->Folder(kFolder, {File(u"old.doc"_s, 7200)});
         const QByteArray group = StoredGroup();
         ClickRow(0);
         ScanNow();
@@ -270,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(messages.at(0).kind, Seams::Testing::Message::Kind::Critical);
         QVERIFY2(messages.at(0).text.contains(u"not a time"_s), qPrintable(messages.at(0).text));
         QCOMPARE(StoredGroup(), group);
-        QCOMPARE(network->echoes.load(), 0);
+        QCOMPARE(network->Echoes().size(), 0);
         // Exit is allowed again.
         form.exitProgram();
         QVERIFY(f.state->ExitRequested);
@@ -281,13 +248,13 @@ private Q_SLOTS:
         WriteFavorites({Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s,
                                        u"2026-01-02 10:00:00"_s)});
         MainWindow& form = StartOnFakes();
-        network->local = u"127.0.0.1"_s;
+        network->SetLocalAddress(u"127.0.0.1"_s);
         ClickRow(0);
         ScanNow();
         QCOMPARE(form.CurrentActivity().StateText(), QString());
         QVERIFY(!form.CurrentActivity().Lamp()->Running());
         QVERIFY(Enabled(u"scanNowAction"_s));
-        QCOMPARE(network->echoes.load(), 0);
+        QCOMPARE(network->Echoes().size(), 0);
     }
 
     // The scheduler is checking the favorite: the manual check waits for it, then runs.
@@ -297,14 +264,14 @@ private Q_SLOTS:
         WriteFavorites(
             {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every 5 min"_s, u"0"_s, u"*"_s, checkedAt)});
         MainWindow& form = StartOnFakes();
-        shares->entries = {File(u"new.doc"_s, 60)};
+        shares->Folder(kFolder, {File(u"new.doc"_s, 60)});
         QSemaphore gate;
-        network->gate = &gate;
+        network->OnEcho([&gate](quint32) { gate.tryAcquire(1, 10000); });
         Scheduler* scheduler = form.TaskScheduler();
         QSignalSpy runFinished(scheduler, &Scheduler::runFinished);
         scheduler->schedulerTick(QDateTime::currentDateTime().addSecs(600));
         QVERIFY(scheduler->IsChecking(form.State().Groups.GroupView(u"Documents"_s)->Item(0).Id));
-        QTRY_COMPARE(network->echoes.load(), 1);
+        QTRY_COMPARE(network->Echoes().size(), 1);
 
         ClickRow(0);
         QVERIFY(Enabled(u"scanNowAction"_s));
@@ -312,14 +279,14 @@ private Q_SLOTS:
         QCOMPARE(form.CurrentActivity().StateText(), u"Scanning..."_s);
         // It waits: no worker of its own was started, so nothing but the scheduler's check can have echoed.
         QVERIFY(!form.findChild<ManualCheckWorker*>());
-        QCOMPARE(network->echoes.load(), 1);
+        QCOMPARE(network->Echoes().size(), 1);
 
         gate.release(2);
         QTRY_COMPARE_WITH_TIMEOUT(runFinished.size(), 1, 10000);
         WaitForTheEnd();
-        QCOMPARE(network->echoes.load(), 2);
-        QCOMPARE(shares->listings.load(), 2);
-        QCOMPARE(shares->mostAtOnce.load(), 1);
+        QCOMPARE(network->Echoes().size(), 2);
+        QCOMPARE(shares->Listed().size(), 2);
+        QCOMPARE(shares->MostListingsAtOnce(), 1);
         // The scheduler found the file; the manual check, started after it, looked from its new CheckedAt on.
         QCOMPARE(NewList(u"Reports"_s), QStringList{kFolder + u"new.doc"_s});
         QCOMPARE(form.CurrentActivity().ProgressText(), u"\"Reports\" is not changed"_s);
@@ -334,12 +301,12 @@ private Q_SLOTS:
         WriteFavorites(
             {Favorite::Make(u"Reports"_s, kFolder, u"Documents"_s, u"Every 5 min"_s, u"0"_s, u"*"_s, checkedAt)});
         MainWindow& form = StartOnFakes();
-        shares->entries = {File(u"new.doc"_s, 60)};
+        shares->Folder(kFolder, {File(u"new.doc"_s, 60)});
         QSemaphore gate;
-        network->gate = &gate;
+        network->OnEcho([&gate](quint32) { gate.tryAcquire(1, 10000); });
         ClickRow(0);
         ScanNow();
-        QTRY_COMPARE(network->echoes.load(), 1);
+        QTRY_COMPARE(network->Echoes().size(), 1);
 
         Scheduler* scheduler = form.TaskScheduler();
         QSignalSpy runFinished(scheduler, &Scheduler::runFinished);
@@ -349,14 +316,14 @@ private Q_SLOTS:
         QVERIFY(scheduler->IsRunning());
         QCOMPARE(checkStarted.size(), 0);
         QVERIFY(!scheduler->IsChecking(form.State().Groups.GroupView(u"Documents"_s)->Item(0).Id));
-        QCOMPARE(network->echoes.load(), 1);
+        QCOMPARE(network->Echoes().size(), 1);
 
         gate.release(2);
         WaitForTheEnd();
         QTRY_COMPARE_WITH_TIMEOUT(runFinished.size(), 1, 10000);
         QCOMPARE(checkStarted.size(), 1);
-        QCOMPARE(network->echoes.load(), 2);
-        QCOMPARE(shares->mostAtOnce.load(), 1);
+        QCOMPARE(network->Echoes().size(), 2);
+        QCOMPARE(shares->MostListingsAtOnce(), 1);
     }
 
     // 20,000 new files into a list of 40,000: merged on the worker, whose result carries the final list, so the
@@ -374,13 +341,13 @@ private Q_SLOTS:
         QStringList expected;
         for (int i = 0; i < 20000; ++i) {
             const QString name = u"new"_s + QString::number(i).rightJustified(5, u'0') + u".doc"_s;
-            shares->entries.append(File(name, 60));
+            shares->AddEntry(kFolder, File(name, 60));
             expected.append(kFolder + name);
         }
         for (int i = 0; i < 40000; ++i)
             expected.append(kFolder + u"old"_s + QString::number(i).rightJustified(5, u'0') + u".doc"_s);
         QSemaphore gate;
-        network->gate = &gate;
+        network->OnEcho([&gate](quint32) { gate.tryAcquire(1, 10000); });
         ClickRow(0);
         ScanNow();
         ManualCheckWorker* worker = form.findChild<ManualCheckWorker*>();

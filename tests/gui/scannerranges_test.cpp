@@ -2,6 +2,10 @@
 // the local address comes from a fake.
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
+#include "support/fakeftp.h"
+#include "support/fakemailer.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
@@ -15,30 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Knows only its own address; never answers.
-class LocalOnlyNetwork : public HostNetwork
-{
-public:
-    explicit LocalOnlyNetwork(QString local) : m_local(std::move(local)) {}
-    bool Echo(quint32, int) override { return false; }
-    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return m_local; }
-
-private:
-    QString m_local;
-};
-
-class NoShares : public ShareAccess
-{
-public:
-    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
-    ListStatus ListFolder(const QString&, QList<ShareEntry>*) override { return ListStatus::Failed; }
-    bool FolderAccessible(const QString&) override { return false; }
-    bool FileExists(const QString&) override { return false; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-};
 
 QStringList Items(QComboBox* box)
 {
@@ -75,8 +55,11 @@ private:
 
     MainWindow& Start(const QString& local = u"192.168.1.33"_s)
     {
-        f.services.network = std::make_shared<LocalOnlyNetwork>(local);
-        f.services.shares = std::make_shared<NoShares>();
+        // Knows only its own address; never answers.
+        auto network = std::make_shared<testsupport::FakeNetwork>();
+        network->SetLocalAddress(local);
+        f.services = {network, std::make_shared<testsupport::FakeShares>(), std::make_shared<testsupport::FakeFtp>(),
+                      std::make_shared<testsupport::FakeMailer>()};
         return f.Start();
     }
     void Click(const QString& name) const { QTest::mouseClick(f.Find<QAbstractButton>(name), Qt::LeftButton); }

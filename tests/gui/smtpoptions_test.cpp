@@ -2,17 +2,23 @@
 // encryption", against a scripted mail service (nothing leaves the process).
 
 #include "app/smtptrust.h"
+#include "support/fakeftp.h"
+#include "support/fakemailer.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 #include "windowfixture.h"
-#include "workfakes.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMutex>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
+using testsupport::FakeFtp;
+using testsupport::FakeMailer;
+using testsupport::FakeNetwork;
+using testsupport::FakeShares;
 
 namespace {
 
@@ -20,50 +26,6 @@ const QString kPrint =
     u"AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89"_s;
 const QString kPassword = u"Pa55-in-page"_s;
 const QString kConnectError = u"E-mail notification - Error: didn`t connect! Check SMTP settings."_s;
-
-// Answers as set by the test; keeps what it was asked (from the worker thread).
-class ScriptedMailer : public Mailer
-{
-public:
-    bool sendResult = true;
-    MailResult sendOutcome;
-    bool fetchResult = true;
-    ServerCertificate certificate;
-
-    bool SendMail(const MailMessage& message, MailResult* result) override
-    {
-        QMutexLocker lock(&mutex);
-        sent.append(message);
-        *result = sendOutcome;
-        return sendResult;
-    }
-
-    bool FetchCertificate(const QString& server, int port, ServerCertificate* out, QString* error) override
-    {
-        QMutexLocker lock(&mutex);
-        fetched.append(server + u':' + QString::number(port));
-        *out = certificate;
-        *error = u"connection refused"_s;
-        return fetchResult;
-    }
-
-    QList<MailMessage> Sent()
-    {
-        QMutexLocker lock(&mutex);
-        return sent;
-    }
-
-    QStringList Fetched()
-    {
-        QMutexLocker lock(&mutex);
-        return fetched;
-    }
-
-private:
-    QMutex mutex;
-    QList<MailMessage> sent;
-    QStringList fetched;
-};
 
 } // namespace
 
@@ -73,7 +35,7 @@ class SmtpOptionsTest : public QObject
 
 private:
     WindowFixture f;
-    std::shared_ptr<ScriptedMailer> mailer;
+    std::shared_ptr<FakeMailer> mailer;
 
     void Type(const QString& edit, const QString& text) const
     {
@@ -85,9 +47,10 @@ private:
     // The page filled in by hand, nothing applied.
     void StartWithServer(const QString& port)
     {
-        mailer = std::make_shared<ScriptedMailer>();
-        f.services.ftp = std::make_shared<workfakes::NoFtp>();
-        f.services.mailer = mailer;
+        // The mail service answers as set by the test and keeps what it was asked.
+        mailer = std::make_shared<FakeMailer>();
+        f.services = {std::make_shared<FakeNetwork>(), std::make_shared<FakeShares>(), std::make_shared<FakeFtp>(),
+                      mailer};
         f.Start();
         Type(u"mailRecipientEdit"_s, u"watcher@example.org, second@example.org"_s);
         Type(u"smtpServerEdit"_s, u"Mail.Example.org"_s);
@@ -156,14 +119,15 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         QFETCH(QStringList, lines);
         StartWithServer(u"587"_s);
-        mailer->sendResult = false;
-        mailer->sendOutcome.connected = !refused;
-        mailer->sendOutcome.error = u"535 refused"_s;
+        MailResult outcome;
+        outcome.connected = !refused;
+        outcome.error = u"535 refused"_s;
         if (refused) {
-            mailer->sendOutcome.refusal = MailRefusal::NotVerified;
-            mailer->sendOutcome.certificate.fingerprint = kPrint;
-            mailer->sendOutcome.certificate.problem = u"self-signed certificate"_s;
+            outcome.refusal = MailRefusal::NotVerified;
+            outcome.certificate.fingerprint = kPrint;
+            outcome.certificate.problem = u"self-signed certificate"_s;
         }
+        mailer->AnswersWith(false, outcome);
         Click(u"SendTestMessage"_s, f);
         QTRY_COMPARE(Seams::Testing::Messages().size(), 1);
         const Seams::Testing::Message box = Seams::Testing::Messages().at(0);
@@ -182,12 +146,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, yes);
         StartWithServer(u"465"_s);
-        mailer->certificate = {u"CN=mail.example.org"_s,
-                               u"CN=Example CA"_s,
-                               QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC),
-                               QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC),
-                               kPrint,
-                               u"self-signed certificate"_s};
+        mailer->ShowsCertificate(
+            {u"CN=mail.example.org"_s, u"CN=Example CA"_s, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC),
+             QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC), kPrint, u"self-signed certificate"_s});
         Seams::Testing::SetNextAnswer(yes);
         Click(u"TrustCertificate"_s, f);
         QTRY_COMPARE(Seams::Testing::Messages().size(), 1);
@@ -221,7 +182,7 @@ private Q_SLOTS:
     void trustCertificateThatCannotBeFetchedSaysWhy()
     {
         StartWithServer(u"25"_s);
-        mailer->fetchResult = false;
+        mailer->CertificateFetchFails(u"connection refused"_s);
         Click(u"TrustCertificate"_s, f);
         QTRY_COMPARE(Seams::Testing::Messages().size(), 1);
         QCOMPARE(Seams::Testing::Messages().at(0).kind, Seams::Testing::Message::Kind::Critical);

@@ -6,8 +6,11 @@
 #include "discovery/shareaccess.h"
 #include "favorites/mylistview.h"
 #include "monitor/scheduler.h"
+#include "support/fakeftp.h"
+#include "support/fakemailer.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 #include "windowfixture.h"
-#include "workfakes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,7 +23,10 @@
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
-using namespace workfakes;
+using testsupport::FakeFtp;
+using testsupport::FakeMailer;
+using testsupport::FakeNetwork;
+using testsupport::FakeShares;
 
 namespace {
 
@@ -32,26 +38,6 @@ Favorite Fav(const QString& title, const QString& group, const QString& task)
 {
     return Favorite::Make(title, u"\\\\Host\\"_s + title + u"\\"_s, group, task, u"0"_s, u"*"_s, kCheckedAt);
 }
-
-// Every host answers and every folder is empty: checks find nothing. Nothing leaves the process.
-class QuietNetwork : public HostNetwork
-{
-public:
-    bool Echo(quint32, int) override { return true; }
-    std::optional<quint32> ResolveName(const QString&) override { return 0xC6120002u; }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return u"198.18.0.1"_s; }
-};
-
-class EmptyShares : public ShareAccess
-{
-public:
-    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
-    ListStatus ListFolder(const QString&, QList<ShareEntry>*) override { return ListStatus::Ok; }
-    bool FolderAccessible(const QString&) override { return true; }
-    bool FileExists(const QString&) override { return false; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-};
 
 } // namespace
 
@@ -177,8 +163,14 @@ private Q_SLOTS:
     {
         WriteGroup(u"Documents"_s, {Fav(u"Five"_s, u"Documents"_s, u"Every 5 min"_s),
                                     Fav(u"Ten"_s, u"Documents"_s, u"Every 10 min"_s)});
-        f.services = {std::make_shared<QuietNetwork>(), std::make_shared<EmptyShares>(), std::make_shared<NoFtp>(),
-                      std::make_shared<NoMail>()};
+        // Every host answers and every folder is empty: checks find nothing. No mail goes out.
+        auto network = std::make_shared<FakeNetwork>();
+        network->AnswersEveryHost().Resolves(u"Host"_s, u"198.18.0.2"_s).SetLocalAddress(u"198.18.0.1"_s);
+        auto shares = std::make_shared<FakeShares>();
+        shares->OtherFolders([](const QString&, QList<ShareEntry>*) { return ListStatus::Ok; });
+        auto mailer = std::make_shared<FakeMailer>();
+        mailer->CannotConnect();
+        f.services = {network, shares, std::make_shared<FakeFtp>(), mailer};
         MainWindow& form = StartOnTasksTab();
         ClickTask(2);
         Type(Name(), u"Every 5 min"_s);

@@ -1,6 +1,10 @@
 #include "discovery/hostnetwork.h"
 #include "discovery/shareaccess.h"
 #include "favorites/mylistview.h"
+#include "support/fakeftp.h"
+#include "support/fakemailer.h"
+#include "support/fakenetwork.h"
+#include "support/fakeshares.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -11,30 +15,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Only 127.0.0.1 answers; nothing leaves the process.
-class FakeNetwork : public HostNetwork
+// Only 127.0.0.1 answers, and of its share folders those listed exist. Nothing leaves the process.
+NetworkServices LocalFakes(const QStringList& folders)
 {
-public:
-    bool Echo(quint32 address, int) override { return address == 0x7F000001u; }
-    std::optional<quint32> ResolveName(const QString&) override { return std::nullopt; }
-    QString ReverseName(quint32) override { return {}; }
-    QString LocalAddress() override { return u"127.0.0.1"_s; }
-};
-
-// Share folders that exist: those listed.
-class FakeShares : public ShareAccess
-{
-public:
-    explicit FakeShares(QStringList folders) : m_folders(std::move(folders)) {}
-    QList<ShareInfo> EnumerateShares(const QString&) override { return {}; }
-    ListStatus ListFolder(const QString&, QList<ShareEntry>*) override { return ListStatus::Failed; }
-    bool FolderAccessible(const QString& folder) override { return m_folders.contains(folder); }
-    bool FileExists(const QString&) override { return false; }
-    std::unique_ptr<ShareFileReader> OpenFile(const QString&, qint64*, QString*) override { return nullptr; }
-
-private:
-    const QStringList m_folders;
-};
+    auto network = std::make_shared<testsupport::FakeNetwork>();
+    network->Answers({u"127.0.0.1"_s}).SetLocalAddress(u"127.0.0.1"_s);
+    auto shares = std::make_shared<testsupport::FakeShares>();
+    for (const QString& folder : folders)
+        shares->Folder(folder);
+    return {network, shares, std::make_shared<testsupport::FakeFtp>(), std::make_shared<testsupport::FakeMailer>()};
+}
 
 Favorite Make(const QString& title, const QString& folder, const QString& group)
 {
@@ -98,8 +88,7 @@ private Q_SLOTS:
     void theThirdFavoriteOfTheSecondGroupOpensItsOwnFolder()
     {
         WriteMusic(u"\\\\127.0.0.1\\share\\third folder\\"_s);
-        f.services.network = std::make_shared<FakeNetwork>();
-        f.services.shares = std::make_shared<FakeShares>(QStringList{u"\\\\127.0.0.1\\share\\third folder\\"_s});
+        f.services = LocalFakes({u"\\\\127.0.0.1\\share\\third folder\\"_s});
         f.Start();
         QCOMPARE(Outline(Submenu(1)), (QStringList{u"One"_s, u"Two"_s, u"Three"_s}));
 
@@ -111,8 +100,7 @@ private Q_SLOTS:
     void aFolderThatCannotBeReachedShowsTheFavoritesFailureText()
     {
         WriteMusic(u"\\\\127.0.0.1\\share\\gone\\"_s);
-        f.services.network = std::make_shared<FakeNetwork>();
-        f.services.shares = std::make_shared<FakeShares>(QStringList{});
+        f.services = LocalFakes({});
         f.Start();
         Open(1, 2);
         QVERIFY(Seams::Testing::OpenedUrls().isEmpty());
@@ -122,8 +110,7 @@ private Q_SLOTS:
     void aHostThatDoesNotAnswerIsNamed()
     {
         WriteMusic(u"\\\\127.0.0.2\\share\\x\\"_s);
-        f.services.network = std::make_shared<FakeNetwork>();
-        f.services.shares = std::make_shared<FakeShares>(QStringList{});
+        f.services = LocalFakes({});
         f.Start();
         Open(1, 2);
         QVERIFY(Seams::Testing::OpenedUrls().isEmpty());
@@ -147,8 +134,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, url);
         f.WriteDataFile(u"Others.grp"_s, FormatGroupFile({Make(u"Pub"_s, u"ftp://127.0.0.1/pub/"_s, u"Others"_s)}));
-        f.services.network = std::make_shared<FakeNetwork>();
-        f.services.shares = std::make_shared<FakeShares>(QStringList{});
+        f.services = LocalFakes({});
         f.Start();
         f.state->settings.FtpUser = user;
         f.state->settings.FtpPassword = password;

@@ -1,11 +1,6 @@
 #pragma once
 
-// Small fakes and file helpers shared by the tests of the Tasks tab, the manual check and the Found page. Nothing
-// here leaves the process.
-
-#include "discovery/ftpaccess.h"
-#include "discovery/hostnetwork.h"
-#include "monitor/mailer.h"
+// File helpers shared by the tests of the manual check and the Found page (their fakes are those of tests/support).
 
 #include <QDir>
 #include <QFile>
@@ -13,23 +8,6 @@
 #include <QString>
 
 namespace workfakes {
-
-// No FTP server answers and no mail goes out.
-class NoFtp : public FtpConnector
-{
-public:
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
-                                           const std::function<bool()>&) override
-    {
-        return nullptr;
-    }
-};
-
-class NoMail : public Mailer
-{
-public:
-    bool SendMail(const MailMessage&, MailResult*) override { return false; }
-};
 
 inline bool WriteFile(const QString& path, const QByteArray& bytes)
 {

@@ -84,6 +84,13 @@ public:
 
     // --- Hooks, run on the calling thread outside the lock, to act at that very moment ---
 
+    // Before a single echo is answered (also each one of a batch), after it was recorded.
+    FakeNetwork& OnEcho(std::function<void(quint32)> hook)
+    {
+        QMutexLocker lock(&mutex_);
+        onEcho_ = std::move(hook);
+        return *this;
+    }
     // Before a batch of echoes is answered.
     FakeNetwork& OnEchoMany(std::function<void(const std::vector<quint32>&)> hook)
     {
@@ -150,8 +157,15 @@ public:
 
     bool Echo(quint32 address, int timeoutMs) override
     {
+        std::function<void(quint32)> hook;
+        {
+            QMutexLocker lock(&mutex_);
+            echoes_.append({address, timeoutMs});
+            hook = onEcho_;
+        }
+        if (hook)
+            hook(address);
         QMutexLocker lock(&mutex_);
-        echoes_.append({address, timeoutMs});
         return answerAll_ || alive_.contains(address);
     }
     // The batch is recorded, then answered one echo after another by the interface's own way.
@@ -211,6 +225,7 @@ private:
     QHash<QString, quint32> resolves_;
     QString local_ = QStringLiteral("192.168.0.5");
     QString notice_;
+    std::function<void(quint32)> onEcho_;
     std::function<void(const std::vector<quint32>&)> onEchoMany_;
     std::function<void(quint32)> onReverse_;
 

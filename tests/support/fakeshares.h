@@ -2,7 +2,8 @@
 
 // SMB shares of a test as a ShareAccess: the shares of each host, a tree of folders (UNC paths ending in "\") with
 // their entries, ids and listing statuses, and files to read. A listing can be held at a gate, failed on purpose, or
-// watched by a hook; every call is recorded. Walks call it from worker threads, so everything is behind a mutex.
+// watched by a hook, and a read held at a gate or failed; every call is recorded. Walks call it from worker threads, so
+// everything is behind a mutex.
 //
 //     FakeShares shares;
 //     shares.Share(u"10.0.0.2"_s, u"Public"_s)
@@ -164,6 +165,14 @@ public:
         readBlock_ = bytes;
         return *this;
     }
+    // A read of any file from this many bytes on waits at ReadGate() until the test opens it; -1: never.
+    FakeShares& HoldsReadsAt(qint64 bytes)
+    {
+        QMutexLocker lock(&mutex_);
+        holdReadAt_ = bytes;
+        return *this;
+    }
+    Gate& ReadGate() { return readGate_; }
 
     // --- Holding, watching, passing on ---
 
@@ -215,7 +224,7 @@ public:
         QMutexLocker lock(&mutex_);
         return enumerated_;
     }
-    // Every call of the interface, of whatever kind.
+    // Every call of the interface that reaches the shares, of whatever kind (SetLogin only sets, and counts apart).
     int Calls() const
     {
         QMutexLocker lock(&mutex_);
@@ -226,11 +235,18 @@ public:
         QMutexLocker lock(&mutex_);
         return mostAtOnce_;
     }
+    // Every login set, in order.
+    QList<SmbLogin> Logins() const
+    {
+        QMutexLocker lock(&mutex_);
+        return logins_;
+    }
     void ClearRecords()
     {
         QMutexLocker lock(&mutex_);
         listed_.clear();
         enumerated_.clear();
+        logins_.clear();
         calls_ = 0;
         mostAtOnce_ = 0;
     }
@@ -293,7 +309,7 @@ public:
         return it->status;
     }
 
-    // A folder of the tree, named with or without its final "\".
+    // A folder of the tree, or one that OtherFolders lists Ok; named with or without its final "\".
     bool FolderAccessible(const QString& folder) override
     {
         QMutexLocker lock(&mutex_);
@@ -303,7 +319,15 @@ public:
             lock.unlock();
             return real->FolderAccessible(folder);
         }
-        return folders_.contains(folder.endsWith(u'\\') ? folder : folder + u'\\');
+        const QString path = folder.endsWith(u'\\') ? folder : folder + u'\\';
+        if (folders_.contains(path))
+            return true;
+        if (!otherFolders_)
+            return false;
+        const OtherFolderLister other = otherFolders_;
+        lock.unlock();
+        QList<ShareEntry> entries;
+        return other(path, &entries) == ListStatus::Ok;
     }
 
     int ParallelListings() const override
@@ -315,6 +339,17 @@ public:
     {
         QMutexLocker lock(&mutex_);
         return onlyWhilePaid_;
+    }
+
+    void SetLogin(const SmbLogin& login) override
+    {
+        QMutexLocker lock(&mutex_);
+        logins_.append(login);
+        if (real_) {
+            ShareAccess* real = real_;
+            lock.unlock();
+            real->SetLogin(login);
+        }
     }
 
     bool FileExists(const QString& path) override
@@ -344,7 +379,7 @@ public:
                 *error = QStringLiteral("missing");
             return nullptr;
         }
-        auto reader = std::make_unique<Reader>(*it, readBlock_, failReadAfter_);
+        auto reader = std::make_unique<Reader>(*it, readBlock_, failReadAfter_, holdReadAt_, readGate_);
         if (size)
             *size = it->size();
         return reader;
@@ -361,12 +396,14 @@ private:
     class Reader : public ShareFileReader
     {
     public:
-        Reader(QByteArray data, qint64 block, qint64 failAfter)
-            : data_(std::move(data)), block_(block), failAfter_(failAfter)
+        Reader(QByteArray data, qint64 block, qint64 failAfter, qint64 holdAt, Gate& gate)
+            : data_(std::move(data)), block_(block), failAfter_(failAfter), holdAt_(holdAt), gate_(gate)
         {
         }
         qint64 Read(char* buffer, qint64 size) override
         {
+            if (holdAt_ >= 0 && at_ >= holdAt_)
+                gate_.Wait();
             if (failAfter_ >= 0 && at_ >= failAfter_)
                 return -1;
             const qint64 n = std::min({size, block_, qint64(data_.size()) - at_});
@@ -379,6 +416,8 @@ private:
         const QByteArray data_;
         const qint64 block_;
         const qint64 failAfter_;
+        const qint64 holdAt_;
+        Gate& gate_;
         qint64 at_ = 0;
     };
 
@@ -389,6 +428,8 @@ private:
     QHash<QString, QByteArray> files_;
     qint64 failReadAfter_ = -1;
     qint64 readBlock_ = 4096;
+    qint64 holdReadAt_ = -1;
+    Gate readGate_;
     QString holdAt_;
     Gate gate_;
     std::function<void(const QString&)> onList_;
@@ -398,6 +439,7 @@ private:
 
     QStringList listed_;
     QStringList enumerated_;
+    QList<SmbLogin> logins_;
     int calls_ = 0;
     int atOnce_ = 0;
     int mostAtOnce_ = 0;

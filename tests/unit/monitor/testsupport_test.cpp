@@ -52,6 +52,72 @@ TEST(TestSupport, SharesPassOnToOtherSharesAndReadInBlocks)
     EXPECT_EQ(error, u"missing"_s);
 }
 
+TEST(TestSupport, SharesRecordEveryLoginAndPassItOn)
+{
+    const SmbLogin guest;
+    const SmbLogin named{u"scanner"_s, u"secret"_s, u"OFFICE"_s};
+    FakeShares real;
+    FakeShares front;
+    front.PassesTo(real);
+    front.SetLogin(named);
+    front.SetLogin(guest);
+    EXPECT_EQ(front.Logins(), (QList<SmbLogin>{named, guest}));
+    EXPECT_EQ(real.Logins(), (QList<SmbLogin>{named, guest}));
+    EXPECT_EQ(front.Calls(), 0); // a login reaches no share
+    front.ClearRecords();
+    EXPECT_TRUE(front.Logins().isEmpty());
+}
+
+TEST(TestSupport, SharesHoldAReadAtItsOffsetUntilTheGateOpens)
+{
+    const QString path = u"\\\\h\\s\\f"_s;
+    FakeShares shares;
+    shares.File(path, "01234567").ReadBlock(4).HoldsReadsAt(4);
+    qint64 size = 0;
+    QString error;
+    const std::unique_ptr<ShareFileReader> reader = shares.OpenFile(path, &size, &error);
+    ASSERT_TRUE(reader);
+    char first[4];
+    EXPECT_EQ(reader->Read(first, sizeof first), 4); // before the hold
+    EXPECT_FALSE(shares.ReadGate().Reached());
+    qint64 second = 0;
+    char rest[4];
+    std::thread reading([&] { second = reader->Read(rest, sizeof rest); });
+    EXPECT_TRUE(shares.ReadGate().WaitUntilReached(5000));
+    EXPECT_EQ(second, 0); // held
+    shares.ReadGate().Open();
+    reading.join();
+    EXPECT_EQ(second, 4);
+    EXPECT_EQ(QByteArray(rest, 4), "4567"_ba);
+}
+
+TEST(TestSupport, AFolderIsAccessibleWhenTheTreeOrTheOtherFoldersListerHasIt)
+{
+    FakeShares shares;
+    shares.Folder(u"\\\\h\\s\\in\\"_s);
+    EXPECT_TRUE(shares.FolderAccessible(u"\\\\h\\s\\in"_s));
+    EXPECT_FALSE(shares.FolderAccessible(u"\\\\h\\s\\out\\"_s));
+    shares.OtherFolders([](const QString& folder, QList<ShareEntry>*) {
+        return folder.startsWith(u"\\\\h\\"_s) ? ListStatus::Ok : ListStatus::AccessDenied;
+    });
+    EXPECT_TRUE(shares.FolderAccessible(u"\\\\h\\s\\out"_s));
+    EXPECT_FALSE(shares.FolderAccessible(u"\\\\other\\s\\"_s));
+}
+
+TEST(TestSupport, NetworkRunsItsEchoHookForEveryEchoAlsoInABatch)
+{
+    FakeNetwork network;
+    network.Answers({u"10.0.0.2"_s});
+    QStringList hooked;
+    network.OnEcho([&](quint32 address) { hooked.append(AddressToText(address)); });
+    EXPECT_TRUE(network.Echo(*AddressFromText(u"10.0.0.2"_s), 100));
+    const std::vector<bool> answers =
+        network.EchoMany({*AddressFromText(u"10.0.0.3"_s), *AddressFromText(u"10.0.0.2"_s)}, 100);
+    EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+    EXPECT_EQ(hooked, (QStringList{u"10.0.0.2"_s, u"10.0.0.3"_s, u"10.0.0.2"_s}));
+    EXPECT_EQ(network.Echoed(), hooked);
+}
+
 TEST(TestSupport, AFtpNameSentInLatin1ReachesTheServerOnlyAsItsBytes)
 {
     FakeFtp ftp;
