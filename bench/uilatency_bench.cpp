@@ -203,7 +203,7 @@ std::optional<Measure> MeasureStall(const std::function<void()>& act, const std:
     return Measure{double(worst) / 1e6, doneAt / 1'000'000};
 }
 
-bool Finished(const MainWindow& form)
+bool Finished(MainWindow& form)
 {
     return !form.CurrentActivity().Busy() && form.CurrentActivity().StateText() == u"Finished"_s;
 }
