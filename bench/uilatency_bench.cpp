@@ -292,7 +292,7 @@ std::optional<Measure> DiscoveryScan()
 }
 
 // 2. "Scan now" of a share favorite whose new-file list holds 40,000 files and whose share now lists 60,000.
-std::optional<Measure> ManualCheck()
+std::optional<Measure> ManualCheckMerge()
 {
     Window window;
     if (!window.SetUp())
@@ -450,7 +450,7 @@ int main(int argc, char** argv)
 
     const Scenario scenarios[] = {
         {"discovery tree 20000 nodes", DiscoveryScan},
-        {"check merges 20000 new files into 40000", ManualCheck},
+        {"check merges 20000 new files into 40000", ManualCheckMerge},
         {"file search lists 20000 files", FileSearch},
     };
     int failed = 0;

@@ -48,7 +48,7 @@ class QToolBar;
 class QTreeWidget;
 class ScanSession;
 class ShareAccess;
-class ManualCheckWorker;
+class ManualCheck;
 class PropertiesDialog;
 struct TrayMenuItem;
 
@@ -280,8 +280,7 @@ private:
     // Tasks tab and manual check.
     int SelectedTaskRow() const;
     void ShowFavoriteTasks();
-    void StartManualCheck();
-    void ManualCheckDone(const QString& text, const QString& error);
+    void ManualCheckDone(quint64 id, const QString& text, const QString& error, int changedGroup);
     // Ranges and the discovery scan.
     DiscoveryState& Discovery();
     ScanSession* DiscoverySession();
@@ -465,10 +464,8 @@ private:
     NoticeSound* m_sound = nullptr;
     Scheduler* m_scheduler = nullptr;
     QList<QPointer<QThread>> m_workers;
-    // The manual check ("Scan now"): its favorite (0: none), and whether it waits for a scheduler run to leave it.
-    quint64 m_manualFavorite = 0;
-    bool m_manualWaiting = false;
-    QPointer<ManualCheckWorker> m_checkFolder;
+    // "Scan now", beside the scheduler.
+    ManualCheck* m_manualCheck = nullptr;
     // The file search of the Find files page, made at its first use.
     FileSearchSession* m_fileSearch = nullptr;
     DiscoveryState* m_discovery = nullptr;

@@ -1,4 +1,5 @@
 // The scheduled checks in the window: schedulerTimer's tick, and what a run changes on screen.
+#include "monitor/manualcheck.h"
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
 #include "ui/historypage.h"
@@ -23,6 +24,8 @@ void MainWindow::CreateScheduler()
             });
     connect(m_scheduler, &Scheduler::historyChanged, History, &HistoryPage::ShowHistory);
     connect(m_scheduler, &Scheduler::runError, this, [this](const QString& text) { Seams::Critical(this, text); });
+    m_manualCheck = new ManualCheck(*m_state, m_scheduler, m_services, this);
+    connect(m_manualCheck, &ManualCheck::Finished, this, &MainWindow::ManualCheckDone);
 }
 
 void MainWindow::schedulerTick()

@@ -9,6 +9,7 @@
 #include "discovery/shareaccess.h"
 #include "favorites/mylistview.h"
 #include "favorites/newfilename.h"
+#include "monitor/manualcheck.h"
 #include "monitor/scheduler.h"
 #include "support/fakeftp.h"
 #include "support/fakemailer.h"
@@ -18,7 +19,6 @@
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
 #include "ui/foundpage.h"
-#include "ui/manualcheck.h"
 #include "windowfixture.h"
 #include "workfakes.h"
 
