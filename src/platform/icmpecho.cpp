@@ -1,24 +1,20 @@
 #include "platform/icmpecho.h"
 
 #include "discovery/stopscope.h"
+#include "platform/onlink.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <arpa/inet.h>
-#include <bit>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
-#include <mutex>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include <unordered_set>
 
 using namespace Qt::StringLiterals;
 
@@ -49,56 +45,6 @@ sockaddr_in SocketAddress(quint32 address, quint16 port)
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(address);
     return to;
-}
-
-// How long an unanswered on-link address holds its neighbour entry: three ARP requests a second apart, and a margin.
-constexpr auto kNeighbourHold = std::chrono::milliseconds(3500);
-constexpr int kDefaultNeighbourTable = 1024; // net.ipv4.neigh.default.gc_thresh3
-
-// The echoes to on-link addresses of the last kNeighbourHold, for the whole process.
-class OnLinkPacer
-{
-public:
-    OnLinkPacer()
-    {
-        // Only the first network namespace shows the setting; elsewhere the kernel's default holds.
-        QFile setting(u"/proc/sys/net/ipv4/neigh/default/gc_thresh3"_s);
-        bool ok = false;
-        const int entries = setting.open(QIODevice::ReadOnly) ? setting.readAll().trimmed().toInt(&ok) : 0;
-        budget_ = size_t(std::max(ok ? entries : kDefaultNeighbourTable, 256) / 2);
-    }
-
-    // Admits an echo to `address` now, or tells how long until one may go. An address asked within the hold still
-    // has its entry and takes no other.
-    bool Admit(quint32 address, EchoProbe::Clock::time_point now, EchoProbe::Clock::duration* wait)
-    {
-        const std::lock_guard lock(mutex_);
-        while (!sent_.empty() && now - sent_.front().first >= kNeighbourHold) {
-            held_.erase(sent_.front().second);
-            sent_.pop_front();
-        }
-        if (held_.count(address))
-            return true;
-        if (sent_.size() >= budget_) {
-            *wait = sent_.front().first + kNeighbourHold - now;
-            return false;
-        }
-        sent_.emplace_back(now, address);
-        held_.insert(address);
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::deque<std::pair<EchoProbe::Clock::time_point, quint32>> sent_; // new entries, oldest first
-    std::unordered_set<quint32> held_;                                  // their addresses
-    size_t budget_ = kDefaultNeighbourTable / 2;
-};
-
-OnLinkPacer& Pacer()
-{
-    static OnLinkPacer pacer;
-    return pacer;
 }
 
 // Whether a failed send means the echo cannot reach the address at all (as opposed to "not now").
@@ -367,45 +313,6 @@ bool EchoOnce(quint32 address, int timeoutMs, EchoMethod method)
     return EchoAll({address}, timeoutMs, method).front();
 }
 
-OnLinkRoutes OnLinkRoutes::Parse(const QByteArray& procNetRoute)
-{
-    constexpr unsigned kUp = 0x1;       // RTF_UP
-    constexpr unsigned kGateway = 0x2;  // RTF_GATEWAY
-    constexpr unsigned kReject = 0x200; // RTF_REJECT
-    OnLinkRoutes table;
-    const QList<QByteArray> lines = procNetRoute.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) { // the first line names the columns
-        const QList<QByteArray> fields = lines[i].simplified().split(' ');
-        if (fields.size() < 8)
-            continue;
-        bool ok[4] = {};
-        // Hexadecimal of the address as it lies in memory, in network order.
-        const quint32 network = ntohl(quint32(fields[1].toUInt(&ok[0], 16)));
-        const quint32 gateway = ntohl(quint32(fields[2].toUInt(&ok[1], 16)));
-        const unsigned flags = fields[3].toUInt(&ok[2], 16);
-        const quint32 mask = ntohl(quint32(fields[7].toUInt(&ok[3], 16)));
-        if (!(ok[0] && ok[1] && ok[2] && ok[3]) || !(flags & kUp) || (flags & kReject))
-            continue;
-        table.routes_.push_back({network & mask, mask, gateway == 0 && !(flags & kGateway)});
-    }
-    return table;
-}
-
-OnLinkRoutes OnLinkRoutes::OfThisMachine()
-{
-    QFile file(u"/proc/net/route"_s);
-    return Parse(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-}
-
-bool OnLinkRoutes::IsOnLink(quint32 address) const
-{
-    const Route* best = nullptr;
-    for (const Route& route : routes_)
-        if ((address & route.mask) == route.network && (!best || std::popcount(route.mask) > std::popcount(best->mask)))
-            best = &route;
-    return best && best->onLink;
-}
-
 std::vector<bool> EchoAll(const std::vector<quint32>& addresses, int timeoutMs, EchoMethod method)
 {
     std::vector<bool> alive(addresses.size(), false);
@@ -431,7 +338,7 @@ std::vector<bool> EchoAll(const std::vector<quint32>& addresses, int timeoutMs, 
     while (next < addresses.size() && !StopScope::Requested()) {
         EchoProbe::Clock::duration wait{};
         if (!admitted && routes.IsOnLink(addresses[next]) &&
-            !Pacer().Admit(addresses[next], EchoProbe::Clock::now(), &wait)) {
+            !onlink::Pacer().Admit(addresses[next], EchoProbe::Clock::now(), &wait)) {
             const int ms = int(std::clamp<qint64>(std::chrono::ceil<std::chrono::milliseconds>(wait).count(), 1, 50));
             if (probe.Pending() > 0)
                 take(probe.Wait(ms));

@@ -1,36 +1,32 @@
 #include "platform/smbaccess.h"
 
 #include "discovery/addresses.h"
-#include "discovery/stopscope.h"
 #include "discovery/unc.h"
 #include "platform/hostnames.h"
 #include "platform/smbwire.h"
+#include "platform/smbworkerpool.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QMutexLocker>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
-#include <set>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace Qt::StringLiterals;
 using smbwire::Op;
 using smbwire::Reply;
 using smbwire::Request;
+using smbworkers::Call;
+using smbworkers::Exchange;
+using smbworkers::kStopped;
+using smbworkers::Stopped;
+using smbworkers::WorkerProcess;
 
 namespace {
 
@@ -38,31 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 // A host that took a TCP connection this recently is not tested again before the next call.
 constexpr auto kReachableFor = std::chrono::seconds(10);
-
-// The worker program: beside this program (the build folder, or bin/ of an installation), else in libexec.
-QByteArray WorkerProgram()
-{
-    const QString self = QFileInfo(u"/proc/self/exe"_s).canonicalFilePath();
-    const QString dir = QFileInfo(self).absolutePath();
-    const QString beside = dir + u"/ostrilo-smb"_s;
-    if (QFileInfo(beside).isExecutable())
-        return beside.toLocal8Bit();
-    return (dir + u"/../libexec/ostrilo/ostrilo-smb"_s).toLocal8Bit();
-}
-
-struct WorkerProcess
-{
-    pid_t pid = -1;
-    int fd = -1;
-    bool fresh = false; // started for this call
-};
-
-// Whether the worker's end of the channel is closed: it crashed or was killed while idle.
-bool HungUp(const WorkerProcess& worker)
-{
-    pollfd wait{worker.fd, POLLRDHUP, 0};
-    return ::poll(&wait, 1, 0) > 0 && (wait.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
-}
 
 ListStatus StatusOf(int error)
 {
@@ -78,11 +49,6 @@ ListStatus StatusOf(int error)
     default:
         return ListStatus::Failed;
     }
-}
-
-bool Stopped()
-{
-    return StopScope::Requested();
 }
 
 // Names resolved lately, shared by all calls: a NetBIOS query is a broadcast of its own.
@@ -191,228 +157,6 @@ bool TcpAnswers(const QString& host, quint16 port, int timeoutMs)
             return false;
     }
     return false;
-}
-
-} // namespace
-
-// The worker processes of one SmbShareAccess: idle ones wait for the next call, busy ones are held by a call.
-class SmbWorkerPool
-{
-public:
-    explicit SmbWorkerPool(int maxWorkers) : max_(std::max(maxWorkers, 1))
-    {
-        std::lock_guard lock(AllMutex());
-        All().insert(this);
-    }
-
-    ~SmbWorkerPool()
-    {
-        {
-            std::lock_guard lock(AllMutex());
-            All().erase(this);
-        }
-        std::lock_guard lock(mutex_);
-        for (WorkerProcess& worker : idle_)
-            EndLocked(worker);
-        idle_.clear();
-    }
-
-    // A worker for one call; waits while all are busy. Empty when stopped, or when no worker can be started.
-    std::optional<WorkerProcess> Acquire()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            while (!idle_.empty()) {
-                WorkerProcess worker = idle_.back();
-                idle_.pop_back();
-                if (!HungUp(worker)) {
-                    ++busy_;
-                    worker.fresh = false;
-                    return worker;
-                }
-                EndLocked(worker);
-            }
-            if (busy_ < max_) {
-                std::optional<WorkerProcess> worker = SpawnLocked();
-                if (worker)
-                    ++busy_;
-                return worker;
-            }
-            if (Stopped())
-                return std::nullopt;
-            freed_.wait_for(lock, std::chrono::milliseconds(deadlines::kStopPollMs));
-        }
-    }
-
-    // Gives a worker back after a call: a healthy one waits for the next, any other is killed.
-    void Release(WorkerProcess worker, bool healthy)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            --busy_;
-            if (healthy && !HungUp(worker))
-                idle_.push_back(worker);
-            else
-                EndLocked(worker);
-        }
-        freed_.notify_one();
-    }
-
-    QList<pid_t> Ids() const
-    {
-        std::lock_guard lock(mutex_);
-        return QList<pid_t>(running_.begin(), running_.end());
-    }
-
-    void KillAll()
-    {
-        std::lock_guard lock(mutex_);
-        for (pid_t pid : running_)
-            ::kill(pid, SIGKILL);
-    }
-
-    static void KillEveryPool()
-    {
-        std::lock_guard lock(AllMutex());
-        for (SmbWorkerPool* pool : All())
-            pool->KillAll();
-    }
-
-private:
-    std::optional<WorkerProcess> SpawnLocked()
-    {
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-            return std::nullopt;
-        static const QByteArray program = WorkerProgram();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        // The calling thread may block signals (SIGPIPE, for one); the worker starts with none blocked.
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        sigaddset(&defaults, SIGTERM);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        char* argv[] = {const_cast<char*>(program.constData()), nullptr};
-        pid_t pid = -1;
-        const int failed = posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        ::close(ends[1]);
-        if (failed) {
-            ::close(ends[0]);
-            static std::once_flag told;
-            std::call_once(told, [&] {
-                std::fprintf(stderr, "ostrilo: the SMB worker %s cannot be started: %s\n", program.constData(),
-                             std::strerror(failed));
-            });
-            return std::nullopt;
-        }
-        running_.insert(pid);
-        return WorkerProcess{pid, ends[0], true};
-    }
-
-    // Kills and reaps under the lock, so that KillAll never signals an id the system gave to another process.
-    void EndLocked(WorkerProcess& worker)
-    {
-        ::kill(worker.pid, SIGKILL);
-        ::close(worker.fd);
-        while (::waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        running_.erase(worker.pid);
-    }
-
-    static std::mutex& AllMutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-
-    static std::set<SmbWorkerPool*>& All()
-    {
-        static std::set<SmbWorkerPool*> pools;
-        return pools;
-    }
-
-    const int max_;
-    mutable std::mutex mutex_;
-    std::condition_variable freed_;
-    std::vector<WorkerProcess> idle_;
-    std::set<pid_t> running_;
-    int busy_ = 0;
-};
-
-namespace {
-
-constexpr int kStopped = ECANCELED;
-
-// Sends one request to a worker and hands every reply frame to `onReply` up to the final one. 0, the final
-// frame's status, or ETIMEDOUT, ECANCELED (stopped) or EIO (the worker broke); then the worker must not be reused.
-// `answered` tells whether any frame came.
-int Exchange(const WorkerProcess& worker, const Request& request, int deadlineMs,
-             const std::function<void(Reply&)>& onReply, bool* healthy, bool* answered = nullptr)
-{
-    *healthy = false;
-    if (answered)
-        *answered = false;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(deadlineMs, 1));
-    if (!smbwire::WriteFrame(worker.fd, smbwire::Encode(request)))
-        return EIO;
-    QByteArray frame;
-    for (;;) {
-        switch (smbwire::ReadFrameUntil(worker.fd, &frame, deadline, Stopped)) {
-        case smbwire::Wait::Ready:
-            break;
-        case smbwire::Wait::Stopped:
-            return kStopped;
-        case smbwire::Wait::TimedOut:
-            return ETIMEDOUT;
-        case smbwire::Wait::Broken:
-            return EIO;
-        }
-        if (answered)
-            *answered = true;
-        Reply reply;
-        if (!smbwire::Decode(frame, &reply))
-            return EIO;
-        const bool final = reply.final;
-        const int status = reply.status;
-        if (onReply)
-            onReply(reply);
-        if (final) {
-            *healthy = true;
-            return status;
-        }
-    }
-}
-
-// One call on a worker of the pool, which is released (or killed) at the end. A worker that died while it
-// waited idle (crashed, or killed from outside) is found out at the first write or read; the call then goes to
-// another, so such a death never fails a call.
-int Call(SmbWorkerPool& pool, const Request& request, int deadlineMs, const std::function<void(Reply&)>& onReply)
-{
-    for (int attempt = 0; attempt <= kMaxSmbWorkers; ++attempt) {
-        if (Stopped())
-            return kStopped;
-        std::optional<WorkerProcess> worker = pool.Acquire();
-        if (!worker)
-            return Stopped() ? kStopped : EAGAIN;
-        bool healthy = false;
-        bool answered = false;
-        const int status = Exchange(*worker, request, deadlineMs, onReply, &healthy, &answered);
-        pool.Release(*worker, healthy);
-        if (status == EIO && !answered && !worker->fresh)
-            continue;
-        return status;
-    }
-    return EIO;
 }
 
 Request RequestOf(Op op, const SmbOptions& options, const QString& url, const QString& host = {})
