@@ -1,5 +1,4 @@
 #include "platform/ftpclient.h"
-
 #include "platform/ftpsocket.h"
 
 #include <QSaveFile>
