@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The range list of the Scanner tab, kept in "ostrilo.rng" in the data folder: one range text per line, in the
-// user's order, duplicates allowed. Every edit writes the whole file at once. The window binds `ListIP`, the two
+// user's order, duplicates allowed. Every edit writes the whole file at once. The Scanner tab binds `ListIP`, the two
 // address editors and the four buttons to this model.
 class RangeList
 {

@@ -7,9 +7,11 @@
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
+#include "ui/discoverystate.h"
 #include "ui/historypage.h"
 #include "ui/icons.h"
 #include "ui/navbar.h"
+#include "ui/optionspage.h"
 #include "ui/pages.h"
 #include "ui/properties.h"
 #include "ui/seams.h"
@@ -113,10 +115,16 @@ PropertiesDialog* MainWindow::PropertiesWindow() const
     return m_properties;
 }
 
+DiscoveryState& MainWindow::Discovery()
+{
+    if (!m_discovery)
+        m_discovery = new DiscoveryState(this);
+    return *m_discovery;
+}
+
 // The controls take what the load sequence read, in its order.
 void MainWindow::FormCreate()
 {
-    ShowSettings();
     ApplyLoadedPosition();
     ShowTaskList();
     PagePresets->setCurrentIndex(0);
@@ -126,7 +134,6 @@ void MainWindow::FormCreate()
     ShowFoundFiles();
     History->ShowHistory();
     BuildTrayMenu();
-    BindSettings();
 }
 
 QAction* MainWindow::MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint)

@@ -18,6 +18,8 @@ class FileCopier;
 class FileSearchSession;
 class FoundPage;
 class HistoryPage;
+class OptionsPage;
+class ScannerTab;
 class StatisticsPage;
 class FtpConnector;
 class Mailer;
@@ -198,20 +200,6 @@ public Q_SLOTS:
     // Favorites page: "Scan now" (the manual check) and "View changed".
     void scanNow();
     void viewChanged();
-    // Apply of the Options page and of the Scanner tab.
-    void applyOptions();
-    // Options page, beside the SMTP fields: a test message with the settings as they stand, trusting the server's
-    // certificate, and the plain login for a server without TLS (each for the server and port in the page).
-    void sendTestMessage();
-    void trustCertificate();
-    void allowPlainLoginClicked(bool on);
-    void applyScannerSettings();
-    // Ranges on the Scanner tab: add, delete, up, down, and the tab shown.
-    void addRange();
-    void deleteRange();
-    void moveRangeUp();
-    void moveRangeDown();
-    void scannerTabShown();
     // Find folders page: Scan, Stop, Open in window, Add to favorites, Clear, a click on the tree.
     void startScan();
     void stopScan();
@@ -244,19 +232,9 @@ private:
     QWidget* BuildPresetsPage();
     QWidget* BuildGroupsTab();
     QWidget* BuildTasksTab();
-    QWidget* BuildScannerTab();
     QWidget* BuildFindFoldersPage();
     QWidget* BuildFindFilesPage();
-    QWidget* BuildOptionsPage();
     void BuildTray();
-    void BindSettings();
-    // The plain-login box shows the stored choice for the server and port in the page.
-    void ShowPlainLoginChoice();
-    bool SaveSmtpTrust();
-    void FinishTestMessage(const QString& recipients, const NoticeMailOutcome& outcome);
-    void FinishCertificateFetch(const QString& server, int port, bool fetched, const ServerCertificate& certificate,
-                                const QString& error);
-    void StartWorker(const QString& name, std::function<void()> work);
     QAction* MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint = {});
     QToolBar* MakeToolBar(const QString& name, QWidget* parent);
 
@@ -265,7 +243,6 @@ private:
     void ShowFavoritesNavigation();
     void ShowDiscoveryTree();
     void ShowFoundFiles();
-    void ShowSettings();
 
     void CreateScheduler();
     void ApplySmbLogin();
@@ -281,14 +258,9 @@ private:
     int SelectedTaskRow() const;
     void ShowFavoriteTasks();
     void ManualCheckDone(quint64 id, const QString& text, const QString& error, int changedGroup);
-    // Ranges and the discovery scan.
+    // The discovery scan.
     DiscoveryState& Discovery();
     ScanSession* DiscoverySession();
-    QString LocalAddress();
-    void FillRangeBox(QComboBox* box, bool keepChoice);
-    void ShowRanges(int current);
-    void RangesEdited(bool written, const QString& error, int current);
-    void UpdateRangeEditors();
     void ShowScanStatus(const QString& text);
     void ScanHostAdded(int root);
     void ScanFinished(bool saved, const QString& error, int cutWalks = 0);
@@ -319,7 +291,8 @@ public:
     FoundPage* Found = nullptr;
     QWidget* SearchFiles = nullptr;
     HistoryPage* History = nullptr;
-    QWidget* Options = nullptr;
+    OptionsPage* Options = nullptr;
+    ScannerTab* Scanner = nullptr;
     StatisticsPage* Statistics = nullptr;
     QMenu* ProgramMenu = nullptr;
     QMenu* PresetsMenu = nullptr;
@@ -344,9 +317,8 @@ public:
 
     // Presets page.
     QTabWidget* PagePresets = nullptr;
-    QWidget* groupsTab = nullptr;  // "Groups"
-    QWidget* tasksTab = nullptr;   // "Tasks"
-    QWidget* scannerTab = nullptr; // "Scanner"
+    QWidget* groupsTab = nullptr; // "Groups"
+    QWidget* tasksTab = nullptr;  // "Tasks"
     QToolBar* GroupsToolBar = nullptr;
     QAction* addGroupAction = nullptr;    // "Add"
     QAction* renameGroupAction = nullptr; // "Rename"
@@ -373,26 +345,6 @@ public:
     QCheckBox* saturdayCheck = nullptr;
     QCheckBox* sundayCheck = nullptr;
     QPushButton* applyTaskButton = nullptr; // "Apply" of a task
-    QGroupBox* ResourcesBox = nullptr;
-    QCheckBox* netBiosCheck = nullptr; // "NetBios"
-    QCheckBox* ftpCheck = nullptr;     // "FTP"
-    QGroupBox* FtpPropertiesBox = nullptr;
-    QLineEdit* ftpUserEdit = nullptr;      // "User"
-    QLineEdit* ftpPasswordEdit = nullptr;  // "Pass"
-    QCheckBox* passiveModeCheck = nullptr; // "Passive mode"
-    QGroupBox* SmbLoginBox = nullptr;
-    QLineEdit* SmbUser = nullptr;
-    QLineEdit* SmbPassword = nullptr;
-    QLineEdit* SmbWorkgroup = nullptr;
-    QPushButton* applyScannerButton = nullptr; // "Apply" of the scanner settings
-    QGroupBox* RangesBox = nullptr;
-    QLineEdit* rangeFromEdit = nullptr;    // "From"
-    QLineEdit* rangeToEdit = nullptr;      // "To"
-    QPushButton* addRangeButton = nullptr; // add a range
-    QListWidget* ListIP = nullptr;
-    QPushButton* rangeUpButton = nullptr;     // up
-    QPushButton* rangeDownButton = nullptr;   // down
-    QPushButton* deleteRangeButton = nullptr; // delete
 
     // Find folders page.
     QToolBar* FoldersToolBar = nullptr;
@@ -416,23 +368,6 @@ public:
     QAction* addFileFolderAction = nullptr;  // "Add folder to favorites"
     QAction* clearFilesAction = nullptr;     // "Clear list"
     QListWidget* ListFiles = nullptr;
-
-    // Options page.
-    QCheckBox* autostartCheck = nullptr;       // "Start Ostrilo on system startup"
-    QCheckBox* runMinimizedCheck = nullptr;    // "Run minimized"
-    QLineEdit* maxEntriesEdit = nullptr;       // "Maximum entries"
-    QCheckBox* soundCheck = nullptr;           // "Sound"
-    QCheckBox* messageBoxCheck = nullptr;      // "MessageBox"
-    QCheckBox* mailCheck = nullptr;            // "through e-mail:"
-    QLineEdit* mailRecipientEdit = nullptr;    // the mail recipient
-    QLineEdit* smtpServerEdit = nullptr;       // "SMTP-server:"
-    QLineEdit* smtpPortEdit = nullptr;         // "Port:"
-    QLineEdit* smtpLoginEdit = nullptr;        // "Login:"
-    QLineEdit* smtpPasswordEdit = nullptr;     // "Pass:"
-    QPushButton* applyOptionsButton = nullptr; // "Apply"
-    QCheckBox* AllowPlainLogin = nullptr;
-    QPushButton* SendTestMessage = nullptr;
-    QPushButton* TrustCertificate = nullptr;
 
     // Tray.
     QSystemTrayIcon* trayIcon = nullptr;

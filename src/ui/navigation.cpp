@@ -7,6 +7,8 @@
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
+#include "ui/optionspage.h"
+#include "ui/scannertab.h"
 #include "ui/statisticspage.h"
 
 #include <QAbstractButton>
@@ -227,5 +229,5 @@ void MainWindow::showScanner()
 {
     m_activity->ClearFinished();
     ShowPage(Presets, presetsItem);
-    PagePresets->setCurrentWidget(scannerTab);
+    PagePresets->setCurrentWidget(Scanner);
 }

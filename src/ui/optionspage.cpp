@@ -1,9 +1,12 @@
-// The Options page, and the binding of every settings control to the live settings.
+#include "ui/optionspage.h"
+
 #include "app/settings.h"
 #include "app/texts.h"
+#include "monitor/networkservices.h"
+#include "monitor/notifications.h"
 #include "monitor/programstate.h"
-#include "ui/mainwindow.h"
 #include "ui/pages.h"
+#include "ui/pageshell.h"
 #include "ui/seams.h"
 
 #include <QCheckBox>
@@ -27,106 +30,96 @@ QGroupBox* MakeBox(const QString& title, QWidget* parent)
     return box;
 }
 
-void Bind(QCheckBox* box, bool* field, QObject* context)
-{
-    QObject::connect(box, &QCheckBox::toggled, context, [field](bool on) { *field = on; });
-}
-
-void Bind(QLineEdit* edit, QString* field, QObject* context)
-{
-    QObject::connect(edit, &QLineEdit::textChanged, context, [field](const QString& text) { *field = text; });
-}
-
 } // namespace
 
-QWidget* MainWindow::BuildOptionsPage()
+OptionsPage::OptionsPage(PageShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell)
 {
-    Options = Pages::MakePage(u"Options"_s, u"Options"_s);
-    QVBoxLayout* content = Pages::PageLayout(Options);
-    content->addWidget(Pages::PageTitle(tr("Options"), Options));
+    setObjectName(u"Options"_s);
+    setAccessibleName(u"Options"_s);
+    QVBoxLayout* content = Pages::PageLayout(this);
+    content->addWidget(Pages::PageTitle(tr("Options"), this));
 
-    QGroupBox* system = MakeBox(tr("System"), Options);
+    QGroupBox* system = MakeBox(tr("System"), this);
     system->setObjectName(u"SystemBox"_s);
-    autostartCheck = Pages::MakeCheckBox(u"autostartCheck"_s, u"Start Ostrilo on system startup"_s,
-                                         tr("Start Ostrilo when you log in to the desktop"), system);
-    runMinimizedCheck = Pages::MakeCheckBox(u"runMinimizedCheck"_s, u"Run minimized"_s,
-                                            tr("Go to the tray right after the start"), system);
+    m_autostart = Pages::MakeCheckBox(u"autostartCheck"_s, u"Start Ostrilo on system startup"_s,
+                                      tr("Start Ostrilo when you log in to the desktop"), system);
+    m_runMinimized = Pages::MakeCheckBox(u"runMinimizedCheck"_s, u"Run minimized"_s,
+                                         tr("Go to the tray right after the start"), system);
     auto* systemLayout = new QVBoxLayout(system);
-    systemLayout->addWidget(autostartCheck);
-    systemLayout->addWidget(runMinimizedCheck);
+    systemLayout->addWidget(m_autostart);
+    systemLayout->addWidget(m_runMinimized);
 
-    QGroupBox* history = MakeBox(tr("History"), Options);
+    QGroupBox* history = MakeBox(tr("History"), this);
     history->setObjectName(u"HistoryBox"_s);
-    maxEntriesEdit = Pages::MakeEdit(u"maxEntriesEdit"_s, u"Maximum entries"_s,
-                                     tr("How many check runs the history keeps"), history);
-    maxEntriesEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,4}"_s), maxEntriesEdit));
-    maxEntriesEdit->setMaxLength(4);
-    maxEntriesEdit->setMaximumWidth(80);
+    m_maxEntries = Pages::MakeEdit(u"maxEntriesEdit"_s, u"Maximum entries"_s,
+                                   tr("How many check runs the history keeps"), history);
+    m_maxEntries->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,4}"_s), m_maxEntries));
+    m_maxEntries->setMaxLength(4);
+    m_maxEntries->setMaximumWidth(80);
     auto* historyLayout = new QFormLayout(history);
-    historyLayout->addRow(u"Maximum entries"_s, maxEntriesEdit);
+    historyLayout->addRow(u"Maximum entries"_s, m_maxEntries);
 
-    QGroupBox* notify = MakeBox(tr("Notify about new files"), Options);
+    QGroupBox* notify = MakeBox(tr("Notify about new files"), this);
     notify->setObjectName(u"NotifyBox"_s);
-    soundCheck = Pages::MakeCheckBox(u"soundCheck"_s, u"Sound"_s, tr("Play a short sound"), notify);
-    messageBoxCheck =
+    m_sound = Pages::MakeCheckBox(u"soundCheck"_s, u"Sound"_s, tr("Play a short sound"), notify);
+    m_messageBox =
         Pages::MakeCheckBox(u"messageBoxCheck"_s, u"MessageBox"_s, tr("Show a desktop notification"), notify);
-    mailCheck =
-        Pages::MakeCheckBox(u"mailCheck"_s, u"through e-mail:"_s, tr("Send a mail to the address beside"), notify);
-    mailRecipientEdit = Pages::MakeEdit(u"mailRecipientEdit"_s, tr("Mail recipient"),
-                                        tr("The address that receives the notices"), notify);
-    mailRecipientEdit->setPlaceholderText(tr("name@example.org"));
+    m_mail = Pages::MakeCheckBox(u"mailCheck"_s, u"through e-mail:"_s, tr("Send a mail to the address beside"), notify);
+    m_mailRecipient = Pages::MakeEdit(u"mailRecipientEdit"_s, tr("Mail recipient"),
+                                      tr("The address that receives the notices"), notify);
+    m_mailRecipient->setPlaceholderText(tr("name@example.org"));
     auto* notifyLayout = new QVBoxLayout(notify);
-    notifyLayout->addWidget(soundCheck);
-    notifyLayout->addWidget(messageBoxCheck);
+    notifyLayout->addWidget(m_sound);
+    notifyLayout->addWidget(m_messageBox);
     auto* mailRow = new QHBoxLayout;
-    mailRow->addWidget(mailCheck);
-    mailRow->addWidget(mailRecipientEdit, 1);
+    mailRow->addWidget(m_mail);
+    mailRow->addWidget(m_mailRecipient, 1);
     notifyLayout->addLayout(mailRow);
 
-    QGroupBox* smtp = MakeBox(tr("Mail server"), Options);
+    QGroupBox* smtp = MakeBox(tr("Mail server"), this);
     smtp->setObjectName(u"SmtpBox"_s);
-    smtpServerEdit =
+    m_smtpServer =
         Pages::MakeEdit(u"smtpServerEdit"_s, u"SMTP-server:"_s, tr("The SMTP server that sends the notices"), smtp);
-    smtpPortEdit = Pages::MakeEdit(u"smtpPortEdit"_s, u"Port:"_s, tr("25, 587 (STARTTLS) or 465 (TLS)"), smtp);
-    smtpPortEdit->setMaximumWidth(80);
-    smtpLoginEdit = Pages::MakeEdit(u"smtpLoginEdit"_s, u"Login:"_s, tr("The login at the SMTP server"), smtp);
-    smtpPasswordEdit = Pages::MakeEdit(u"smtpPasswordEdit"_s, u"Pass:"_s,
-                                       tr("The password at the SMTP server; stored scrambled"), smtp);
-    smtpPasswordEdit->setEchoMode(QLineEdit::Password);
-    AllowPlainLogin = Pages::MakeCheckBox(u"AllowPlainLogin"_s, u"Allow login without encryption"_s,
-                                          tr("Only for an old server that offers no TLS: the password then crosses "
-                                             "the network readable"),
-                                          smtp);
-    SendTestMessage = new QPushButton(u"Send test message"_s, smtp);
-    SendTestMessage->setObjectName(u"SendTestMessage"_s);
-    SendTestMessage->setAccessibleName(u"Send test message"_s);
-    SendTestMessage->setToolTip(tr("Send one message to the recipients with the settings as they stand"));
-    TrustCertificate = new QPushButton(u"Trust certificate..."_s, smtp);
-    TrustCertificate->setObjectName(u"TrustCertificate"_s);
-    TrustCertificate->setAccessibleName(u"Trust certificate..."_s);
-    TrustCertificate->setToolTip(tr("Show the server's certificate and trust it for this server and port"));
-    connect(SendTestMessage, &QPushButton::clicked, this, &MainWindow::sendTestMessage);
-    connect(TrustCertificate, &QPushButton::clicked, this, &MainWindow::trustCertificate);
-    connect(AllowPlainLogin, &QCheckBox::clicked, this, &MainWindow::allowPlainLoginClicked);
-    connect(smtpServerEdit, &QLineEdit::textChanged, this, &MainWindow::ShowPlainLoginChoice);
-    connect(smtpPortEdit, &QLineEdit::textChanged, this, &MainWindow::ShowPlainLoginChoice);
+    m_smtpPort = Pages::MakeEdit(u"smtpPortEdit"_s, u"Port:"_s, tr("25, 587 (STARTTLS) or 465 (TLS)"), smtp);
+    m_smtpPort->setMaximumWidth(80);
+    m_smtpLogin = Pages::MakeEdit(u"smtpLoginEdit"_s, u"Login:"_s, tr("The login at the SMTP server"), smtp);
+    m_smtpPassword = Pages::MakeEdit(u"smtpPasswordEdit"_s, u"Pass:"_s,
+                                     tr("The password at the SMTP server; stored scrambled"), smtp);
+    m_smtpPassword->setEchoMode(QLineEdit::Password);
+    m_allowPlainLogin = Pages::MakeCheckBox(u"AllowPlainLogin"_s, u"Allow login without encryption"_s,
+                                            tr("Only for an old server that offers no TLS: the password then crosses "
+                                               "the network readable"),
+                                            smtp);
+    m_sendTestMessage = new QPushButton(u"Send test message"_s, smtp);
+    m_sendTestMessage->setObjectName(u"SendTestMessage"_s);
+    m_sendTestMessage->setAccessibleName(u"Send test message"_s);
+    m_sendTestMessage->setToolTip(tr("Send one message to the recipients with the settings as they stand"));
+    m_trustCertificate = new QPushButton(u"Trust certificate..."_s, smtp);
+    m_trustCertificate->setObjectName(u"TrustCertificate"_s);
+    m_trustCertificate->setAccessibleName(u"Trust certificate..."_s);
+    m_trustCertificate->setToolTip(tr("Show the server's certificate and trust it for this server and port"));
+    connect(m_sendTestMessage, &QPushButton::clicked, this, &OptionsPage::sendTestMessage);
+    connect(m_trustCertificate, &QPushButton::clicked, this, &OptionsPage::trustCertificate);
+    connect(m_allowPlainLogin, &QCheckBox::clicked, this, &OptionsPage::allowPlainLoginClicked);
+    connect(m_smtpServer, &QLineEdit::textChanged, this, &OptionsPage::ShowPlainLoginChoice);
+    connect(m_smtpPort, &QLineEdit::textChanged, this, &OptionsPage::ShowPlainLoginChoice);
     auto* smtpLayout = new QFormLayout(smtp);
-    smtpLayout->addRow(u"SMTP-server:"_s, smtpServerEdit);
-    smtpLayout->addRow(u"Port:"_s, smtpPortEdit);
-    smtpLayout->addRow(u"Login:"_s, smtpLoginEdit);
-    smtpLayout->addRow(u"Pass:"_s, smtpPasswordEdit);
-    smtpLayout->addRow(AllowPlainLogin);
+    smtpLayout->addRow(u"SMTP-server:"_s, m_smtpServer);
+    smtpLayout->addRow(u"Port:"_s, m_smtpPort);
+    smtpLayout->addRow(u"Login:"_s, m_smtpLogin);
+    smtpLayout->addRow(u"Pass:"_s, m_smtpPassword);
+    smtpLayout->addRow(m_allowPlainLogin);
     auto* smtpButtons = new QHBoxLayout;
-    smtpButtons->addWidget(SendTestMessage);
-    smtpButtons->addWidget(TrustCertificate);
+    smtpButtons->addWidget(m_sendTestMessage);
+    smtpButtons->addWidget(m_trustCertificate);
     smtpButtons->addStretch();
     smtpLayout->addRow(smtpButtons);
 
-    applyOptionsButton = new QPushButton(u"Apply"_s, Options);
+    auto* applyOptionsButton = new QPushButton(u"Apply"_s, this);
     applyOptionsButton->setObjectName(u"applyOptionsButton"_s);
     applyOptionsButton->setAccessibleName(u"Apply"_s);
     applyOptionsButton->setToolTip(tr("Store the options"));
-    connect(applyOptionsButton, &QPushButton::clicked, this, &MainWindow::applyOptions);
+    connect(applyOptionsButton, &QPushButton::clicked, this, &OptionsPage::applyOptions);
 
     auto* grid = new QHBoxLayout;
     auto* left = new QVBoxLayout;
@@ -144,64 +137,58 @@ QWidget* MainWindow::BuildOptionsPage()
     buttons->addStretch();
     buttons->addWidget(applyOptionsButton);
     content->addLayout(buttons);
-    return Options;
+
+    // Shown before bound, so a stored text the edits cut is not written back before the user edits it.
+    ShowSettings();
+    BindSettings();
 }
 
-void MainWindow::ShowSettings()
+OptionsPage::~OptionsPage()
 {
-    const Settings& s = m_state->settings;
-    autostartCheck->setChecked(s.StartWithWindows);
-    runMinimizedCheck->setChecked(s.StartMinimized);
-    maxEntriesEdit->setText(s.HistoryMaximum);
-    soundCheck->setChecked(s.NotifySound);
-    messageBoxCheck->setChecked(s.NotifyMessageBox);
-    mailCheck->setChecked(s.NotifyEmail);
-    mailRecipientEdit->setText(s.MailRecipient);
-    smtpServerEdit->setText(s.SmtpServer);
-    smtpPortEdit->setText(s.SmtpPort);
-    smtpLoginEdit->setText(s.SmtpLogin);
-    smtpPasswordEdit->setText(s.SmtpPassword);
-    netBiosCheck->setChecked(s.ScanNetBios);
-    ftpCheck->setChecked(s.ScanFtp);
-    ftpUserEdit->setText(s.FtpUser);
-    ftpPasswordEdit->setText(s.FtpPassword);
-    passiveModeCheck->setChecked(s.FtpPassive);
-    SmbUser->setText(s.SmbUser);
-    SmbPassword->setText(s.SmbPassword);
-    SmbWorkgroup->setText(s.SmbWorkgroup);
+    for (const QPointer<QThread>& worker : std::as_const(m_workers)) {
+        if (worker)
+            worker->wait();
+    }
+}
+
+void OptionsPage::ShowSettings()
+{
+    const Settings& s = m_shell.State().settings;
+    m_autostart->setChecked(s.StartWithWindows);
+    m_runMinimized->setChecked(s.StartMinimized);
+    m_maxEntries->setText(s.HistoryMaximum);
+    m_sound->setChecked(s.NotifySound);
+    m_messageBox->setChecked(s.NotifyMessageBox);
+    m_mail->setChecked(s.NotifyEmail);
+    m_mailRecipient->setText(s.MailRecipient);
+    m_smtpServer->setText(s.SmtpServer);
+    m_smtpPort->setText(s.SmtpPort);
+    m_smtpLogin->setText(s.SmtpLogin);
+    m_smtpPassword->setText(s.SmtpPassword);
     ShowPlainLoginChoice();
 }
 
-// Every edit goes into the live settings at once; Apply only stores them.
-void MainWindow::BindSettings()
+void OptionsPage::BindSettings()
 {
-    Settings& s = m_state->settings;
-    Bind(autostartCheck, &s.StartWithWindows, this);
-    Bind(runMinimizedCheck, &s.StartMinimized, this);
-    Bind(maxEntriesEdit, &s.HistoryMaximum, this);
-    Bind(soundCheck, &s.NotifySound, this);
-    Bind(messageBoxCheck, &s.NotifyMessageBox, this);
-    Bind(mailCheck, &s.NotifyEmail, this);
-    Bind(mailRecipientEdit, &s.MailRecipient, this);
-    Bind(smtpServerEdit, &s.SmtpServer, this);
-    Bind(smtpPortEdit, &s.SmtpPort, this);
-    Bind(smtpLoginEdit, &s.SmtpLogin, this);
-    Bind(smtpPasswordEdit, &s.SmtpPassword, this);
-    Bind(netBiosCheck, &s.ScanNetBios, this);
-    Bind(ftpCheck, &s.ScanFtp, this);
-    Bind(ftpUserEdit, &s.FtpUser, this);
-    Bind(ftpPasswordEdit, &s.FtpPassword, this);
-    Bind(passiveModeCheck, &s.FtpPassive, this);
-    Bind(SmbUser, &s.SmbUser, this);
-    Bind(SmbPassword, &s.SmbPassword, this);
-    Bind(SmbWorkgroup, &s.SmbWorkgroup, this);
+    Settings& s = m_shell.State().settings;
+    Pages::Bind(m_autostart, &s.StartWithWindows, this);
+    Pages::Bind(m_runMinimized, &s.StartMinimized, this);
+    Pages::Bind(m_maxEntries, &s.HistoryMaximum, this);
+    Pages::Bind(m_sound, &s.NotifySound, this);
+    Pages::Bind(m_messageBox, &s.NotifyMessageBox, this);
+    Pages::Bind(m_mail, &s.NotifyEmail, this);
+    Pages::Bind(m_mailRecipient, &s.MailRecipient, this);
+    Pages::Bind(m_smtpServer, &s.SmtpServer, this);
+    Pages::Bind(m_smtpPort, &s.SmtpPort, this);
+    Pages::Bind(m_smtpLogin, &s.SmtpLogin, this);
+    Pages::Bind(m_smtpPassword, &s.SmtpPassword, this);
 }
 
-void MainWindow::applyOptions()
+void OptionsPage::applyOptions()
 {
     QString error;
-    if (!SaveOptions(m_state->settings, m_state->DataDir(), &error))
-        Seams::Critical(this, error);
+    if (!SaveOptions(m_shell.State().settings, m_shell.State().DataDir(), &error))
+        Seams::Critical(window(), error);
 }
 
 namespace {
@@ -224,29 +211,29 @@ QString Where(const QString& server, int port)
 
 } // namespace
 
-void MainWindow::ShowPlainLoginChoice()
+void OptionsPage::ShowPlainLoginChoice()
 {
     // Read from the edits: this may run before the live settings took the edit.
-    const std::optional<int> port = SmtpPortOf(smtpPortEdit->text());
-    AllowPlainLogin->setChecked(port && m_state->SmtpTrusts.PlainLoginAllowed(smtpServerEdit->text(), *port));
+    const std::optional<int> port = SmtpPortOf(m_smtpPort->text());
+    m_allowPlainLogin->setChecked(port && m_shell.State().SmtpTrusts.PlainLoginAllowed(m_smtpServer->text(), *port));
 }
 
-bool MainWindow::SaveSmtpTrust()
+bool OptionsPage::SaveSmtpTrust()
 {
     QString error;
-    if (m_state->SmtpTrusts.Save(m_state->DataDir(), &error))
+    if (m_shell.State().SmtpTrusts.Save(m_shell.State().DataDir(), &error))
         return true;
-    Seams::Critical(this, error);
+    Seams::Critical(window(), error);
     return false;
 }
 
-void MainWindow::allowPlainLoginClicked(bool on)
+void OptionsPage::allowPlainLoginClicked(bool on)
 {
-    const Settings& s = m_state->settings;
+    const Settings& s = m_shell.State().settings;
     const std::optional<int> port = SmtpPortOf(s.SmtpPort);
     if (s.SmtpServer.trimmed().isEmpty() || !port) {
-        AllowPlainLogin->setChecked(false);
-        Seams::Critical(this, u"Enter the SMTP server and its port first."_s);
+        m_allowPlainLogin->setChecked(false);
+        Seams::Critical(window(), u"Enter the SMTP server and its port first."_s);
         return;
     }
     if (on && !Seams::AskYesNo(Seams::Caption,
@@ -254,15 +241,15 @@ void MainWindow::allowPlainLoginClicked(bool on)
                                    u"?\n\nWhere this server offers no encryption, the login and the password then "
                                    u"cross the network readable to anyone on the way. Allow it only for an old server "
                                    u"on a network you trust."_s)) {
-        AllowPlainLogin->setChecked(false);
+        m_allowPlainLogin->setChecked(false);
         return;
     }
-    m_state->SmtpTrusts.SetPlainLoginAllowed(s.SmtpServer, *port, on);
+    m_shell.State().SmtpTrusts.SetPlainLoginAllowed(s.SmtpServer, *port, on);
     if (!SaveSmtpTrust())
         ShowPlainLoginChoice();
 }
 
-void MainWindow::StartWorker(const QString& name, std::function<void()> work)
+void OptionsPage::StartWorker(const QString& name, std::function<void()> work)
 {
     QThread* worker = QThread::create(std::move(work));
     worker->setObjectName(name);
@@ -273,25 +260,25 @@ void MainWindow::StartWorker(const QString& name, std::function<void()> work)
     worker->start();
 }
 
-void MainWindow::sendTestMessage()
+void OptionsPage::sendTestMessage()
 {
     MailMessage message;
     QString error;
     // The local address is not asked: the user wants to see what the server does, and asking would block.
-    const NoticeMailPlan plan = PrepareNoticeMail(m_state->settings, QString(), u"Test"_s, {}, &message, &error);
+    const NoticeMailPlan plan = PrepareNoticeMail(m_shell.State().settings, QString(), u"Test"_s, {}, &message, &error);
     if (plan == NoticeMailPlan::Error) {
-        Seams::Critical(this, error);
+        Seams::Critical(window(), error);
         return;
     }
     if (plan == NoticeMailPlan::Skip || message.recipients.isEmpty()) {
-        Seams::Critical(this, u"Enter the recipient, the SMTP server, the login and the password first."_s);
+        Seams::Critical(window(), u"Enter the recipient, the SMTP server, the login and the password first."_s);
         return;
     }
     message.bodyLines = {u"This is a test message from Ostrilo: the notices of new files will come this way."_s,
                          QString()};
-    ApplySmtpTrust(m_state->SmtpTrusts, &message);
-    SendTestMessage->setEnabled(false);
-    std::shared_ptr<Mailer> mailer = m_services.mailer;
+    ApplySmtpTrust(m_shell.State().SmtpTrusts, &message);
+    m_sendTestMessage->setEnabled(false);
+    std::shared_ptr<Mailer> mailer = m_shell.Services().mailer;
     const QString recipients = message.recipients.join(u", "_s);
     StartWorker(u"SendTestMessage"_s, [this, mailer, message, recipients] {
         const NoticeMailOutcome outcome = SendNoticeMail(*mailer, message);
@@ -300,29 +287,29 @@ void MainWindow::sendTestMessage()
     });
 }
 
-void MainWindow::FinishTestMessage(const QString& recipients, const NoticeMailOutcome& outcome)
+void OptionsPage::FinishTestMessage(const QString& recipients, const NoticeMailOutcome& outcome)
 {
-    SendTestMessage->setEnabled(true);
+    m_sendTestMessage->setEnabled(true);
     if (outcome.sent) {
-        Seams::Information(this, u"The test message was sent to "_s + recipients + u'.');
+        Seams::Information(window(), u"The test message was sent to "_s + recipients + u'.');
         return;
     }
     QStringList lines = MailResultNotices(outcome);
     if (outcome.result.refusal == MailRefusal::None && !outcome.result.error.isEmpty())
         lines.append(outcome.result.error);
-    Seams::Critical(this, lines.join(u'\n'));
+    Seams::Critical(window(), lines.join(u'\n'));
 }
 
-void MainWindow::trustCertificate()
+void OptionsPage::trustCertificate()
 {
-    const QString server = m_state->settings.SmtpServer.trimmed();
-    const std::optional<int> port = SmtpPortOf(m_state->settings.SmtpPort);
+    const QString server = m_shell.State().settings.SmtpServer.trimmed();
+    const std::optional<int> port = SmtpPortOf(m_shell.State().settings.SmtpPort);
     if (server.isEmpty() || !port) {
-        Seams::Critical(this, u"Enter the SMTP server and its port first."_s);
+        Seams::Critical(window(), u"Enter the SMTP server and its port first."_s);
         return;
     }
-    TrustCertificate->setEnabled(false);
-    std::shared_ptr<Mailer> mailer = m_services.mailer;
+    m_trustCertificate->setEnabled(false);
+    std::shared_ptr<Mailer> mailer = m_shell.Services().mailer;
     StartWorker(u"FetchCertificate"_s, [this, mailer, server, port = *port] {
         ServerCertificate certificate;
         QString error;
@@ -333,12 +320,12 @@ void MainWindow::trustCertificate()
     });
 }
 
-void MainWindow::FinishCertificateFetch(const QString& server, int port, bool fetched,
-                                        const ServerCertificate& certificate, const QString& error)
+void OptionsPage::FinishCertificateFetch(const QString& server, int port, bool fetched,
+                                         const ServerCertificate& certificate, const QString& error)
 {
-    TrustCertificate->setEnabled(true);
+    m_trustCertificate->setEnabled(true);
     if (!fetched) {
-        Seams::Critical(this, u"Could not fetch the certificate of "_s + Where(server, port) + u": "_s + error);
+        Seams::Critical(window(), u"Could not fetch the certificate of "_s + Where(server, port) + u": "_s + error);
         return;
     }
     const QString format = u"yyyy-MM-dd HH:mm:ss 'UTC'"_s;
@@ -350,6 +337,6 @@ void MainWindow::FinishCertificateFetch(const QString& server, int port, bool fe
                                                 u". Trust it only when you know this is your server's certificate."_s;
     if (!Seams::AskYesNo(Seams::Caption, text))
         return;
-    m_state->SmtpTrusts.SetTrustedFingerprint(server, port, certificate.fingerprint);
+    m_shell.State().SmtpTrusts.SetTrustedFingerprint(server, port, certificate.fingerprint);
     SaveSmtpTrust();
 }

@@ -5,8 +5,11 @@
 #include "ui/foundpage.h"
 #include "ui/historypage.h"
 #include "ui/mainwindow.h"
+#include "ui/optionspage.h"
+#include "ui/scannertab.h"
 #include "ui/statisticspage.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
@@ -134,6 +137,16 @@ QLineEdit* MakeEdit(const QString& name, const QString& caption, const QString& 
     return edit;
 }
 
+void Bind(QCheckBox* box, bool* field, QObject* context)
+{
+    QObject::connect(box, &QCheckBox::toggled, context, [field](bool on) { *field = on; });
+}
+
+void Bind(QLineEdit* edit, QString* field, QObject* context)
+{
+    QObject::connect(edit, &QLineEdit::textChanged, context, [field](const QString& text) { *field = text; });
+}
+
 QComboBox* AddRangeChoice(QToolBar* toolBar, const QString& name, const QString& hint)
 {
     auto* label = new QLabel(u"Range"_s, toolBar);
@@ -158,6 +171,7 @@ void MainWindow::BuildPages()
     pageStack->setObjectName(u"pageStack"_s);
     // In the order of their indexes.
     pageStack->addWidget(BuildFavoritesPage());
+    Scanner = new ScannerTab(*this);
     pageStack->addWidget(BuildPresetsPage());
     pageStack->addWidget(BuildFindFoldersPage());
     // The services as they are when a copy starts.
@@ -171,7 +185,20 @@ void MainWindow::BuildPages()
     pageStack->addWidget(BuildFindFilesPage());
     History = new HistoryPage(*this);
     pageStack->addWidget(History);
-    pageStack->addWidget(BuildOptionsPage());
+    Options = new OptionsPage(*this);
+    pageStack->addWidget(Options);
     Statistics = new StatisticsPage(*this);
     pageStack->addWidget(Statistics);
+
+    // The Range boxes of the Find pages offer the Scanner tab's ranges: read again when the page is reached,
+    // following an edit of the list once filled.
+    connect(findFoldersItem, &QAbstractButton::clicked, this,
+            [this] { Scanner->FillRangeBox(folderRangeChoice, false); });
+    connect(findFilesItem, &QAbstractButton::clicked, this, [this] { Scanner->FillRangeBox(fileRangeChoice, false); });
+    connect(Scanner, &ScannerTab::rangesChanged, this, [this] {
+        for (QComboBox* box : {folderRangeChoice, fileRangeChoice}) {
+            if (box->count() > 0)
+                Scanner->FillRangeBox(box, true);
+        }
+    });
 }

@@ -36,6 +36,10 @@ QCheckBox* MakeCheckBox(const QString& name, const QString& caption, const QStri
 QLineEdit* MakeEdit(const QString& name, const QString& caption, const QString& hint, QWidget* parent,
                     bool password = false);
 
+// A settings control bound to its field of the live settings: every edit goes there at once, while `context` lives.
+void Bind(QCheckBox* box, bool* field, QObject* context);
+void Bind(QLineEdit* edit, QString* field, QObject* context);
+
 // A grey line of help in an empty list or tree, telling how it gets filled.
 void SetEmptyHint(QAbstractItemView* view, const QString& text);
 

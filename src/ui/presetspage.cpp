@@ -4,6 +4,7 @@
 #include "ui/mainwindow.h"
 #include "ui/pages.h"
 #include "ui/properties.h"
+#include "ui/scannertab.h"
 #include "ui/seams.h"
 
 #include <QListWidget>
@@ -22,7 +23,7 @@ QWidget* MainWindow::BuildPresetsPage()
     PagePresets->setDocumentMode(true);
     PagePresets->addTab(BuildGroupsTab(), ThemeIcon(u"folder"_s, QStyle::SP_DirIcon), u"Groups"_s);
     PagePresets->addTab(BuildTasksTab(), ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload), u"Tasks"_s);
-    PagePresets->addTab(BuildScannerTab(), ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon), u"Scanner"_s);
+    PagePresets->addTab(Scanner, ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon), u"Scanner"_s);
     auto* layout = new QVBoxLayout(Presets);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->addWidget(PagePresets);
