@@ -55,9 +55,9 @@ public:
     quint64 Favorite() const { return m_favorite; }
 
 Q_SIGNALS:
-    // The check of `favoriteId` ended. `text` is the status line's outcome ("Server not found!", "\"Title\" is not changed", ...;
-    // empty when the favorite went or an error stopped it), `error` a message to show, `changedGroup` the position
-    // of the group of a favorite that has new files (-1: none).
+    // The check of `favoriteId` ended. `text` is the status line's outcome ("Server not found!", "\"Title\" is not
+    // changed", ...; empty when the favorite went or an error stopped it), `error` a message to show, `changedGroup`
+    // the position of the group of a favorite that has new files (-1: none).
     void Finished(quint64 favoriteId, const QString& text, const QString& error, int changedGroup);
 
 private:

@@ -53,8 +53,8 @@ protected:
     quint64 Add(const QString& title, const QString& folder)
     {
         TMyListView* view = state->Groups.GroupView(u"Music"_s);
-        view->Append(Favorite::Make(title, folder, u"Music"_s, u"Manually"_s, u"0"_s, u"*"_s,
-                                    u"2020-01-01 00:00:00"_s));
+        view->Append(
+            Favorite::Make(title, folder, u"Music"_s, u"Manually"_s, u"0"_s, u"*"_s, u"2020-01-01 00:00:00"_s));
         return view->Item(view->Count() - 1).Id;
     }
 
