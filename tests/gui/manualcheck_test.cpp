@@ -17,6 +17,7 @@
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
+#include "ui/favoritespage.h"
 #include "ui/foundpage.h"
 #include "ui/manualcheck.h"
 #include "windowfixture.h"
