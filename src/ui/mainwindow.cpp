@@ -8,6 +8,7 @@
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
 #include "ui/discoverystate.h"
+#include "ui/favoritespage.h"
 #include "ui/historypage.h"
 #include "ui/icons.h"
 #include "ui/navbar.h"
@@ -221,8 +222,6 @@ void MainWindow::ActivityChanged()
     const bool idle = kind == Activity::Kind::Idle;
     scanAction->setEnabled(idle);
     searchFilesAction->setEnabled(idle);
-    // Scan now needs a chosen favorite as well.
-    scanNowAction->setEnabled(idle && SelectedFavoriteRow() >= 0);
     stopScanAction->setEnabled(kind == Activity::Kind::DiscoveryScan);
     stopSearchAction->setEnabled(kind == Activity::Kind::FileSearch);
 }

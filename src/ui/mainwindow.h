@@ -16,6 +16,7 @@ class DesktopAlert;
 class DiscoveryState;
 class FileCopier;
 class FileSearchSession;
+class FavoritesPage;
 class FoundPage;
 class HistoryPage;
 class OptionsPage;
@@ -101,7 +102,7 @@ public:
     // The group Apply of the properties dialog; false keeps the dialog open (a refusal was shown, or no name).
     bool ApplyGroupName(bool rename, const QString& name);
 
-    // Favorites: the shown group's position, the selected row of favoritesList (-1: none) and its favorite.
+    // Favorites: the shown group's position, the selected row of the Favorites page (-1: none) and its favorite.
     int ShownGroupIndex() const;
     int SelectedFavoriteRow() const;
     quint64 FavoriteIdAt(int row) const;
@@ -159,13 +160,6 @@ public Q_SLOTS:
     void showOptions();
     void showAbout();
     void openHomePage();
-    // Favorites page.
-    void addFavorite();
-    void editFavorite();
-    void deleteFavorite();
-    void openFavorite();
-    void favoriteSelected();
-    void favoriteActivated();
     // Groups tab.
     void addGroup();
     void renameGroup();
@@ -228,7 +222,6 @@ private:
     void BuildNavBar();
     void BuildStatusBar();
     void BuildPages();
-    QWidget* BuildFavoritesPage();
     QWidget* BuildPresetsPage();
     QWidget* BuildGroupsTab();
     QWidget* BuildTasksTab();
@@ -249,7 +242,6 @@ private:
     void FavoriteCountChanged(int groupPosition, quint64 favoriteId, const QString& newCount);
     void ShowProperties(int mode);
     void MoveGroup(int step);
-    void DisableFavoriteCommands();
     void ShowError(const QString& text);
     void ListTrayClick(const TrayMenuItem& item);
     void TrayActivated(int reason);
@@ -285,7 +277,7 @@ public:
     QAbstractButton* historyItem = nullptr;     // "History"
     QAbstractButton* findFilesItem = nullptr;   // "Find files"
     QStackedWidget* pageStack = nullptr;
-    QWidget* Favorites = nullptr;
+    FavoritesPage* Favorites = nullptr;
     QWidget* Presets = nullptr;
     QWidget* SearchFolders = nullptr;
     FoundPage* Found = nullptr;
@@ -304,16 +296,6 @@ public:
     QAction* tasksAction = nullptr;    // "Tasks"
     QAction* scannerAction = nullptr;  // "Scanner"
     QStatusBar* mainStatusBar = nullptr;
-
-    // Favorites page.
-    QToolBar* FavToolBar = nullptr;
-    QAction* addFavoriteAction = nullptr;    // "Add"
-    QAction* editFavoriteAction = nullptr;   // "Edit"
-    QAction* deleteFavoriteAction = nullptr; // "Delete"
-    QAction* openFavoriteAction = nullptr;   // "Open in window"
-    QAction* viewChangedAction = nullptr;    // "View changed"
-    QAction* scanNowAction = nullptr;        // "Scan now"
-    QTreeWidget* favoritesList = nullptr;
 
     // Presets page.
     QTabWidget* PagePresets = nullptr;

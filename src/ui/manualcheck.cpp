@@ -8,6 +8,7 @@
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
 #include "ui/activity.h"
+#include "ui/favoritespage.h"
 #include "ui/foundpage.h"
 #include "ui/mainwindow.h"
 #include "ui/seams.h"
@@ -46,11 +47,11 @@ void MainWindow::ManualCheckDone(quint64 id, const QString& text, const QString&
     if (changedGroup >= 0)
         ShowGroup(m_state->Groups.Names().value(changedGroup));
     const int row = SelectedFavoriteRow();
-    if (row >= 0 && FavoriteIdAt(row) == id && favoritesList->topLevelItem(row)->text(1) != u"0"_s)
-        viewChangedAction->setEnabled(true);
+    if (row >= 0 && FavoriteIdAt(row) == id && Favorites->HasNewFiles(row))
+        Favorites->EnableViewChanged();
     m_activity->Finish(text);
     // Scan now stays on after a check, also when showing the changed group cleared the selection.
-    scanNowAction->setEnabled(true);
+    Favorites->EnableScanNow();
     if (!error.isEmpty())
         Seams::Critical(this, error);
 }
@@ -79,16 +80,13 @@ void MainWindow::viewChanged()
     }
     Found->ShowFiles(entries);
 
-    QTreeWidgetItem* item = favoritesList->topLevelItem(row);
-    item->setText(1, u"0"_s);
-    for (int column = 0; column < 3; ++column)
-        item->setFont(column, favoritesList->font());
+    Favorites->ShowNewCount(favorite.Id, u"0"_s);
     favorite.SetNewCount(u"0"_s);
     if (!place->view->Save(m_state->DataDir(), &error))
         ShowError(error);
     else if (!QFile::remove(path))
         ShowError(u"The list of new files "_s + path + u" could not be deleted."_s);
 
-    DisableFavoriteCommands();
+    Favorites->DisableCommands();
     ShowPage(Found, nullptr);
 }

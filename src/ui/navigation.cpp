@@ -1,8 +1,8 @@
 // The navigation bar: its groups and items, and the handlers that switch pages.
-#include "discovery/reachability.h"
 #include "monitor/history.h"
 #include "monitor/programstate.h"
 #include "ui/activity.h"
+#include "ui/favoritespage.h"
 #include "ui/historypage.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
@@ -17,7 +17,6 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -103,31 +102,10 @@ void MainWindow::LoadGroups()
 
 void MainWindow::ShowGroup(const QString& name)
 {
-    favoritesList->clear();
     const int position = m_state->Groups.Names().indexOf(name);
     m_shownGroup = name;
     FavoritesGroup->Select(position);
-    if (const TMyListView* view = m_state->Groups.GroupView(name)) {
-        const QIcon share = ThemeIcon(u"folder-remote"_s, QStyle::SP_DriveNetIcon);
-        const QIcon ftp = ThemeIcon(u"network-server"_s, QStyle::SP_ComputerIcon);
-        QList<QTreeWidgetItem*> rows;
-        for (const Favorite& favorite : view->Items()) {
-            auto* row = new QTreeWidgetItem({favorite.Title, favorite.NewCount(), favorite.TaskName()});
-            row->setData(0, Qt::UserRole, QVariant::fromValue(favorite.Id));
-            row->setIcon(0, IsFtpAddress(favorite.Folder()) ? ftp : share);
-            row->setToolTip(0, favorite.Folder());
-            row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            // Like unread mail: a favorite with new files stands out.
-            if (favorite.NewCount() != u"0"_s) {
-                QFont bold = favoritesList->font();
-                bold.setBold(true);
-                for (int column = 0; column < 3; ++column)
-                    row->setFont(column, bold);
-            }
-            rows.append(row);
-        }
-        favoritesList->addTopLevelItems(rows);
-    }
+    Favorites->ShowGroup(name);
     const QList<QAbstractButton*> items = FavoritesGroup->Items();
     for (int i = 0; i < items.size(); ++i)
         items.at(i)->setIcon(GroupIcon(m_state->Groups.Names().value(i) == name));
@@ -159,7 +137,7 @@ void MainWindow::FavoritesClick(int index)
     m_activity->ClearFinished();
     const QString name = m_state->Groups.Names().value(index);
     ShowGroup(name);
-    DisableFavoriteCommands();
+    Favorites->DisableCommands();
     ShowPage(Favorites, FavoritesGroup->SelectedItem());
 }
 

@@ -1,6 +1,7 @@
 // The notices of a check run in the window: the sound, the alert and the click on it.
 #include "monitor/programstate.h"
 #include "ui/desktopalert.h"
+#include "ui/favoritespage.h"
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
 #include "ui/noticesound.h"
@@ -31,7 +32,7 @@ void MainWindow::alertClicked()
     const QString group = m_state->Groups.Names().value(m_state->LastAlertGroup);
     if (!group.isEmpty()) {
         ShowGroup(group);
-        DisableFavoriteCommands();
+        Favorites->DisableCommands();
     }
     ShowFromTray();
     raise();

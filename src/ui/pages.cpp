@@ -2,10 +2,12 @@
 
 #include "monitor/programstate.h"
 #include "ui/copying.h"
+#include "ui/favoritespage.h"
 #include "ui/foundpage.h"
 #include "ui/historypage.h"
 #include "ui/mainwindow.h"
 #include "ui/optionspage.h"
+#include "ui/properties.h"
 #include "ui/scannertab.h"
 #include "ui/statisticspage.h"
 
@@ -170,7 +172,15 @@ void MainWindow::BuildPages()
     pageStack = new QStackedWidget(this);
     pageStack->setObjectName(u"pageStack"_s);
     // In the order of their indexes.
-    pageStack->addWidget(BuildFavoritesPage());
+    Favorites = new FavoritesPage(*this);
+    connect(Favorites, &FavoritesPage::addRequested, this,
+            [this] { ShowProperties(int(PropertiesDialog::Mode::AddFavorite)); });
+    connect(Favorites, &FavoritesPage::editRequested, this,
+            [this] { ShowProperties(int(PropertiesDialog::Mode::EditFavorite)); });
+    connect(Favorites, &FavoritesPage::scanNowRequested, this, &MainWindow::scanNow);
+    connect(Favorites, &FavoritesPage::viewChangedRequested, this, &MainWindow::viewChanged);
+    connect(Favorites, &FavoritesPage::favoriteDeleted, this, &MainWindow::BuildTrayMenu);
+    pageStack->addWidget(Favorites);
     Scanner = new ScannerTab(*this);
     pageStack->addWidget(BuildPresetsPage());
     pageStack->addWidget(BuildFindFoldersPage());

@@ -2,13 +2,13 @@
 #include "monitor/manualcheck.h"
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
+#include "ui/favoritespage.h"
 #include "ui/historypage.h"
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
 #include "ui/seams.h"
 
 #include <QTimer>
-#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -42,15 +42,5 @@ void MainWindow::FavoriteCountChanged(int groupPosition, quint64 favoriteId, con
 {
     if (isMinimized() || FavoritesGroup->SelectedIndex() != groupPosition)
         return;
-    for (int i = 0; i < favoritesList->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = favoritesList->topLevelItem(i);
-        if (FavoriteIdAt(i) != favoriteId)
-            continue;
-        row->setText(1, newCount);
-        QFont font = favoritesList->font();
-        font.setBold(newCount != u"0"_s);
-        for (int column = 0; column < 3; ++column)
-            row->setFont(column, font);
-        break;
-    }
+    Favorites->ShowNewCount(favoriteId, newCount);
 }

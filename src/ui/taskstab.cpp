@@ -3,6 +3,7 @@
 #include "favorites/mylistview.h"
 #include "monitor/programstate.h"
 #include "monitor/schedule.h"
+#include "ui/favoritespage.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/pages.h"
@@ -20,7 +21,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -251,10 +251,7 @@ int MainWindow::SelectedTaskRow() const
 // The Task column of the shown favorites, after their task was renamed or deleted.
 void MainWindow::ShowFavoriteTasks()
 {
-    for (int i = 0; i < favoritesList->topLevelItemCount(); ++i) {
-        if (const auto place = m_state->Groups.FindFavorite(FavoriteIdAt(i)))
-            favoritesList->topLevelItem(i)->setText(2, place->view->Item(place->row).TaskName());
-    }
+    Favorites->ShowTaskNames();
 }
 
 // Apply. The new values are checked first (the name, and in scheduled mode the next check), so a task that

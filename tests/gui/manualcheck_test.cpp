@@ -18,6 +18,7 @@
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
+#include "ui/favoritespage.h"
 #include "ui/foundpage.h"
 #include "windowfixture.h"
 #include "workfakes.h"
