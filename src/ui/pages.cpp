@@ -187,7 +187,8 @@ void MainWindow::BuildPages()
     // The services as they are when a copy starts.
     m_copier = new FileCopier(this, [this] {
         const Settings& s = m_state->settings;
-        return CopyServices{Services().network, Services().shares, FtpLogin{s.FtpUser, s.FtpPassword, s.FtpPassive}};
+        const NetworkServices& services = Services();
+        return CopyServices{services.network, services.shares, FtpLogin{s.FtpUser, s.FtpPassword, s.FtpPassive}};
     });
     m_copier->setObjectName(u"Copier"_s);
     Found = new FoundPage(*this);
