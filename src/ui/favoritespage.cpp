@@ -85,8 +85,8 @@ FavoritesPage::FavoritesPage(PageShell& shell, QWidget* parent) : QWidget(parent
     connect(m_edit, &QAction::triggered, this, &FavoritesPage::editFavorite);
     connect(m_delete, &QAction::triggered, this, &FavoritesPage::deleteFavorite);
     connect(m_open, &QAction::triggered, this, &FavoritesPage::openFavorite);
-    connect(m_viewChanged, &QAction::triggered, this, &FavoritesPage::viewChangedRequested);
-    connect(m_scanNow, &QAction::triggered, this, &FavoritesPage::scanNowRequested);
+    connect(m_viewChanged, &QAction::triggered, this, &FavoritesPage::viewChanged);
+    connect(m_scanNow, &QAction::triggered, this, &FavoritesPage::scanNow);
     // The buttons follow the selection, by mouse and by keyboard alike.
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &FavoritesPage::favoriteSelected);
     connect(m_list, &QTreeWidget::itemClicked, this, &FavoritesPage::favoriteSelected);
@@ -179,16 +179,6 @@ void FavoritesPage::DisableCommands()
         action->setEnabled(false);
 }
 
-void FavoritesPage::EnableScanNow()
-{
-    m_scanNow->setEnabled(true);
-}
-
-void FavoritesPage::EnableViewChanged()
-{
-    m_viewChanged->setEnabled(true);
-}
-
 void FavoritesPage::favoriteSelected()
 {
     const int row = SelectedRow();
@@ -209,7 +199,7 @@ void FavoritesPage::favoriteActivated()
     if (!HasNewFiles(row))
         openFavorite();
     else
-        Q_EMIT viewChangedRequested();
+        viewChanged();
 }
 
 void FavoritesPage::addFavorite()

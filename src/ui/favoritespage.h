@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class ManualCheck;
 class PageShell;
 class QAction;
 class QTreeWidget;
@@ -26,9 +27,8 @@ public:
     void ShowTaskNames();
     // The commands of a selected favorite off, until a row is chosen again.
     void DisableCommands();
-    // The end of a manual check turns these on.
-    void EnableScanNow();
-    void EnableViewChanged();
+    // "Scan now" runs through `check`, made once the scheduler is.
+    void SetManualCheck(ManualCheck* check);
 
 public Q_SLOTS:
     void addFavorite();
@@ -37,19 +37,26 @@ public Q_SLOTS:
     void openFavorite();
     void favoriteSelected();
     void favoriteActivated();
+    // "Scan now": the check of the selected favorite on demand; "View changed": its new files onto the Found page.
+    void scanNow();
+    void viewChanged();
 
 Q_SIGNALS:
     // The favorite editor, for a new favorite of the shown group or for the selected one.
     void addRequested();
     void editRequested();
-    // "Scan now" and "View changed" of the selected favorite.
-    void scanNowRequested();
-    void viewChangedRequested();
+    // A check changed the group `name`: it is to be shown.
+    void groupShowRequested(const QString& name);
+    // "View changed" took the new files of a favorite: the Found page is to show them.
+    void newFilesShown(const QStringList& entries);
     // A favorite was deleted: the tray menu no longer matches.
     void favoriteDeleted();
 
 private:
+    void ManualCheckDone(quint64 id, const QString& text, const QString& error, int changedGroup);
+
     PageShell& m_shell;
+    ManualCheck* m_manualCheck = nullptr;
     QAction* m_add = nullptr;
     QAction* m_edit = nullptr;
     QAction* m_delete = nullptr;

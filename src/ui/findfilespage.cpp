@@ -230,8 +230,5 @@ void MainWindow::addFileFolderToFavorites()
     if (!m_properties || entry.isEmpty())
         return;
     const QString folder = EntryFolder(entry);
-    m_properties->Pages->setCurrentWidget(m_properties->favoriteEditor);
-    m_properties->titleEdit->setText(FolderOwnName(folder));
-    m_properties->folderEdit->setText(folder);
-    ShowProperties(int(PropertiesDialog::Mode::AddFoundFolder));
+    m_properties->NewFavorite(FolderOwnName(folder), folder);
 }

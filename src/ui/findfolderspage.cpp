@@ -248,15 +248,9 @@ void MainWindow::openFolderInWindow()
 
 void MainWindow::addFolderToFavorites()
 {
-    if (!m_properties)
-        return;
-    m_properties->PropertiesMode = PropertiesDialog::Mode::AddFoundFolder;
     const QTreeWidgetItem* item = foldersTree->currentItem();
-    if (!item)
+    if (!m_properties || !item)
         return;
     const QStringList path = NodePath(item);
-    m_properties->Pages->setCurrentWidget(m_properties->favoriteEditor);
-    m_properties->titleEdit->setText(NodeFavoriteTitle(path));
-    m_properties->folderEdit->setText(NodeResource(path));
-    ShowProperties(int(PropertiesDialog::Mode::AddFoundFolder));
+    m_properties->NewFavorite(NodeFavoriteTitle(path), NodeResource(path));
 }

@@ -2,11 +2,12 @@
 // closing, Exit and the window position.
 #include "ui/mainwindow.h"
 
+#include "discovery/shareaccess.h"
+#include "monitor/manualcheck.h"
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
-#include "ui/desktopalert.h"
 #include "ui/discoverystate.h"
 #include "ui/favoritespage.h"
 #include "ui/historypage.h"
@@ -15,13 +16,18 @@
 #include "ui/optionspage.h"
 #include "ui/pages.h"
 #include "ui/properties.h"
+#include "ui/resourceopener.h"
+#include "ui/scheduledchecks.h"
 #include "ui/seams.h"
+#include "ui/traycontrol.h"
+#include "ui/windowplacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -35,9 +41,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The designed client area and place, kept when no position was stored.
-constexpr int kDesignedWidth = 730;
-constexpr int kDesignedHeight = 517;
 // The program's web page, opened by "Home page".
 const QString kHomePage = u"https://github.com/ostrilo/ostrilo"_s;
 
@@ -52,6 +55,11 @@ MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* p
 
     BuildMenus();
     BuildStatusBar();
+    m_placement = new WindowPlacement(*this, *m_state);
+    m_tray = new TrayControl(*this, *m_state);
+    connect(m_tray, &TrayControl::exitRequested, this, &MainWindow::exitProgram);
+    m_opener = new ResourceOpener(*this, *m_state, [this]() -> const NetworkServices& { return Services(); });
+    connect(m_tray, &TrayControl::favoriteChosen, this, &MainWindow::OpenResource);
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
@@ -66,12 +74,7 @@ MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* p
     BuildPages();
     row->addWidget(pageStack, 1);
     setCentralWidget(central);
-    BuildTray();
 
-    schedulerTimer = new QTimer(this);
-    schedulerTimer->setObjectName(u"schedulerTimer"_s);
-    schedulerTimer->setInterval(1000);
-    connect(schedulerTimer, &QTimer::timeout, this, &MainWindow::schedulerTick);
     groupCountTimer = new QTimer(this);
     groupCountTimer->setObjectName(u"groupCountTimer"_s);
     groupCountTimer->setInterval(1000);
@@ -82,14 +85,31 @@ MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* p
     RunMinimized->setInterval(1000);
     connect(RunMinimized, &QTimer::timeout, this, &MainWindow::hideAtStart);
 
-    desktopAlert = new DesktopAlert(this);
-    desktopAlert->setObjectName(u"desktopAlert"_s);
-    connect(desktopAlert, &DesktopAlert::MessageClick, this, &MainWindow::alertClicked);
+    m_checks = new ScheduledChecks(*this, *m_state, m_services);
+    m_checks->SetBeforeTick([this] { ApplySmbLogin(); });
+    connect(m_checks, &ScheduledChecks::alertClicked, this, [this](const QString& group) {
+        ShowPage(Favorites, nullptr);
+        if (!group.isEmpty()) {
+            ShowGroup(group);
+            Favorites->DisableCommands();
+        }
+        m_tray->ShowWindow();
+        raise();
+        activateWindow();
+    });
+    Scheduler* scheduler = m_checks->TaskScheduler();
+    // The count of a checked favorite in the shown group's list; the group captions follow by groupCountTimer.
+    connect(scheduler, &Scheduler::favoriteCountChanged, this,
+            [this](int groupPosition, int, quint64 favoriteId, const QString& newCount) {
+                if (!isMinimized() && FavoritesGroup->SelectedIndex() == groupPosition)
+                    Favorites->ShowNewCount(favoriteId, newCount);
+            });
+    connect(scheduler, &Scheduler::historyChanged, History, &HistoryPage::ShowHistory);
+    Favorites->SetManualCheck(new ManualCheck(*m_state, scheduler, m_services, Favorites));
 
     connect(m_activity, &Activity::Changed, this, &MainWindow::ActivityChanged);
     FormCreate();
-    CreateScheduler();
-    schedulerTimer->start();
+    m_checks->Timer()->start();
     groupCountTimer->start();
     RunMinimized->start();
 }
@@ -97,23 +117,30 @@ MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* p
 MainWindow::~MainWindow()
 {
     // Before the services it uses go; it waits for its job in flight.
-    delete m_scheduler;
-    m_scheduler = nullptr;
-    // A check still running posts its outcome to this window; it must end first. Each is bounded in time.
-    for (const QPointer<QThread>& worker : std::as_const(m_workers)) {
-        if (worker)
-            worker->wait();
-    }
+    delete m_checks;
+    m_checks = nullptr;
 }
 
-void MainWindow::SetPropertiesDialog(PropertiesDialog* form)
+const NetworkServices& MainWindow::Services()
 {
-    m_properties = form;
+    ApplySmbLogin();
+    return m_services;
 }
 
-PropertiesDialog* MainWindow::PropertiesWindow() const
+void MainWindow::ApplySmbLogin()
 {
-    return m_properties;
+    const Settings& s = m_state->settings;
+    m_services.shares->SetLogin({s.SmbUser, s.SmbPassword, s.SmbWorkgroup});
+}
+
+void MainWindow::PlayNoticeSound()
+{
+    m_checks->PlayNoticeSound();
+}
+
+void MainWindow::OpenResource(const QString& address, const QString& failureText)
+{
+    m_opener->Open(address, failureText);
 }
 
 DiscoveryState& MainWindow::Discovery()
@@ -126,7 +153,11 @@ DiscoveryState& MainWindow::Discovery()
 // The controls take what the load sequence read, in its order.
 void MainWindow::FormCreate()
 {
-    ApplyLoadedPosition();
+    m_placement->Restore();
+    const WindowPosition& pos = m_state->position;
+    ScannerGroup->SetExpanded(pos.ScannerExpanded);
+    TasksGroup->SetExpanded(pos.TasksExpanded);
+    ConfigureGroup->SetExpanded(pos.ConfigureExpanded);
     ShowTaskList();
     PagePresets->setCurrentIndex(0);
     ShowPage(Favorites, nullptr);
@@ -134,7 +165,7 @@ void MainWindow::FormCreate()
     ShowDiscoveryTree();
     ShowFoundFiles();
     History->ShowHistory();
-    BuildTrayMenu();
+    m_tray->RebuildMenu();
 }
 
 QAction* MainWindow::MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint)
@@ -149,48 +180,48 @@ QToolBar* MainWindow::MakeToolBar(const QString& name, QWidget* parent)
 
 void MainWindow::BuildMenus()
 {
-    ProgramMenu = menuBar()->addMenu(tr("&Program"));
-    ProgramMenu->setObjectName(u"ProgramMenu"_s);
-    ProgramMenu->setAccessibleName(u"Program"_s);
-    aboutAction = MakeAction(u"aboutAction"_s, u"About"_s, ThemeIcon(u"help-about"_s, QStyle::SP_MessageBoxInformation),
-                             tr("About Ostrilo"));
-    homePageAction = MakeAction(u"homePageAction"_s, u"Home page"_s, ThemeIcon(u"go-home"_s, QStyle::SP_DirHomeIcon),
-                                tr("Open the program's web page"));
-    optionsAction = MakeAction(u"optionsAction"_s, u"Options"_s,
-                               ThemeIcon(u"preferences-system"_s, QStyle::SP_FileDialogDetailedView),
-                               tr("Start, history and notification settings"));
-    exitAction = MakeAction(u"exitAction"_s, u"Exit"_s, ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton),
-                            tr("End Ostrilo"));
-    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    optionsAction->setMenuRole(QAction::PreferencesRole);
-    exitAction->setMenuRole(QAction::QuitRole);
-    ProgramMenu->addAction(aboutAction);
-    ProgramMenu->addAction(homePageAction);
-    ProgramMenu->addAction(optionsAction);
-    ProgramMenu->addSeparator();
-    ProgramMenu->addAction(exitAction);
+    QMenu* programMenu = menuBar()->addMenu(tr("&Program"));
+    programMenu->setObjectName(u"ProgramMenu"_s);
+    programMenu->setAccessibleName(u"Program"_s);
+    QAction* about = MakeAction(u"aboutAction"_s, u"About"_s,
+                                ThemeIcon(u"help-about"_s, QStyle::SP_MessageBoxInformation), tr("About Ostrilo"));
+    QAction* homePage = MakeAction(u"homePageAction"_s, u"Home page"_s, ThemeIcon(u"go-home"_s, QStyle::SP_DirHomeIcon),
+                                   tr("Open the program's web page"));
+    QAction* options = MakeAction(u"optionsAction"_s, u"Options"_s,
+                                  ThemeIcon(u"preferences-system"_s, QStyle::SP_FileDialogDetailedView),
+                                  tr("Start, history and notification settings"));
+    QAction* exit = MakeAction(u"exitAction"_s, u"Exit"_s,
+                               ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton), tr("End Ostrilo"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    options->setMenuRole(QAction::PreferencesRole);
+    exit->setMenuRole(QAction::QuitRole);
+    programMenu->addAction(about);
+    programMenu->addAction(homePage);
+    programMenu->addAction(options);
+    programMenu->addSeparator();
+    programMenu->addAction(exit);
 
-    PresetsMenu = menuBar()->addMenu(tr("P&resets"));
-    PresetsMenu->setObjectName(u"PresetsMenu"_s);
-    PresetsMenu->setAccessibleName(u"Presets"_s);
-    groupsAction = MakeAction(u"groupsAction"_s, u"Favorite groups"_s, ThemeIcon(u"folder"_s, QStyle::SP_DirIcon),
-                              tr("Add, rename, delete and order the favorite groups"));
-    tasksAction = MakeAction(u"tasksAction"_s, u"Tasks"_s, ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload),
-                             tr("Check schedules"));
-    scannerAction =
+    QMenu* presetsMenu = menuBar()->addMenu(tr("P&resets"));
+    presetsMenu->setObjectName(u"PresetsMenu"_s);
+    presetsMenu->setAccessibleName(u"Presets"_s);
+    QAction* groups = MakeAction(u"groupsAction"_s, u"Favorite groups"_s, ThemeIcon(u"folder"_s, QStyle::SP_DirIcon),
+                                 tr("Add, rename, delete and order the favorite groups"));
+    QAction* tasks = MakeAction(u"tasksAction"_s, u"Tasks"_s, ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload),
+                                tr("Check schedules"));
+    QAction* scanner =
         MakeAction(u"scannerAction"_s, u"Scanner"_s, ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon),
                    tr("What the scanner lists and its logins"));
-    PresetsMenu->addAction(groupsAction);
-    PresetsMenu->addAction(tasksAction);
-    PresetsMenu->addAction(scannerAction);
+    presetsMenu->addAction(groups);
+    presetsMenu->addAction(tasks);
+    presetsMenu->addAction(scanner);
 
-    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
-    connect(homePageAction, &QAction::triggered, this, &MainWindow::openHomePage);
-    connect(optionsAction, &QAction::triggered, this, &MainWindow::showOptions);
-    connect(exitAction, &QAction::triggered, this, &MainWindow::exitProgram);
-    connect(groupsAction, &QAction::triggered, this, &MainWindow::showGroups);
-    connect(tasksAction, &QAction::triggered, this, &MainWindow::showTasks);
-    connect(scannerAction, &QAction::triggered, this, &MainWindow::showScanner);
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(homePage, &QAction::triggered, this, &MainWindow::openHomePage);
+    connect(options, &QAction::triggered, this, &MainWindow::showOptions);
+    connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(groups, &QAction::triggered, this, &MainWindow::showGroups);
+    connect(tasks, &QAction::triggered, this, &MainWindow::showTasks);
+    connect(scanner, &QAction::triggered, this, &MainWindow::showScanner);
 }
 
 void MainWindow::BuildStatusBar()
@@ -236,13 +267,8 @@ void MainWindow::ShowPage(QWidget* page, QAbstractButton* navItem)
 
 void MainWindow::showAbout()
 {
-    if (!m_properties)
-        return;
-    m_properties->setWindowTitle(u"About"_s);
-    m_properties->PropertiesMode = PropertiesDialog::Mode::ShowAbout;
-    m_properties->show();
-    m_properties->raise();
-    m_properties->activateWindow();
+    if (m_properties)
+        m_properties->ShowAbout();
 }
 
 void MainWindow::openHomePage()
@@ -272,19 +298,25 @@ void MainWindow::closeEvent(QCloseEvent* event)
     FormClose();
 }
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_tray->WindowMinimized();
+}
+
 bool MainWindow::FormCloseQuery()
 {
-    HideToTray();
+    m_tray->HideWindow();
     return m_state->ExitRequested;
 }
 
 void MainWindow::FormClose()
 {
-    SavePosition();
+    m_placement->Save(ScannerGroup->Expanded(), TasksGroup->Expanded(), ConfigureGroup->Expanded());
     if (m_properties)
         m_properties->hide();
-    if (trayIcon)
-        trayIcon->hide();
+    m_tray->RemoveIcon();
     Q_EMIT Closed();
 }
 
@@ -294,10 +326,10 @@ void MainWindow::exitProgram()
         Seams::Information(this, u"Wait until scanning is finished"_s);
         return;
     }
-    HideToTray();
+    m_tray->HideWindow();
     m_state->StopScan = true;
     m_state->ExitRequested = true;
-    schedulerTimer->stop();
+    m_checks->Timer()->stop();
     groupCountTimer->stop();
     RunMinimized->stop();
     close();
@@ -309,7 +341,7 @@ void MainWindow::EndSession()
     m_sessionEnding = true;
     m_state->StopScan = true;
     m_state->ExitRequested = true;
-    schedulerTimer->stop();
+    m_checks->Timer()->stop();
     groupCountTimer->stop();
     RunMinimized->stop();
     QCoreApplication::exit(0);
@@ -319,75 +351,5 @@ void MainWindow::hideAtStart()
 {
     RunMinimized->stop();
     if (m_state->settings.StartMinimized)
-        HideToTray();
-}
-
-// The window position.
-
-void MainWindow::ApplyLoadedPosition()
-{
-    const WindowPosition& pos = m_state->position;
-    if (pos.HasBounds) {
-        // The stored size includes the frame; the frame is known only once shown, so the size is corrected then.
-        resize(qMax(pos.Width, 1), qMax(pos.Height, 1));
-        move(pos.Left, pos.Top);
-        m_positionPending = true;
-    } else {
-        resize(kDesignedWidth, kDesignedHeight);
-        move(0, 0);
-    }
-    ScannerGroup->SetExpanded(pos.ScannerExpanded);
-    TasksGroup->SetExpanded(pos.TasksExpanded);
-    ConfigureGroup->SetExpanded(pos.ConfigureExpanded);
-}
-
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (m_positionPending) {
-        CorrectLoadedSize();
-        // A window manager tells the frame only after it framed the window; give it a moment, then stop looking.
-        QTimer::singleShot(2000, this, [this] { m_positionPending = false; });
-    }
-}
-
-bool MainWindow::event(QEvent* event)
-{
-    const bool handled = QMainWindow::event(event);
-    if (m_positionPending && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        CorrectLoadedSize();
-    return handled;
-}
-
-// The stored size is the outer one; the window's own size leaves out the frame.
-void MainWindow::CorrectLoadedSize()
-{
-    if (!windowHandle() || !isVisible())
-        return;
-    const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull())
-        return;
-    m_positionPending = false;
-    const WindowPosition& pos = m_state->position;
-    resize(qMax(pos.Width - frame.left() - frame.right(), 1), qMax(pos.Height - frame.top() - frame.bottom(), 1));
-}
-
-void MainWindow::SavePosition()
-{
-    // The bounds of the restored window, also when it is maximized or minimized.
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    WindowPosition pos = m_state->position;
-    pos.HasBounds = true;
-    pos.Left = normal.x() - frame.left();
-    pos.Top = normal.y() - frame.top();
-    pos.Width = normal.width() + frame.left() + frame.right();
-    pos.Height = normal.height() + frame.top() + frame.bottom();
-    pos.ScannerExpanded = ScannerGroup->Expanded();
-    pos.TasksExpanded = TasksGroup->Expanded();
-    pos.ConfigureExpanded = ConfigureGroup->Expanded();
-    m_state->position = pos;
-    QString error;
-    if (!::SavePosition(pos, false, m_state->DataDir(), &error))
-        qWarning("Window position not saved: %s", qUtf8Printable(error));
+        m_tray->HideWindow();
 }

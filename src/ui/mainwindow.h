@@ -22,6 +22,10 @@ class HistoryPage;
 class OptionsPage;
 class ScannerTab;
 class StatisticsPage;
+class ResourceOpener;
+class TrayControl;
+class ScheduledChecks;
+class WindowPlacement;
 class FtpConnector;
 class Mailer;
 class Scheduler;
@@ -53,21 +57,10 @@ class ScanSession;
 class ShareAccess;
 class ManualCheck;
 class PropertiesDialog;
-struct TrayMenuItem;
-
-// What the favorite editor hands over at its Apply, every text checked already.
-struct FavoriteInput
-{
-    QString Title;
-    QString Folder;
-    QString Mask;
-    QString Group;
-    QString Task;
-};
 
 // The main window: navigation bar, menus, pages and status bar over the program state. Every control carries the
 // name the program gives it, as member and as objectName. The handlers of each page live in that page's file.
-class MainWindow : public QMainWindow, public NoticeSink, public PageShell
+class MainWindow : public QMainWindow, public PageShell
 {
     Q_OBJECT
 public:
@@ -80,55 +73,31 @@ public:
     ProgramState& State() override { return *m_state; }
     const NetworkServices& Services() override;
     FileCopier& Copier() override { return *m_copier; }
-    void SetPropertiesDialog(PropertiesDialog* form);
-    PropertiesDialog* PropertiesWindow() const;
-
-    // Whether the desktop has a tray; without one, hide to tray minimizes. Tests set it; otherwise the desktop says.
-    void SetTrayAvailable(std::optional<bool> available);
-    bool TrayAvailable() const;
+    // The dialog's operations open it from the pages; what its Apply changed is shown here.
+    void SetPropertiesDialog(PropertiesDialog* dialog);
 
     // The shell's operations for the other pages.
-    void HideToTray();
-    void ShowFromTray();
+    // The tray icon and the hiding to the tray.
+    TrayControl& Tray() const { return *m_tray; }
     // What the program is busy with; it owns the status line and the busy lamp.
     Activity& CurrentActivity() override { return *m_activity; }
 
     void ShowGroup(const QString& name);
     void ShowTask(int index);
-    void BuildTrayMenu();
 
     // Groups: the navigation items and ListGroups rebuilt from the group names, the shown group kept.
     void LoadGroups();
-    // The group Apply of the properties dialog; false keeps the dialog open (a refusal was shown, or no name).
-    bool ApplyGroupName(bool rename, const QString& name);
-
-    // Favorites: the shown group's position, the selected row of the Favorites page (-1: none) and its favorite.
-    int ShownGroupIndex() const;
-    int SelectedFavoriteRow() const;
-    quint64 FavoriteIdAt(int row) const;
-    // The favorite Apply of the properties dialog: a new favorite, or the changed favorite `id` (found by its
-    // identity, wherever it is now).
-    void AddFavorite(const FavoriteInput& input);
-    // False (and the error shown) when nothing was changed; the editor then stays open.
-    bool EditFavorite(quint64 id, const FavoriteInput& input);
 
     // Notices of a check run: the sound once, an alert per changed favorite (the scheduler remembers its group
     // in LastAlertGroup for the click).
     void PlayNoticeSound() override;
-    void ShowNoticeAlert(const QString& title, int groupPosition) override;
-    DesktopAlert* Alert() const { return desktopAlert; }
 
-    // The scheduled checks, ticked by schedulerTimer.
-    Scheduler* TaskScheduler() const { return m_scheduler; }
+    // The scheduled checks and their notices.
+    ScheduledChecks& Checks() const { return *m_checks; }
 
-    // Opening a watched or found folder: the host must answer first; shares are checked through SMB and opened
-    // as smb:// URLs, FTP folders as ftp:// URLs with the scanner's user. The check runs off the UI thread; the
-    // outcome (a message or an opened URL) follows later. `failureText` is shown when a share folder cannot be
-    // reached.
+    // Opening a watched or found folder once its host answers; `failureText` when a share folder cannot be reached.
     void OpenResource(const QString& address, const QString& failureText) override;
-    void OpenFtpFolder(const QString& url);
-    // Checks started and not yet answered.
-    int PendingOpenings() const { return m_pendingOpenings; }
+    ResourceOpener& Opener() const { return *m_opener; }
 
     // The end of the desktop session: ends at once, saving nothing.
     void EndSession();
@@ -136,14 +105,10 @@ public:
 Q_SIGNALS:
     // The window has closed after Exit: the program ends.
     void Closed();
-    // An opening finished (its message shown or its URL opened).
-    void OpeningFinished();
 
 public Q_SLOTS:
     // Program menu and tray.
     void exitProgram();
-    void openFromTray();
-    void trayDoubleClicked();
     void hideAtStart();
     // Navigation items.
     void showPresets();
@@ -177,12 +142,8 @@ public Q_SLOTS:
     void openFile();
     void saveFile();
     void addFileFolderToFavorites();
-    // The scheduler's tick, each second.
-    void schedulerTick();
     // The group captions with their counts, each second.
     void groupCountTick();
-    // A click on a desktop alert.
-    void alertClicked();
     // Tasks tab.
     void taskSelected();
     void manualModeClicked();
@@ -191,9 +152,6 @@ public Q_SLOTS:
     void taskNameEntered();
     void addTask();
     void deleteTask();
-    // Favorites page: "Scan now" (the manual check) and "View changed".
-    void scanNow();
-    void viewChanged();
     // Find folders page: Scan, Stop, Open in window, Add to favorites, Clear, a click on the tree.
     void startScan();
     void stopScan();
@@ -205,17 +163,12 @@ public Q_SLOTS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     void FormCreate();
     bool FormCloseQuery();
     void FormClose();
     void ShowPage(QWidget* page, QAbstractButton* navItem);
-    void ApplyLoadedPosition();
-    void CorrectLoadedSize();
-    void SavePosition();
 
     // Building, one per part of the window (each in its own file).
     void BuildMenus();
@@ -227,7 +180,6 @@ private:
     QWidget* BuildTasksTab();
     QWidget* BuildFindFoldersPage();
     QWidget* BuildFindFilesPage();
-    void BuildTray();
     QAction* MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint = {});
     QToolBar* MakeToolBar(const QString& name, QWidget* parent);
 
@@ -237,19 +189,12 @@ private:
     void ShowDiscoveryTree();
     void ShowFoundFiles();
 
-    void CreateScheduler();
     void ApplySmbLogin();
-    void FavoriteCountChanged(int groupPosition, quint64 favoriteId, const QString& newCount);
-    void ShowProperties(int mode);
     void MoveGroup(int step);
     void ShowError(const QString& text);
-    void ListTrayClick(const TrayMenuItem& item);
-    void TrayActivated(int reason);
-    void FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible);
     // Tasks tab and manual check.
     int SelectedTaskRow() const;
     void ShowFavoriteTasks();
-    void ManualCheckDone(quint64 id, const QString& text, const QString& error, int changedGroup);
     // The discovery scan.
     DiscoveryState& Discovery();
     ScanSession* DiscoverySession();
@@ -286,15 +231,6 @@ public:
     OptionsPage* Options = nullptr;
     ScannerTab* Scanner = nullptr;
     StatisticsPage* Statistics = nullptr;
-    QMenu* ProgramMenu = nullptr;
-    QMenu* PresetsMenu = nullptr;
-    QAction* aboutAction = nullptr;    // "About"
-    QAction* homePageAction = nullptr; // "Home page"
-    QAction* optionsAction = nullptr;  // "Options"
-    QAction* exitAction = nullptr;     // "Exit"
-    QAction* groupsAction = nullptr;   // "Favorite groups"
-    QAction* tasksAction = nullptr;    // "Tasks"
-    QAction* scannerAction = nullptr;  // "Scanner"
     QStatusBar* mainStatusBar = nullptr;
 
     // Presets page.
@@ -351,38 +287,23 @@ public:
     QAction* clearFilesAction = nullptr;     // "Clear list"
     QListWidget* ListFiles = nullptr;
 
-    // Tray.
-    QSystemTrayIcon* trayIcon = nullptr;
-    QMenu* trayMenu = nullptr;
-    QAction* trayOpenAction = nullptr;
-    QAction* trayExitAction = nullptr;
-
-    // Timers: the scheduler's and the group counts' ticks come with their own work; RunMinimized ticks once.
-    QTimer* schedulerTimer = nullptr;
+    // Timers: the group counts' tick comes with its own work; RunMinimized ticks once.
     QTimer* groupCountTimer = nullptr;
     QTimer* RunMinimized = nullptr;
 
-    // The desktop alert of a check run that found new files.
-    DesktopAlert* desktopAlert = nullptr;
-
 private:
     ProgramState* m_state;
+    TrayControl* m_tray = nullptr;
+    ScheduledChecks* m_checks = nullptr;
+    WindowPlacement* m_placement = nullptr;
+    ResourceOpener* m_opener = nullptr;
     Activity* m_activity = nullptr;
     // The copies to this computer, with their progress windows (also for "Save file" of the Find files page).
     FileCopier* m_copier = nullptr;
     QPointer<PropertiesDialog> m_properties;
     const NetworkServices m_services;
-    std::optional<bool> m_trayAvailable;
-    bool m_wasMaximized = false;
     bool m_sessionEnding = false;
-    bool m_positionPending = false;
-    int m_pendingOpenings = 0;
     QString m_shownGroup;
-    NoticeSound* m_sound = nullptr;
-    Scheduler* m_scheduler = nullptr;
-    QList<QPointer<QThread>> m_workers;
-    // "Scan now", beside the scheduler.
-    ManualCheck* m_manualCheck = nullptr;
     // The file search of the Find files page, made at its first use.
     FileSearchSession* m_fileSearch = nullptr;
     DiscoveryState* m_discovery = nullptr;

@@ -6,10 +6,12 @@
 #include "ui/foundpage.h"
 #include "ui/historypage.h"
 #include "ui/mainwindow.h"
+#include "ui/navbar.h"
 #include "ui/optionspage.h"
 #include "ui/properties.h"
 #include "ui/scannertab.h"
 #include "ui/statisticspage.h"
+#include "ui/traycontrol.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -173,13 +175,21 @@ void MainWindow::BuildPages()
     pageStack->setObjectName(u"pageStack"_s);
     // In the order of their indexes.
     Favorites = new FavoritesPage(*this);
-    connect(Favorites, &FavoritesPage::addRequested, this,
-            [this] { ShowProperties(int(PropertiesDialog::Mode::AddFavorite)); });
-    connect(Favorites, &FavoritesPage::editRequested, this,
-            [this] { ShowProperties(int(PropertiesDialog::Mode::EditFavorite)); });
-    connect(Favorites, &FavoritesPage::scanNowRequested, this, &MainWindow::scanNow);
-    connect(Favorites, &FavoritesPage::viewChangedRequested, this, &MainWindow::viewChanged);
-    connect(Favorites, &FavoritesPage::favoriteDeleted, this, &MainWindow::BuildTrayMenu);
+    connect(Favorites, &FavoritesPage::addRequested, this, [this] {
+        if (m_properties)
+            m_properties->NewFavorite(FavoritesGroup->SelectedIndex());
+    });
+    connect(Favorites, &FavoritesPage::editRequested, this, [this] {
+        const int row = Favorites->SelectedRow();
+        if (m_properties)
+            m_properties->EditFavorite(row >= 0 ? Favorites->FavoriteIdAt(row) : 0);
+    });
+    connect(Favorites, &FavoritesPage::groupShowRequested, this, &MainWindow::ShowGroup);
+    connect(Favorites, &FavoritesPage::newFilesShown, this, [this](const QStringList& entries) {
+        Found->ShowFiles(entries);
+        ShowPage(Found, nullptr);
+    });
+    connect(Favorites, &FavoritesPage::favoriteDeleted, m_tray, &TrayControl::RebuildMenu);
     pageStack->addWidget(Favorites);
     Scanner = new ScannerTab(*this);
     pageStack->addWidget(BuildPresetsPage());

@@ -6,6 +6,7 @@
 #include "ui/properties.h"
 #include "ui/scannertab.h"
 #include "ui/seams.h"
+#include "ui/traycontrol.h"
 
 #include <QListWidget>
 #include <QTabWidget>
@@ -63,31 +64,14 @@ QWidget* MainWindow::BuildGroupsTab()
 
 void MainWindow::addGroup()
 {
-    ShowProperties(int(PropertiesDialog::Mode::AddGroup));
+    if (m_properties)
+        m_properties->NewGroup();
 }
 
 void MainWindow::renameGroup()
 {
-    if (ListGroups->currentRow() >= 0)
-        ShowProperties(int(PropertiesDialog::Mode::RenameGroup));
-}
-
-bool MainWindow::ApplyGroupName(bool rename, const QString& name)
-{
-    FavoriteGroups& groups = m_state->Groups;
-    const int position = ListGroups->currentRow();
-    const QString oldName = groups.Names().value(position);
-    QString message;
-    const bool done = rename ? groups.RenameGroup(position, name, &message) : groups.AddGroup(name, &message);
-    if (!message.isEmpty())
-        Seams::Information(this, message);
-    if (!done)
-        return false;
-    if (rename && m_shownGroup == oldName)
-        m_shownGroup = name;
-    LoadGroups();
-    ListGroups->setCurrentRow(rename ? position : ListGroups->count() - 1);
-    return true;
+    if (m_properties && ListGroups->currentRow() >= 0)
+        m_properties->RenameGroup(ListGroups->currentRow());
 }
 
 void MainWindow::deleteGroup()
@@ -104,7 +88,7 @@ void MainWindow::deleteGroup()
         return;
     LoadGroups();
     ListGroups->setCurrentRow(0);
-    BuildTrayMenu();
+    m_tray->RebuildMenu();
 }
 
 void MainWindow::moveGroupUp()
@@ -128,5 +112,5 @@ void MainWindow::MoveGroup(int step)
         return;
     LoadGroups();
     ListGroups->setCurrentRow(position + step);
-    BuildTrayMenu();
+    m_tray->RebuildMenu();
 }

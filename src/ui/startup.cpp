@@ -3,6 +3,7 @@
 #include "platform/systemservices.h"
 #include "ui/mainwindow.h"
 #include "ui/properties.h"
+#include "ui/traycontrol.h"
 
 ProgramWindows::ProgramWindows() = default;
 ProgramWindows::ProgramWindows(ProgramWindows&&) noexcept = default;
@@ -17,10 +18,10 @@ ProgramWindows MakeProgramWindows(ProgramState* state, NetworkServices services,
 {
     ProgramWindows windows;
     windows.window = std::make_unique<MainWindow>(state, SystemNetworkServices(std::move(services)));
-    windows.properties = std::make_unique<PropertiesDialog>(windows.window.get());
+    windows.properties = std::make_unique<PropertiesDialog>(state, windows.window.get());
     windows.window->SetPropertiesDialog(windows.properties.get());
-    QObject::connect(windows.properties.get(), &PropertiesDialog::Hidden, windows.window.get(),
-                     &MainWindow::BuildTrayMenu);
-    windows.window->SetTrayAvailable(trayAvailable);
+    QObject::connect(windows.properties.get(), &PropertiesDialog::Hidden, &windows.window->Tray(),
+                     &TrayControl::RebuildMenu);
+    windows.window->Tray().SetAvailable(trayAvailable);
     return windows;
 }

@@ -271,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(!Action(u"stopScanAction"_s)->isEnabled());
 
         // The actions on what was found, against the real servers.
-        QSignalSpy opened(&form, &MainWindow::OpeningFinished);
+        QSignalSpy opened(&form.Opener(), &ResourceOpener::Finished);
         Click(FindNode(tree, {srv1->text(0), u"Public"_s, u"Café"_s}));
         Action(u"openFolderInWindowAction"_s)->trigger();
         QVERIFY(opened.wait(20000));
@@ -282,8 +282,8 @@ private Q_SLOTS:
         QVERIFY(opened.wait(20000));
         QCOMPARE(Seams::Testing::OpenedUrls().value(1), QUrl(u"ftp://anonymous@"_s + kSrv2 + u'/'));
         Action(u"addFolderToFavoritesAction"_s)->trigger();
-        QCOMPARE(f.dialog->titleEdit->text(), u"ftp on "_s + kSrv2);
-        QCOMPARE(f.dialog->folderEdit->text(), u"ftp://"_s + kSrv2 + u'/');
+        QCOMPARE(f.dialog->Favorite().titleEdit->text(), u"ftp on "_s + kSrv2);
+        QCOMPARE(f.dialog->Favorite().folderEdit->text(), u"ftp://"_s + kSrv2 + u'/');
     }
 
     // Test network.
@@ -596,7 +596,7 @@ private Q_SLOTS:
             Tree()->setCurrentItem(node);
         }
 
-        QSignalSpy opened(&form, &MainWindow::OpeningFinished);
+        QSignalSpy opened(&form.Opener(), &ResourceOpener::Finished);
         Action(u"openFolderInWindowAction"_s)->trigger();
         QVERIFY(opened.wait(5000));
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList());
@@ -604,14 +604,14 @@ private Q_SLOTS:
 
         Action(u"addFolderToFavoritesAction"_s)->trigger();
         QVERIFY(f.dialog->isVisible());
-        QCOMPARE(f.dialog->PropertiesMode, PropertiesDialog::Mode::AddFoundFolder);
-        QCOMPARE(f.dialog->Pages->currentWidget(), f.dialog->favoriteEditor);
-        QCOMPARE(f.dialog->titleEdit->text(), title);
-        QCOMPARE(f.dialog->folderEdit->text(), folder);
+        QCOMPARE(f.dialog->CurrentMode(), PropertiesDialog::Mode::AddFoundFolder);
+        QVERIFY(f.dialog->ShownPage() == &f.dialog->Favorite());
+        QCOMPARE(f.dialog->Favorite().titleEdit->text(), title);
+        QCOMPARE(f.dialog->Favorite().folderEdit->text(), folder);
         // The first group and the first task; the favorite exists once applied.
-        QCOMPARE(f.dialog->groupChoice->currentIndex(), 0);
-        QCOMPARE(f.dialog->taskChoice->currentIndex(), 0);
-        QTest::mouseClick(f.dialog->applyFavoriteButton, Qt::LeftButton);
+        QCOMPARE(f.dialog->Favorite().groupChoice->currentIndex(), 0);
+        QCOMPARE(f.dialog->Favorite().taskChoice->currentIndex(), 0);
+        QTest::mouseClick(f.dialog->Favorite().applyFavoriteButton, Qt::LeftButton);
         QVERIFY(!f.dialog->isVisible());
         const TMyListView* group = f.state->Groups.GroupViewAt(0);
         QCOMPARE(group->Count(), 1);
@@ -625,7 +625,7 @@ private Q_SLOTS:
         MainWindow& form = StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
         network->StopsAnswering(kSrv1);
         Click(Tree()->topLevelItem(0)->child(0));
-        QSignalSpy opened(&form, &MainWindow::OpeningFinished);
+        QSignalSpy opened(&form.Opener(), &ResourceOpener::Finished);
         Action(u"openFolderInWindowAction"_s)->trigger();
         QVERIFY(opened.wait(5000));
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Server \"198.18.0.2\" does not respond!"_s});

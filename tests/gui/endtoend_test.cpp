@@ -165,10 +165,10 @@ private Q_SLOTS:
         MainWindow& form = f.Start(true);
         QVERIFY2(f.loadErrors.isEmpty(), qPrintable(f.loadErrors.join(u'\n')));
         // The alert is a pop-up that closes by itself: nothing waits for the user.
-        form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
+        form.Checks().Alert()->SetBackend(DesktopAlert::Backend::PopUp);
         QCOMPARE(List()->topLevelItemCount(), 2);
 
-        QTRY_VERIFY_WITH_TIMEOUT(f.state->History.size() == 1 && !form.TaskScheduler()->IsRunning(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.state->History.size() == 1 && !form.Checks().TaskScheduler()->IsRunning(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(Caption(0), GroupCaption(u"Watched"_s, 2), 5000);
         QCOMPARE(Caption(0), u"Watched (2)"_s);
         QCOMPARE(Count(0), u"2"_s);

@@ -82,7 +82,7 @@ private:
     // The tray menu's submenu of a group, as the menu holds it now.
     QMenu* TrayGroup(int index) const
     {
-        for (QAction* action : f.form->trayMenu->actions()) {
+        for (QAction* action : f.form->Tray().Menu()->actions()) {
             if (action->menu() && action->menu()->objectName() == u"TrayGroup%1"_s.arg(index))
                 return action->menu();
         }
@@ -133,18 +133,18 @@ private Q_SLOTS:
         PropertiesDialog& dialog = *f.dialog;
         QVERIFY(dialog.isVisible());
         QVERIFY(!form.isEnabled());
-        QCOMPARE(dialog.Pages->currentWidget(), dialog.favoriteEditor);
+        QVERIFY(dialog.ShownPage() == &dialog.Favorite());
         QCOMPARE(dialog.windowTitle(), u"Properties"_s);
-        QCOMPARE(dialog.groupChoice->currentText(), u"Music"_s);
-        QCOMPARE(dialog.taskChoice->currentIndex(), 0);
-        QCOMPARE(dialog.taskChoice->count(), f.state->Tasks.Count());
-        QCOMPARE(dialog.folderEdit->text(), u"\\\\"_s);
-        QCOMPARE(dialog.maskEdit->text(), u"*"_s);
+        QCOMPARE(dialog.Favorite().groupChoice->currentText(), u"Music"_s);
+        QCOMPARE(dialog.Favorite().taskChoice->currentIndex(), 0);
+        QCOMPARE(dialog.Favorite().taskChoice->count(), f.state->Tasks.Count());
+        QCOMPARE(dialog.Favorite().folderEdit->text(), u"\\\\"_s);
+        QCOMPARE(dialog.Favorite().maskEdit->text(), u"*"_s);
 
-        QTest::keyClicks(dialog.titleEdit, u"Home"_s);
-        Type(dialog.folderEdit, kShare);
+        QTest::keyClicks(dialog.Favorite().titleEdit, u"Home"_s);
+        Type(dialog.Favorite().folderEdit, kShare);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.Favorite().applyFavoriteButton, Qt::LeftButton);
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
         QVERIFY(dialog.isHidden());
@@ -172,15 +172,15 @@ private Q_SLOTS:
         f.Start();
         f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
-        Type(dialog.maskEdit, QString());
-        QTest::keyClicks(dialog.titleEdit, u"Root"_s);
-        QTest::keyClick(dialog.titleEdit, Qt::Key_Return);
+        Type(dialog.Favorite().maskEdit, QString());
+        QTest::keyClicks(dialog.Favorite().titleEdit, u"Root"_s);
+        QTest::keyClick(dialog.Favorite().titleEdit, Qt::Key_Return);
         QVERIFY(dialog.isVisible());
         QCOMPARE(View(u"Documents"_s).Count(), 0);
         QVERIFY(Seams::Testing::Messages().isEmpty());
 
-        QTest::keyClicks(dialog.maskEdit, u"*.txt"_s);
-        QTest::keyClick(dialog.maskEdit, Qt::Key_Return);
+        QTest::keyClicks(dialog.Favorite().maskEdit, u"*.txt"_s);
+        QTest::keyClick(dialog.Favorite().maskEdit, Qt::Key_Return);
         QVERIFY(dialog.isHidden());
         QCOMPARE(View(u"Documents"_s).Count(), 1);
         QCOMPARE(View(u"Documents"_s).Item(0).Folder(), u"\\\\"_s);
@@ -209,9 +209,9 @@ private Q_SLOTS:
         f.Start();
         f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
-        dialog.titleEdit->setText(u"Home"_s);
+        dialog.Favorite().titleEdit->setText(u"Home"_s);
         dialog.findChild<QLineEdit*>(field)->setText(text);
-        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.Favorite().applyFavoriteButton, Qt::LeftButton);
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{message});
         QVERIFY(dialog.isVisible());
         QCOMPARE(View(u"Documents"_s).Count(), 0);
@@ -227,14 +227,14 @@ private Q_SLOTS:
         QVERIFY(Enabled(u"editFavoriteAction"_s));
         f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
-        QCOMPARE(dialog.titleEdit->text(), u"Home"_s);
-        QCOMPARE(dialog.folderEdit->text(), u"\\\\Host\\Home\\"_s);
-        QCOMPARE(dialog.maskEdit->text(), u"*"_s);
-        QCOMPARE(dialog.groupChoice->currentText(), u"Music"_s);
-        QCOMPARE(dialog.taskChoice->currentText(), u"Every day"_s);
+        QCOMPARE(dialog.Favorite().titleEdit->text(), u"Home"_s);
+        QCOMPARE(dialog.Favorite().folderEdit->text(), u"\\\\Host\\Home\\"_s);
+        QCOMPARE(dialog.Favorite().maskEdit->text(), u"*"_s);
+        QCOMPARE(dialog.Favorite().groupChoice->currentText(), u"Music"_s);
+        QCOMPARE(dialog.Favorite().taskChoice->currentText(), u"Every day"_s);
 
-        Type(dialog.maskEdit, u"*.doc;*.txt"_s);
-        QTest::keyClick(dialog.maskEdit, Qt::Key_Return);
+        Type(dialog.Favorite().maskEdit, u"*.doc;*.txt"_s);
+        QTest::keyClick(dialog.Favorite().maskEdit, Qt::Key_Return);
         QVERIFY(dialog.isHidden());
 
         QList<Favorite> expected = {Fav(u"Home"_s, u"Music"_s, u"3"_s, u"*.doc;*.txt"_s), Fav(u"Work"_s, u"Music"_s)};
@@ -256,8 +256,8 @@ private Q_SLOTS:
         const quint64 id = View(u"Music"_s).Item(0).Id;
         f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
-        dialog.groupChoice->setCurrentIndex(dialog.groupChoice->findText(u"Video"_s));
-        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
+        dialog.Favorite().groupChoice->setCurrentIndex(dialog.Favorite().groupChoice->findText(u"Video"_s));
+        QTest::mouseClick(dialog.Favorite().applyFavoriteButton, Qt::LeftButton);
 
         const QList<Favorite> music = StoredGroup(u"Music"_s);
         QCOMPARE(music.size(), 1);
@@ -298,8 +298,8 @@ private Q_SLOTS:
         ClickGroup(1);
         ClickRow(0);
         f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
-        Type(f.dialog->titleEdit, u"Office/2"_s);
-        QTest::mouseClick(f.dialog->applyFavoriteButton, Qt::LeftButton);
+        Type(f.dialog->Favorite().titleEdit, u"Office/2"_s);
+        QTest::mouseClick(f.dialog->Favorite().applyFavoriteButton, Qt::LeftButton);
 
         QCOMPARE(View(u"Music"_s).Item(0).Title, u"Office/2"_s);
         QCOMPARE(QFile::exists(oldList), newListExists || oldTitleShared);
@@ -321,35 +321,35 @@ private Q_SLOTS:
         // Added in another group, in other letters.
         f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
-        QTest::keyClicks(dialog.titleEdit, u"HOME"_s);
-        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
+        QTest::keyClicks(dialog.Favorite().titleEdit, u"HOME"_s);
+        QTest::mouseClick(dialog.Favorite().applyFavoriteButton, Qt::LeftButton);
         QCOMPARE(Seams::Testing::Messages().size(), 1);
         QCOMPARE(Seams::Testing::Messages().at(0).caption, u"Ostrilo"_s);
         QCOMPARE(Seams::Testing::Messages().at(0).text, taken);
         QVERIFY(dialog.isVisible());
         QCOMPARE(View(u"Documents"_s).Count(), 0);
         QCOMPARE(f.ReadDataFile(u"Documents.grp"_s), QByteArray());
-        QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.Favorite().cancelButton, Qt::LeftButton);
 
         // Another favorite renamed to it.
         Seams::Testing::Clear();
         ClickGroup(1);
         ClickRow(1);
         f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
-        Type(dialog.titleEdit, u"home"_s);
-        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
+        Type(dialog.Favorite().titleEdit, u"home"_s);
+        QTest::mouseClick(dialog.Favorite().applyFavoriteButton, Qt::LeftButton);
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{taken});
         QVERIFY(dialog.isVisible());
         QCOMPARE(View(u"Music"_s).Item(1).Title, u"Work"_s);
         QCOMPARE(f.ReadDataFile(u"Music.grp"_s), music);
-        QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.Favorite().cancelButton, Qt::LeftButton);
 
         // The favorite that has it keeps it at an edit.
         Seams::Testing::Clear();
         ClickRow(0);
         f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
-        Type(dialog.maskEdit, u"*.mp3"_s);
-        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
+        Type(dialog.Favorite().maskEdit, u"*.mp3"_s);
+        QTest::mouseClick(dialog.Favorite().applyFavoriteButton, Qt::LeftButton);
         QVERIFY(Seams::Testing::Messages().isEmpty());
         QVERIFY(dialog.isHidden());
         QCOMPARE(StoredGroup(u"Music"_s).at(0).Title, u"Home"_s);
@@ -370,9 +370,9 @@ private Q_SLOTS:
         const quint64 id = View(u"Music"_s).Item(0).Id;
         f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
-        Type(dialog.titleEdit, u"Office"_s);
-        dialog.groupChoice->setCurrentIndex(dialog.groupChoice->findText(u"Video"_s));
-        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
+        Type(dialog.Favorite().titleEdit, u"Office"_s);
+        dialog.Favorite().groupChoice->setCurrentIndex(dialog.Favorite().groupChoice->findText(u"Video"_s));
+        QTest::mouseClick(dialog.Favorite().applyFavoriteButton, Qt::LeftButton);
 
         QCOMPARE(Seams::Testing::Messages().size(), 1);
         QCOMPARE(Seams::Testing::Messages().at(0).kind, Seams::Testing::Message::Kind::Critical);
@@ -387,7 +387,7 @@ private Q_SLOTS:
         QCOMPARE(f.ReadDataFile(u"Music.grp"_s), music);
         QVERIFY(QFile::exists(f.DataFile(u"Home.new"_s)));
         QVERIFY(!QFile::exists(f.DataFile(u"Office.new"_s)));
-        QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.Favorite().cancelButton, Qt::LeftButton);
         QCOMPARE(Rows(), (QStringList{u"Home"_s, u"Work"_s}));
     }
 
@@ -483,7 +483,7 @@ private Q_SLOTS:
                                                    u"Manually"_s, count, u"*"_s, kLongAgo)});
         f.services = CheckFakes();
         MainWindow& form = f.Start();
-        QSignalSpy finished(&form, &MainWindow::OpeningFinished);
+        QSignalSpy finished(&form.Opener(), &ResourceOpener::Finished);
         QTreeWidget* list = List();
         const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
@@ -491,7 +491,7 @@ private Q_SLOTS:
         // An opening counts as pending from the moment it starts: none pending now means none was started.
         if (opened)
             QTRY_COMPARE(finished.size(), 1);
-        QCOMPARE(form.PendingOpenings(), 0);
+        QCOMPARE(form.Opener().Pending(), 0);
         QCOMPARE(Seams::Testing::OpenedUrls().size(), opened);
         if (opened)
             QCOMPARE(Seams::Testing::OpenedUrls().at(0).toString(), u"smb://127.0.0.1/Public/"_s);
@@ -515,13 +515,13 @@ private Q_SLOTS:
         ClickRow(0);
         f.Find<QAction>(u"editFavoriteAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
-        Type(dialog.titleEdit, u"Changed"_s);
-        Type(dialog.folderEdit, u"ftp://198.18.0.2/pub/"_s);
-        Type(dialog.maskEdit, u"*.x"_s);
+        Type(dialog.Favorite().titleEdit, u"Changed"_s);
+        Type(dialog.Favorite().folderEdit, u"ftp://198.18.0.2/pub/"_s);
+        Type(dialog.Favorite().maskEdit, u"*.x"_s);
         if (way == u"escape"_s)
-            QTest::keyClick(dialog.folderEdit, Qt::Key_Escape);
+            QTest::keyClick(dialog.Favorite().folderEdit, Qt::Key_Escape);
         else if (way == u"cancel"_s)
-            QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
+            QTest::mouseClick(dialog.Favorite().cancelButton, Qt::LeftButton);
         else
             QVERIFY(dialog.close());
 
@@ -529,16 +529,16 @@ private Q_SLOTS:
         QVERIFY(form.isEnabled());
         QCOMPARE(f.ReadDataFile(u"Music.grp"_s), groupsBefore);
         QCOMPARE(View(u"Music"_s).Item(0).Title, u"Home"_s);
-        QCOMPARE(dialog.titleEdit->text(), QString());
-        QCOMPARE(dialog.folderEdit->text(), u"\\\\"_s);
-        QCOMPARE(dialog.maskEdit->text(), u"*"_s);
-        QCOMPARE(dialog.taskChoice->currentIndex(), -1);
-        QCOMPARE(dialog.groupChoice->currentIndex(), -1);
+        QCOMPARE(dialog.Favorite().titleEdit->text(), QString());
+        QCOMPARE(dialog.Favorite().folderEdit->text(), u"\\\\"_s);
+        QCOMPARE(dialog.Favorite().maskEdit->text(), u"*"_s);
+        QCOMPARE(dialog.Favorite().taskChoice->currentIndex(), -1);
+        QCOMPARE(dialog.Favorite().groupChoice->currentIndex(), -1);
 
         f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
-        QCOMPARE(dialog.titleEdit->text(), QString());
-        QCOMPARE(dialog.folderEdit->text(), u"\\\\"_s);
-        QCOMPARE(dialog.maskEdit->text(), u"*"_s);
+        QCOMPARE(dialog.Favorite().titleEdit->text(), QString());
+        QCOMPARE(dialog.Favorite().folderEdit->text(), u"\\\\"_s);
+        QCOMPARE(dialog.Favorite().maskEdit->text(), u"*"_s);
     }
 
     void minimizingTheDialogKeepsItOpen_data()
@@ -560,17 +560,17 @@ private Q_SLOTS:
         f.Find<QAction>(edit ? u"editFavoriteAction"_s : u"addFavoriteAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
         QVERIFY(dialog.isVisible());
-        Type(dialog.titleEdit, u"Typed"_s);
-        Type(dialog.folderEdit, u"ftp://198.18.0.2/pub/"_s);
-        Type(dialog.maskEdit, u"*.x"_s);
-        dialog.taskChoice->setCurrentIndex(dialog.taskChoice->findText(u"Manually"_s));
+        Type(dialog.Favorite().titleEdit, u"Typed"_s);
+        Type(dialog.Favorite().folderEdit, u"ftp://198.18.0.2/pub/"_s);
+        Type(dialog.Favorite().maskEdit, u"*.x"_s);
+        dialog.Favorite().taskChoice->setCurrentIndex(dialog.Favorite().taskChoice->findText(u"Manually"_s));
         QSignalSpy hidden(&dialog, &PropertiesDialog::Hidden);
         auto shown = [&] {
-            QCOMPARE(dialog.titleEdit->text(), u"Typed"_s);
-            QCOMPARE(dialog.folderEdit->text(), u"ftp://198.18.0.2/pub/"_s);
-            QCOMPARE(dialog.maskEdit->text(), u"*.x"_s);
-            QCOMPARE(dialog.groupChoice->currentText(), u"Music"_s);
-            QCOMPARE(dialog.taskChoice->currentText(), u"Manually"_s);
+            QCOMPARE(dialog.Favorite().titleEdit->text(), u"Typed"_s);
+            QCOMPARE(dialog.Favorite().folderEdit->text(), u"ftp://198.18.0.2/pub/"_s);
+            QCOMPARE(dialog.Favorite().maskEdit->text(), u"*.x"_s);
+            QCOMPARE(dialog.Favorite().groupChoice->currentText(), u"Music"_s);
+            QCOMPARE(dialog.Favorite().taskChoice->currentText(), u"Manually"_s);
             QVERIFY(!form.isEnabled());
             QCOMPARE(hidden.size(), 0);
         };
@@ -586,7 +586,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        QTest::mouseClick(dialog.applyFavoriteButton, Qt::LeftButton);
+        QTest::mouseClick(dialog.Favorite().applyFavoriteButton, Qt::LeftButton);
         QVERIFY(dialog.isHidden());
         QVERIFY(form.isEnabled());
         const QList<Favorite> stored = StoredGroup(u"Music"_s);
@@ -601,7 +601,7 @@ private Q_SLOTS:
         f.Start();
         f.Find<QAction>(u"aboutAction"_s)->trigger();
         QCOMPARE(f.dialog->windowTitle(), u"About"_s);
-        QTest::keyClick(f.dialog->aboutOkButton, Qt::Key_Escape);
+        QTest::keyClick(f.dialog->AboutOkButton(), Qt::Key_Escape);
         QVERIFY(f.dialog->isHidden());
         f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
         QCOMPARE(f.dialog->windowTitle(), u"Properties"_s);
@@ -613,15 +613,15 @@ private Q_SLOTS:
         f.form->showGroups();
         f.Find<QAction>(u"addGroupAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
-        QCOMPARE(dialog.Pages->currentWidget(), dialog.groupEditor);
-        QCOMPARE(dialog.groupNameEdit->text(), QString());
+        QVERIFY(dialog.ShownPage() == &dialog.Group());
+        QCOMPARE(dialog.Group().groupNameEdit->text(), QString());
         // Only letters, at most 15.
-        QTest::keyClicks(dialog.groupNameEdit, u"Pub 1li-c"_s);
-        QCOMPARE(dialog.groupNameEdit->text(), u"Public"_s);
-        QTest::keyClicks(dialog.groupNameEdit, u"abcdefghijklmn"_s);
-        QCOMPARE(dialog.groupNameEdit->text(), u"Publicabcdefghi"_s);
-        Type(dialog.groupNameEdit, u"Public"_s);
-        QTest::keyClick(dialog.groupNameEdit, Qt::Key_Return);
+        QTest::keyClicks(dialog.Group().groupNameEdit, u"Pub 1li-c"_s);
+        QCOMPARE(dialog.Group().groupNameEdit->text(), u"Public"_s);
+        QTest::keyClicks(dialog.Group().groupNameEdit, u"abcdefghijklmn"_s);
+        QCOMPARE(dialog.Group().groupNameEdit->text(), u"Publicabcdefghi"_s);
+        Type(dialog.Group().groupNameEdit, u"Public"_s);
+        QTest::keyClick(dialog.Group().groupNameEdit, Qt::Key_Return);
 
         QVERIFY(dialog.isHidden());
         QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Documents\r\nMusic\r\nVideo\r\nOthers\r\nPublic\r\n"_ba);
@@ -651,17 +651,17 @@ private Q_SLOTS:
         Groups()->setCurrentRow(1);
         f.Find<QAction>(rename ? u"renameGroupAction"_s : u"addGroupAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
-        QCOMPARE(dialog.groupNameEdit->text(), rename ? u"Music"_s : QString());
-        Type(dialog.groupNameEdit, name);
-        QTest::mouseClick(dialog.applyGroupButton, Qt::LeftButton);
+        QCOMPARE(dialog.Group().groupNameEdit->text(), rename ? u"Music"_s : QString());
+        Type(dialog.Group().groupNameEdit, name);
+        QTest::mouseClick(dialog.Group().applyGroupButton, Qt::LeftButton);
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"This group already exists!"_s});
         QVERIFY(dialog.isVisible());
         QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), "Documents\r\nMusic\r\nVideo\r\nOthers\r\n"_ba);
 
         // An empty name does nothing and says nothing.
         Seams::Testing::Clear();
-        Type(dialog.groupNameEdit, QString());
-        QTest::mouseClick(dialog.applyGroupButton, Qt::LeftButton);
+        Type(dialog.Group().groupNameEdit, QString());
+        QTest::mouseClick(dialog.Group().applyGroupButton, Qt::LeftButton);
         QVERIFY(Seams::Testing::Messages().isEmpty());
         QVERIFY(dialog.isVisible());
     }
@@ -675,11 +675,11 @@ private Q_SLOTS:
         Groups()->setCurrentRow(1);
         f.Find<QAction>(u"renameGroupAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
-        Type(dialog.groupNameEdit, u"Public"_s);
+        Type(dialog.Group().groupNameEdit, u"Public"_s);
         // Tab to Apply runs it.
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        dialog.applyGroupButton->setFocus(Qt::TabFocusReason);
+        dialog.Group().applyGroupButton->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(dialog.isHidden());
 
         QVERIFY(!QFile::exists(f.DataFile(u"Music.grp"_s)));
@@ -806,44 +806,45 @@ private Q_SLOTS:
     {
         WriteGroup(u"Video"_s, {Fav(u"Films"_s, u"Video"_s, u"2"_s)});
         MainWindow& form = f.Start(true);
-        form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
+        form.Checks().Alert()->SetBackend(DesktopAlert::Backend::PopUp);
         f.form->showOptions();
-        form.HideToTray();
+        form.Tray().HideWindow();
         QVERIFY(form.isHidden());
 
         f.state->LastAlertGroup = 2;
-        form.ShowNoticeAlert(u"Films"_s, 2);
-        QCOMPARE(form.Alert()->PopUps().size(), 1);
-        QWidget* alert = form.Alert()->PopUps().first();
+        form.Checks().ShowNoticeAlert(u"Films"_s, 2);
+        QCOMPARE(form.Checks().Alert()->PopUps().size(), 1);
+        QWidget* alert = form.Checks().Alert()->PopUps().first();
         QCOMPARE(alert->findChild<QLabel*>(u"AlertHeader"_s)->text(), u"Ostrilo"_s);
         QCOMPARE(alert->findChild<QLabel*>(u"AlertMessage"_s)->text(), u"\"Films\" has been changed!"_s);
         // Shown while the window is hidden, it waits for the user: nothing is set to close it.
         QVERIFY(!alert->findChild<QTimer*>(u"AlertCloseTimer"_s));
-        QCOMPARE(form.Alert()->PopUps().size(), 1);
+        QCOMPARE(form.Checks().Alert()->PopUps().size(), 1);
 
         QTest::mouseClick(alert, Qt::LeftButton, {}, QPoint(60, 20));
         QVERIFY(form.isVisible());
         QCOMPARE(ShownPage(), u"Favorites"_s);
         QCOMPARE(Navigation()->SelectedIndex(), 2);
         QCOMPARE(Rows(), QStringList{u"Films"_s});
-        QTRY_VERIFY(form.Alert()->PopUps().isEmpty());
+        QTRY_VERIFY(form.Checks().Alert()->PopUps().isEmpty());
     }
 
     void anAlertOverAVisibleWindowClosesByItself()
     {
         MainWindow& form = f.Start(true);
-        form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
-        form.ShowNoticeAlert(u"Home"_s, 0);
-        form.ShowNoticeAlert(u"Work"_s, 0);
-        QCOMPARE(form.Alert()->PopUps().size(), 2);
-        for (QWidget* popUp : form.Alert()->PopUps()) {
+        form.Checks().Alert()->SetBackend(DesktopAlert::Backend::PopUp);
+        form.Checks().ShowNoticeAlert(u"Home"_s, 0);
+        form.Checks().ShowNoticeAlert(u"Work"_s, 0);
+        QCOMPARE(form.Checks().Alert()->PopUps().size(), 2);
+        for (QWidget* popUp : form.Checks().Alert()->PopUps()) {
             const auto* timer = popUp->findChild<QTimer*>(u"AlertCloseTimer"_s);
             QVERIFY(timer && timer->isActive());
             QCOMPARE(timer->interval(), 3000);
         }
         // Stacked, not on top of each other.
-        QVERIFY(form.Alert()->PopUps().at(0)->geometry().bottom() > form.Alert()->PopUps().at(1)->geometry().bottom());
-        QTRY_VERIFY_WITH_TIMEOUT(form.Alert()->PopUps().isEmpty(), 5000);
+        QVERIFY(form.Checks().Alert()->PopUps().at(0)->geometry().bottom() >
+                form.Checks().Alert()->PopUps().at(1)->geometry().bottom());
+        QTRY_VERIFY_WITH_TIMEOUT(form.Checks().Alert()->PopUps().isEmpty(), 5000);
     }
 
     void aDueTaskChecksItsFavoritesAndTheWindowShowsWhatItFound()
@@ -853,14 +854,14 @@ private Q_SLOTS:
         WriteGroup(u"Music"_s, {watched, Fav(u"Idle"_s, u"Music"_s)});
         f.services = CheckFakes();
         MainWindow& form = f.Start(true);
-        form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
+        form.Checks().Alert()->SetBackend(DesktopAlert::Backend::PopUp);
         ClickGroup(1);
         TTask* task = f.state->Tasks.FindByName(u"Every 15 min"_s);
         QVERIFY(task);
         task->NextCheck = DateTimeToText(QDateTime::currentDateTime().addSecs(-5));
 
         QTRY_COMPARE_WITH_TIMEOUT(List()->topLevelItem(0)->text(1), u"1"_s, 5000);
-        QTRY_VERIFY(!form.TaskScheduler()->IsRunning());
+        QTRY_VERIFY(!form.Checks().TaskScheduler()->IsRunning());
         QTRY_COMPARE_WITH_TIMEOUT(Captions().at(1), u"Music (1)"_s, 2500);
         QCOMPARE(List()->topLevelItem(1)->text(1), u"0"_s);
         QCOMPARE(StoredGroup(u"Music"_s).at(0).NewCount(), u"1"_s);
@@ -869,8 +870,8 @@ private Q_SLOTS:
         QVERIFY(history->topLevelItem(0)->text(0).endsWith(u" - [Every 15 min]"_s));
         QCOMPARE(f.state->LastAlertGroup, 1);
         QCOMPARE(Seams::Testing::SoundsPlayed(), 1);
-        QCOMPARE(form.Alert()->PopUps().size(), 1);
-        QCOMPARE(form.Alert()->PopUps().first()->findChild<QLabel*>(u"AlertMessage"_s)->text(),
+        QCOMPARE(form.Checks().Alert()->PopUps().size(), 1);
+        QCOMPARE(form.Checks().Alert()->PopUps().first()->findChild<QLabel*>(u"AlertMessage"_s)->text(),
                  u"\"Reports\" has been changed!"_s);
         QVERIFY(QFile::exists(NewFilePath(f.DataDir(), u"Reports"_s)));
     }
@@ -878,10 +879,10 @@ private Q_SLOTS:
     void exitStopsTheScheduler()
     {
         MainWindow& form = f.Start(true);
-        QVERIFY(form.schedulerTimer->isActive());
+        QVERIFY(form.Checks().Timer()->isActive());
         QVERIFY(form.groupCountTimer->isActive());
         form.exitProgram();
-        QVERIFY(!form.schedulerTimer->isActive());
+        QVERIFY(!form.Checks().Timer()->isActive());
         QVERIFY(!form.groupCountTimer->isActive());
     }
 

@@ -400,7 +400,7 @@ private Q_SLOTS:
     {
         f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes({kPublic + u"report.DOC"_s}));
         MainWindow& form = StartOnFakes();
-        QSignalSpy opened(&form, &MainWindow::OpeningFinished);
+        QSignalSpy opened(&form.Opener(), &ResourceOpener::Finished);
         Select({0});
         Action(u"openFileFolderAction"_s)->trigger();
         QVERIFY(opened.wait(10000));
@@ -492,14 +492,14 @@ private Q_SLOTS:
         Action(u"addFileFolderAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.PropertiesMode, PropertiesDialog::Mode::AddFoundFolder);
-        QCOMPARE(dialog.Pages->currentWidget(), dialog.favoriteEditor);
-        QCOMPARE(dialog.titleEdit->text(), title);
-        QCOMPARE(dialog.folderEdit->text(), folder);
+        QCOMPARE(dialog.CurrentMode(), PropertiesDialog::Mode::AddFoundFolder);
+        QVERIFY(dialog.ShownPage() == &dialog.Favorite());
+        QCOMPARE(dialog.Favorite().titleEdit->text(), title);
+        QCOMPARE(dialog.Favorite().folderEdit->text(), folder);
         // The first group and the first task are chosen; nothing exists before Apply.
-        QCOMPARE(dialog.groupChoice->currentIndex(), 0);
-        QCOMPARE(dialog.taskChoice->currentIndex(), 0);
-        dialog.cancelClicked();
+        QCOMPARE(dialog.Favorite().groupChoice->currentIndex(), 0);
+        QCOMPARE(dialog.Favorite().taskChoice->currentIndex(), 0);
+        QTest::mouseClick(dialog.Favorite().cancelButton, Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QVERIFY(f.form->isEnabled());
     }

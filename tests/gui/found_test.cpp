@@ -70,7 +70,7 @@ private:
         mailer->CannotConnect();
         f.services = {network, shares, std::make_shared<FakeFtp>(), mailer};
         MainWindow& form = f.Start();
-        form.schedulerTimer->stop();
+        form.Checks().Timer()->stop();
     }
     // The entries on the list, `selected` of them selected, `focused` the current one.
     void Fill(const QStringList& entries, const QList<int>& selected, int focused)
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QFETCH(QString, url);
         StartOnFakes({{kDir + u"file.txt"_s, "x"}});
         Fill({entry}, {0}, 0);
-        QSignalSpy opened(f.form.get(), &MainWindow::OpeningFinished);
+        QSignalSpy opened(&f.form->Opener(), &ResourceOpener::Finished);
         f.Find<QAction>(u"openFoundFolderAction"_s)->trigger();
         QVERIFY(opened.wait(10000));
         QCOMPARE(Seams::Testing::OpenedUrls(), QList<QUrl>{QUrl(url)});
@@ -136,7 +136,7 @@ private Q_SLOTS:
         StartOnFakes({{kDir + u"file.txt"_s, "x"}});
         Fill({kDir + u"other.txt"_s, kDir + u"file.txt"_s}, {1}, 1);
         f.form->pageStack->setCurrentWidget(f.Find<QWidget>(u"Found"_s));
-        QSignalSpy opened(f.form.get(), &MainWindow::OpeningFinished);
+        QSignalSpy opened(&f.form->Opener(), &ResourceOpener::Finished);
         QListWidget* list = List();
         const QPoint at = list->visualItemRect(list->item(1)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -284,7 +284,7 @@ private Q_SLOTS:
             QVERIFY(WriteServerFile(dir + u'/' + QString::fromLatin1(name), QByteArray("content of ") + name));
         const QString unc = u"\\\\"_s + testnet::kSrv1Address + u"\\Public\\"_s + tag + u'\\';
         f.Start();
-        f.form->schedulerTimer->stop();
+        f.form->Checks().Timer()->stop();
 
         // One file through the save dialog.
         Fill({unc + u"one.txt"_s}, {0}, 0);
@@ -328,7 +328,7 @@ private Q_SLOTS:
         QVERIFY(WriteServerFile(dir + u"/small.txt"_s, "small file"));
         const QString url = u"ftp://"_s + testnet::kSrv1Address + u"/pub/"_s + tag + u'/';
         f.Start();
-        f.form->schedulerTimer->stop();
+        f.form->Checks().Timer()->stop();
 
         // One file.
         Fill({url + u"small.txt"_s}, {0}, 0);

@@ -297,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(AddHistoryEntry(f.state->History,
                                 {u"2026-01-03 10:00:00 - [Every hour]"_s, u"\"Work\" is not changed"_s}, u"50"_s,
                                 f.DataDir()));
-        Q_EMIT form.TaskScheduler()->historyChanged();
+        Q_EMIT form.Checks().TaskScheduler()->historyChanged();
 
         QCOMPARE(tree->topLevelItemCount(), 3);
         QCOMPARE(tree->topLevelItem(0)->text(0), u"2026-01-03 10:00:00 - [Every hour]"_s);
@@ -403,7 +403,7 @@ private Q_SLOTS:
         QVERIFY(!form.close());
         QVERIFY(form.isMinimized());
         QVERIFY(!form.isHidden());
-        form.openFromTray();
+        form.Tray().ShowWindow();
         QTRY_VERIFY(!form.isMinimized());
     }
 
@@ -412,9 +412,9 @@ private Q_SLOTS:
         MainWindow& form = f.Start(true);
         form.showMaximized();
         QTRY_VERIFY(form.isMaximized());
-        form.HideToTray();
+        form.Tray().HideWindow();
         QVERIFY(form.isHidden());
-        form.trayDoubleClicked();
+        Q_EMIT form.Tray().Icon()->activated(QSystemTrayIcon::DoubleClick);
         QVERIFY(form.isVisible());
         QVERIFY(form.isMaximized());
     }
@@ -506,10 +506,10 @@ private Q_SLOTS:
         PropertiesDialog& about = *f.dialog;
         QVERIFY(about.isVisible());
         QCOMPARE(about.windowTitle(), u"About"_s);
-        QCOMPARE(about.Pages->currentWidget(), about.About);
+        QCOMPARE(about.ShownPage(), about.AboutPage());
         QVERIFY(!form.isEnabled());
 
-        QTest::mouseClick(about.aboutOkButton, Qt::LeftButton);
+        QTest::mouseClick(about.AboutOkButton(), Qt::LeftButton);
         QVERIFY(about.isHidden());
         QCOMPARE(about.windowTitle(), u"Properties"_s);
         QVERIFY(form.isEnabled());

@@ -103,8 +103,8 @@ private:
         mailer->CannotConnect();
         f.services = {network, shares, std::make_shared<FakeFtp>(), mailer};
         MainWindow& form = f.Start(true);
-        form.schedulerTimer->stop();
-        form.Alert()->SetBackend(DesktopAlert::Backend::PopUp);
+        form.Checks().Timer()->stop();
+        form.Checks().Alert()->SetBackend(DesktopAlert::Backend::PopUp);
         return form;
     }
     void ClickRow(int row)
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(newCheckedAt && *newCheckedAt >= before);
         // A manual check tells nobody: no history, no alert.
         QVERIFY(f.state->History.empty());
-        QVERIFY(form.Alert()->PopUps().isEmpty());
+        QVERIFY(form.Checks().Alert()->PopUps().isEmpty());
         QVERIFY(Seams::Testing::Messages().isEmpty());
     }
 
@@ -268,7 +268,7 @@ private Q_SLOTS:
         shares->Folder(kFolder, {File(u"new.doc"_s, 60)});
         QSemaphore gate;
         network->OnEcho([&gate](quint32) { gate.tryAcquire(1, 10000); });
-        Scheduler* scheduler = form.TaskScheduler();
+        Scheduler* scheduler = form.Checks().TaskScheduler();
         QSignalSpy runFinished(scheduler, &Scheduler::runFinished);
         scheduler->schedulerTick(QDateTime::currentDateTime().addSecs(600));
         QVERIFY(scheduler->IsChecking(form.State().Groups.GroupView(u"Documents"_s)->Item(0).Id));
@@ -309,7 +309,7 @@ private Q_SLOTS:
         ScanNow();
         QTRY_COMPARE(network->Echoes().size(), 1);
 
-        Scheduler* scheduler = form.TaskScheduler();
+        Scheduler* scheduler = form.Checks().TaskScheduler();
         QSignalSpy runFinished(scheduler, &Scheduler::runFinished);
         QSignalSpy checkStarted(scheduler, &Scheduler::checkStarted);
         scheduler->schedulerTick(QDateTime::currentDateTime().addSecs(600));
@@ -431,7 +431,7 @@ private Q_SLOTS:
         WriteFavorites({Favorite::Make(u"Dead"_s, dead, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s, checkedAt),
                         Favorite::Make(u"Share"_s, share, u"Documents"_s, u"Manually"_s, u"0"_s, u"*"_s, checkedAt)});
         MainWindow& form = f.Start();
-        form.schedulerTimer->stop();
+        form.Checks().Timer()->stop();
 
         ClickRow(0);
         ScanNow();

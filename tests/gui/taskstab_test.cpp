@@ -101,7 +101,7 @@ private:
     MainWindow& StartOnTasksTab()
     {
         MainWindow& form = f.Start();
-        form.schedulerTimer->stop();
+        form.Checks().Timer()->stop();
         f.Find<QAction>(u"tasksAction"_s)->trigger();
         return form;
     }
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(Rows().mid(1, 2), (QStringList{u"Every 5 min"_s, u"Every 5 min"_s}));
 
         // Both due: each run checks both favorites.
-        Scheduler* scheduler = form.TaskScheduler();
+        Scheduler* scheduler = form.Checks().TaskScheduler();
         QSignalSpy runs(scheduler, &Scheduler::runStarted);
         QSignalSpy checks(scheduler, &Scheduler::checkStarted);
         QSignalSpy finished(scheduler, &Scheduler::runFinished);
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QFETCH(bool, yes);
         WriteGroup(u"Documents"_s, {Fav(u"A"_s, u"Documents"_s, u"Every day"_s)});
         f.Start();
-        f.form->schedulerTimer->stop();
+        f.form->Checks().Timer()->stop();
         f.Find<QAction>(u"tasksAction"_s)->trigger();
         if (row >= 0) {
             ClickTask(row);

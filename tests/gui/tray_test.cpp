@@ -66,7 +66,7 @@ private:
 
     void Open(int group, int favorite)
     {
-        QSignalSpy finished(f.form.get(), &MainWindow::OpeningFinished);
+        QSignalSpy finished(&f.form->Opener(), &ResourceOpener::Finished);
         Submenu(group)->actions().at(favorite)->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     }
@@ -81,8 +81,8 @@ private Q_SLOTS:
         const QStringList expected = {u"Open"_s,      u"-"_s, u"Documents >0"_s, u"Music >0"_s, u"Video >0"_s,
                                       u"Others >0"_s, u"-"_s, u"Exit"_s};
         QCOMPARE(Outline(f.Find<QMenu>(u"trayMenu"_s)), expected);
-        QCOMPARE(f.form->trayIcon->toolTip(), u"Ostrilo"_s);
-        QVERIFY(!f.form->trayIcon->icon().isNull());
+        QCOMPARE(f.form->Tray().Icon()->toolTip(), u"Ostrilo"_s);
+        QVERIFY(!f.form->Tray().Icon()->icon().isNull());
     }
 
     void theThirdFavoriteOfTheSecondGroupOpensItsOwnFolder()

@@ -5,13 +5,20 @@
 
 #include "app/datadir.h"
 #include "monitor/programstate.h"
+#include "ui/favoriteeditor.h"
+#include "ui/groupeditor.h"
 #include "ui/mainwindow.h"
 #include "ui/properties.h"
+#include "ui/resourceopener.h"
+#include "ui/scheduledchecks.h"
 #include "ui/seams.h"
 #include "ui/startup.h"
+#include "ui/traycontrol.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>

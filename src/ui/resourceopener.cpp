@@ -1,42 +1,44 @@
-// Opening a watched or found folder in the file manager, after the host answered.
+#include "ui/resourceopener.h"
+
 #include "discovery/reachability.h"
 #include "discovery/shareaccess.h"
 #include "discovery/unc.h"
+#include "monitor/networkservices.h"
 #include "monitor/programstate.h"
-#include "ui/mainwindow.h"
 #include "ui/seams.h"
 
 #include <QThread>
 #include <QUrl>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
-const NetworkServices& MainWindow::Services()
+ResourceOpener::ResourceOpener(QWidget& window, ProgramState& state, std::function<const NetworkServices&()> services)
+    : QObject(&window), m_window(window), m_state(state), m_services(std::move(services))
 {
-    ApplySmbLogin();
-    return m_services;
 }
 
-void MainWindow::ApplySmbLogin()
+ResourceOpener::~ResourceOpener()
 {
-    const Settings& s = m_state->settings;
-    m_services.shares->SetLogin({s.SmbUser, s.SmbPassword, s.SmbWorkgroup});
+    for (const QPointer<QThread>& worker : std::as_const(m_workers)) {
+        if (worker)
+            worker->wait();
+    }
 }
 
-void MainWindow::OpenResource(const QString& address, const QString& failureText)
+void ResourceOpener::Open(const QString& address, const QString& failureText)
 {
-    ApplySmbLogin();
-
+    const NetworkServices& services = m_services();
     const bool ftp = IsFtpAddress(address);
     const QString host = HostOfAddress(address);
-    std::shared_ptr<HostNetwork> network = m_services.network;
-    std::shared_ptr<ShareAccess> shares = m_services.shares;
-    ++m_pendingOpenings;
+    std::shared_ptr<HostNetwork> network = services.network;
+    std::shared_ptr<ShareAccess> shares = services.shares;
+    ++m_pending;
     QThread* worker = QThread::create([this, network, shares, address, failureText, host, ftp] {
         const bool responds = ServerResponds(*network, host);
         const bool accessible = responds && !ftp && (shares->FolderAccessible(address) || shares->FileExists(address));
         QMetaObject::invokeMethod(
-            this, [=, this] { FinishOpening(address, failureText, responds, accessible); }, Qt::QueuedConnection);
+            this, [=, this] { Finish(address, failureText, responds, accessible); }, Qt::QueuedConnection);
     });
     worker->setObjectName(u"OpenResource"_s);
     worker->setParent(this);
@@ -46,24 +48,24 @@ void MainWindow::OpenResource(const QString& address, const QString& failureText
     worker->start();
 }
 
-void MainWindow::FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible)
+void ResourceOpener::Finish(const QString& address, const QString& failureText, bool responds, bool accessible)
 {
-    --m_pendingOpenings;
+    --m_pending;
     if (!responds) {
-        Seams::Information(this, u"Server \""_s + HostOfAddress(address) + u"\" does not respond!"_s);
+        Seams::Information(&m_window, u"Server \""_s + HostOfAddress(address) + u"\" does not respond!"_s);
     } else if (IsFtpAddress(address)) {
         OpenFtpFolder(address);
     } else {
         const std::optional<QString> url = accessible ? UncToSmbUrl(address) : std::nullopt;
         if (!url || !Seams::OpenUrl(QUrl(*url, QUrl::StrictMode)))
-            Seams::Information(this, failureText);
+            Seams::Information(&m_window, failureText);
     }
-    Q_EMIT OpeningFinished();
+    Q_EMIT Finished();
 }
 
 // The file manager gets the scanner's user name but never the password: a URL given to another program shows in
 // its process list and history. The file manager asks for the password itself (and may keep it in the keyring).
-void MainWindow::OpenFtpFolder(const QString& url)
+void ResourceOpener::OpenFtpFolder(const QString& url)
 {
     const QString rest = url.mid(6);
     const qsizetype slash = rest.indexOf(u'/');
@@ -74,7 +76,7 @@ void MainWindow::OpenFtpFolder(const QString& url)
     target.setScheme(u"ftp"_s);
     target.setAuthority(host);
     target.setPath(path, QUrl::TolerantMode);
-    const QString& user = m_state->settings.FtpUser;
+    const QString& user = m_state.settings.FtpUser;
     if (!user.isEmpty())
         target.setUserName(user, QUrl::DecodedMode);
     if (target.isValid())
