@@ -14,8 +14,10 @@
 #include "ui/navbar.h"
 #include "ui/optionspage.h"
 #include "ui/pages.h"
+#include "ui/presetspage.h"
 #include "ui/properties.h"
 #include "ui/seams.h"
+#include "ui/taskstab.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -127,8 +129,8 @@ DiscoveryState& MainWindow::Discovery()
 void MainWindow::FormCreate()
 {
     ApplyLoadedPosition();
-    ShowTaskList();
-    PagePresets->setCurrentIndex(0);
+    Presets->Tasks().ShowTasks();
+    Presets->ShowTab(PresetsPage::Tab::Groups);
     ShowPage(Favorites, nullptr);
     ShowFavoritesNavigation();
     ShowDiscoveryTree();

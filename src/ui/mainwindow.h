@@ -20,7 +20,7 @@ class FavoritesPage;
 class FoundPage;
 class HistoryPage;
 class OptionsPage;
-class ScannerTab;
+class PresetsPage;
 class StatisticsPage;
 class FtpConnector;
 class Mailer;
@@ -32,19 +32,14 @@ class NoticeSound;
 class ProgramState;
 class QAbstractButton;
 class QAction;
-class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QPushButton;
-class QRadioButton;
 class QStackedWidget;
 class QStatusBar;
 class QSystemTrayIcon;
-class QTabWidget;
 class QThread;
 class QTimer;
 class QToolBar;
@@ -94,10 +89,9 @@ public:
     Activity& CurrentActivity() override { return *m_activity; }
 
     void ShowGroup(const QString& name);
-    void ShowTask(int index);
     void BuildTrayMenu();
 
-    // Groups: the navigation items and ListGroups rebuilt from the group names, the shown group kept.
+    // Groups: the navigation items and the Groups tab rebuilt from the group names, the shown group kept.
     void LoadGroups();
     // The group Apply of the properties dialog; false keeps the dialog open (a refusal was shown, or no name).
     bool ApplyGroupName(bool rename, const QString& name);
@@ -160,12 +154,6 @@ public Q_SLOTS:
     void showOptions();
     void showAbout();
     void openHomePage();
-    // Groups tab.
-    void addGroup();
-    void renameGroup();
-    void deleteGroup();
-    void moveGroupUp();
-    void moveGroupDown();
     // Find files page: Scan, Stop, Clear list, a click and a double click on the list, Open folder, Open file,
     // Save file, Add folder to favorites.
     void startFileSearch();
@@ -183,14 +171,6 @@ public Q_SLOTS:
     void groupCountTick();
     // A click on a desktop alert.
     void alertClicked();
-    // Tasks tab.
-    void taskSelected();
-    void manualModeClicked();
-    void schedulerModeClicked();
-    void applyTask();
-    void taskNameEntered();
-    void addTask();
-    void deleteTask();
     // Favorites page: "Scan now" (the manual check) and "View changed".
     void scanNow();
     void viewChanged();
@@ -222,9 +202,6 @@ private:
     void BuildNavBar();
     void BuildStatusBar();
     void BuildPages();
-    QWidget* BuildPresetsPage();
-    QWidget* BuildGroupsTab();
-    QWidget* BuildTasksTab();
     QWidget* BuildFindFoldersPage();
     QWidget* BuildFindFilesPage();
     void BuildTray();
@@ -232,7 +209,6 @@ private:
     QToolBar* MakeToolBar(const QString& name, QWidget* parent);
 
     // What FormCreate shows of the loaded state.
-    void ShowTaskList();
     void ShowFavoritesNavigation();
     void ShowDiscoveryTree();
     void ShowFoundFiles();
@@ -241,14 +217,11 @@ private:
     void ApplySmbLogin();
     void FavoriteCountChanged(int groupPosition, quint64 favoriteId, const QString& newCount);
     void ShowProperties(int mode);
-    void MoveGroup(int step);
     void ShowError(const QString& text);
     void ListTrayClick(const TrayMenuItem& item);
     void TrayActivated(int reason);
     void FinishOpening(const QString& address, const QString& failureText, bool responds, bool accessible);
-    // Tasks tab and manual check.
-    int SelectedTaskRow() const;
-    void ShowFavoriteTasks();
+    // The manual check.
     void ManualCheckDone(quint64 id, const QString& text, const QString& error, int changedGroup);
     // The discovery scan.
     DiscoveryState& Discovery();
@@ -278,13 +251,12 @@ public:
     QAbstractButton* findFilesItem = nullptr;   // "Find files"
     QStackedWidget* pageStack = nullptr;
     FavoritesPage* Favorites = nullptr;
-    QWidget* Presets = nullptr;
+    PresetsPage* Presets = nullptr;
     QWidget* SearchFolders = nullptr;
     FoundPage* Found = nullptr;
     QWidget* SearchFiles = nullptr;
     HistoryPage* History = nullptr;
     OptionsPage* Options = nullptr;
-    ScannerTab* Scanner = nullptr;
     StatisticsPage* Statistics = nullptr;
     QMenu* ProgramMenu = nullptr;
     QMenu* PresetsMenu = nullptr;
@@ -296,37 +268,6 @@ public:
     QAction* tasksAction = nullptr;    // "Tasks"
     QAction* scannerAction = nullptr;  // "Scanner"
     QStatusBar* mainStatusBar = nullptr;
-
-    // Presets page.
-    QTabWidget* PagePresets = nullptr;
-    QWidget* groupsTab = nullptr; // "Groups"
-    QWidget* tasksTab = nullptr;  // "Tasks"
-    QToolBar* GroupsToolBar = nullptr;
-    QAction* addGroupAction = nullptr;    // "Add"
-    QAction* renameGroupAction = nullptr; // "Rename"
-    QAction* deleteGroupAction = nullptr; // "Delete"
-    QAction* groupUpAction = nullptr;     // "Up"
-    QAction* groupDownAction = nullptr;   // "Down"
-    QListWidget* ListGroups = nullptr;
-    QToolBar* TasksToolBar = nullptr;
-    QAction* addTaskAction = nullptr;    // "Add"
-    QAction* deleteTaskAction = nullptr; // "Delete"
-    QListWidget* ListTasks = nullptr;
-    QGroupBox* taskPropertiesBox = nullptr;
-    QLineEdit* taskNameEdit = nullptr;
-    QRadioButton* manualModeRadio = nullptr;
-    QRadioButton* schedulerModeRadio = nullptr;
-    QGroupBox* scheduleBox = nullptr;
-    QLineEdit* intervalEdit = nullptr;
-    QComboBox* intervalUnitChoice = nullptr;
-    QCheckBox* mondayCheck = nullptr;
-    QCheckBox* tuesdayCheck = nullptr;
-    QCheckBox* wednesdayCheck = nullptr;
-    QCheckBox* thursdayCheck = nullptr;
-    QCheckBox* fridayCheck = nullptr;
-    QCheckBox* saturdayCheck = nullptr;
-    QCheckBox* sundayCheck = nullptr;
-    QPushButton* applyTaskButton = nullptr; // "Apply" of a task
 
     // Find folders page.
     QToolBar* FoldersToolBar = nullptr;

@@ -2,8 +2,10 @@
 
 #include "favorites/mylistview.h"
 #include "monitor/programstate.h"
+#include "ui/groupstab.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
+#include "ui/presetspage.h"
 #include "ui/seams.h"
 
 #include <QComboBox>
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
-#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -383,8 +384,8 @@ void PropertiesDialog::FormShow()
         break;
     case Mode::RenameGroup:
         Pages->setCurrentWidget(groupEditor);
-        if (const QListWidgetItem* item = main.ListGroups->currentItem())
-            groupNameEdit->setText(item->text());
+        if (const int position = main.Presets->Groups().SelectedGroup(); position >= 0)
+            groupNameEdit->setText(state.Groups.Names().value(position));
         groupNameEdit->setFocus();
         groupNameEdit->selectAll();
         break;
