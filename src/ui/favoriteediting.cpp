@@ -1,9 +1,9 @@
 // The window's side of the properties dialog: what its Apply changed is shown in the navigation and the lists.
+#include "ui/groupstab.h"
 #include "ui/mainwindow.h"
+#include "ui/presetspage.h"
 #include "ui/properties.h"
 #include "ui/seams.h"
-
-#include <QListWidget>
 
 void MainWindow::SetPropertiesDialog(PropertiesDialog* dialog)
 {
@@ -14,7 +14,7 @@ void MainWindow::SetPropertiesDialog(PropertiesDialog* dialog)
                 if (!oldName.isEmpty() && m_shownGroup == oldName)
                     m_shownGroup = newName;
                 LoadGroups();
-                ListGroups->setCurrentRow(position);
+                Presets->Groups().SelectGroup(position);
             });
 }
 

@@ -225,7 +225,8 @@ bool FavoriteEditor::Store(const QString& title, const QString& folder, const QS
     TMyListView* view = m_state.Groups.GroupView(group);
     if (!view)
         return true;
-    view->Append(Favorite::Make(title, folder, group, task, u"0"_s, mask, DateTimeToText(QDateTime::currentDateTime())));
+    view->Append(
+        Favorite::Make(title, folder, group, task, u"0"_s, mask, DateTimeToText(QDateTime::currentDateTime())));
     Q_EMIT stored(group);
     if (!view->Save(m_state.DataDir(), &error) && !error.isEmpty())
         Seams::Critical(this, error);

@@ -17,8 +17,8 @@ using namespace DialogParts;
 
 GroupEditor::GroupEditor(ProgramState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
-    QVBoxLayout* layout =
-        BannerPage(this, u"groupEditor"_s, u"Group"_s, tr("Favorite group"), tr("Letters A-Z and a-z only, at most 15"));
+    QVBoxLayout* layout = BannerPage(this, u"groupEditor"_s, u"Group"_s, tr("Favorite group"),
+                                     tr("Letters A-Z and a-z only, at most 15"));
 
     groupNameEdit = Field(u"groupNameEdit"_s, u"Group"_s, this);
     groupNameEdit->setToolTip(tr("The group's name: 1 to 15 letters A-Z or a-z"));

@@ -15,10 +15,12 @@
 #include "ui/navbar.h"
 #include "ui/optionspage.h"
 #include "ui/pages.h"
+#include "ui/presetspage.h"
 #include "ui/properties.h"
 #include "ui/resourceopener.h"
 #include "ui/scheduledchecks.h"
 #include "ui/seams.h"
+#include "ui/taskstab.h"
 #include "ui/traycontrol.h"
 #include "ui/windowplacement.h"
 
@@ -158,8 +160,8 @@ void MainWindow::FormCreate()
     ScannerGroup->SetExpanded(pos.ScannerExpanded);
     TasksGroup->SetExpanded(pos.TasksExpanded);
     ConfigureGroup->SetExpanded(pos.ConfigureExpanded);
-    ShowTaskList();
-    PagePresets->setCurrentIndex(0);
+    Presets->Tasks().ShowTasks();
+    Presets->ShowTab(PresetsPage::Tab::Groups);
     ShowPage(Favorites, nullptr);
     ShowFavoritesNavigation();
     ShowDiscoveryTree();

@@ -20,7 +20,7 @@ class FavoritesPage;
 class FoundPage;
 class HistoryPage;
 class OptionsPage;
-class ScannerTab;
+class PresetsPage;
 class StatisticsPage;
 class ResourceOpener;
 class TrayControl;
@@ -36,19 +36,14 @@ class NoticeSound;
 class ProgramState;
 class QAbstractButton;
 class QAction;
-class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QPushButton;
-class QRadioButton;
 class QStackedWidget;
 class QStatusBar;
 class QSystemTrayIcon;
-class QTabWidget;
 class QThread;
 class QTimer;
 class QToolBar;
@@ -83,9 +78,8 @@ public:
     Activity& CurrentActivity() override { return *m_activity; }
 
     void ShowGroup(const QString& name);
-    void ShowTask(int index);
 
-    // Groups: the navigation items and ListGroups rebuilt from the group names, the shown group kept.
+    // Groups: the navigation items and the Groups tab rebuilt from the group names, the shown group kept.
     void LoadGroups();
 
     // Notices of a check run: the sound once, an alert per changed favorite (the scheduler remembers its group
@@ -125,12 +119,6 @@ public Q_SLOTS:
     void showOptions();
     void showAbout();
     void openHomePage();
-    // Groups tab.
-    void addGroup();
-    void renameGroup();
-    void deleteGroup();
-    void moveGroupUp();
-    void moveGroupDown();
     // Find files page: Scan, Stop, Clear list, a click and a double click on the list, Open folder, Open file,
     // Save file, Add folder to favorites.
     void startFileSearch();
@@ -144,14 +132,6 @@ public Q_SLOTS:
     void addFileFolderToFavorites();
     // The group captions with their counts, each second.
     void groupCountTick();
-    // Tasks tab.
-    void taskSelected();
-    void manualModeClicked();
-    void schedulerModeClicked();
-    void applyTask();
-    void taskNameEntered();
-    void addTask();
-    void deleteTask();
     // Find folders page: Scan, Stop, Open in window, Add to favorites, Clear, a click on the tree.
     void startScan();
     void stopScan();
@@ -175,26 +155,18 @@ private:
     void BuildNavBar();
     void BuildStatusBar();
     void BuildPages();
-    QWidget* BuildPresetsPage();
-    QWidget* BuildGroupsTab();
-    QWidget* BuildTasksTab();
     QWidget* BuildFindFoldersPage();
     QWidget* BuildFindFilesPage();
     QAction* MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint = {});
     QToolBar* MakeToolBar(const QString& name, QWidget* parent);
 
     // What FormCreate shows of the loaded state.
-    void ShowTaskList();
     void ShowFavoritesNavigation();
     void ShowDiscoveryTree();
     void ShowFoundFiles();
 
     void ApplySmbLogin();
-    void MoveGroup(int step);
     void ShowError(const QString& text);
-    // Tasks tab and manual check.
-    int SelectedTaskRow() const;
-    void ShowFavoriteTasks();
     // The discovery scan.
     DiscoveryState& Discovery();
     ScanSession* DiscoverySession();
@@ -223,46 +195,14 @@ public:
     QAbstractButton* findFilesItem = nullptr;   // "Find files"
     QStackedWidget* pageStack = nullptr;
     FavoritesPage* Favorites = nullptr;
-    QWidget* Presets = nullptr;
+    PresetsPage* Presets = nullptr;
     QWidget* SearchFolders = nullptr;
     FoundPage* Found = nullptr;
     QWidget* SearchFiles = nullptr;
     HistoryPage* History = nullptr;
     OptionsPage* Options = nullptr;
-    ScannerTab* Scanner = nullptr;
     StatisticsPage* Statistics = nullptr;
     QStatusBar* mainStatusBar = nullptr;
-
-    // Presets page.
-    QTabWidget* PagePresets = nullptr;
-    QWidget* groupsTab = nullptr; // "Groups"
-    QWidget* tasksTab = nullptr;  // "Tasks"
-    QToolBar* GroupsToolBar = nullptr;
-    QAction* addGroupAction = nullptr;    // "Add"
-    QAction* renameGroupAction = nullptr; // "Rename"
-    QAction* deleteGroupAction = nullptr; // "Delete"
-    QAction* groupUpAction = nullptr;     // "Up"
-    QAction* groupDownAction = nullptr;   // "Down"
-    QListWidget* ListGroups = nullptr;
-    QToolBar* TasksToolBar = nullptr;
-    QAction* addTaskAction = nullptr;    // "Add"
-    QAction* deleteTaskAction = nullptr; // "Delete"
-    QListWidget* ListTasks = nullptr;
-    QGroupBox* taskPropertiesBox = nullptr;
-    QLineEdit* taskNameEdit = nullptr;
-    QRadioButton* manualModeRadio = nullptr;
-    QRadioButton* schedulerModeRadio = nullptr;
-    QGroupBox* scheduleBox = nullptr;
-    QLineEdit* intervalEdit = nullptr;
-    QComboBox* intervalUnitChoice = nullptr;
-    QCheckBox* mondayCheck = nullptr;
-    QCheckBox* tuesdayCheck = nullptr;
-    QCheckBox* wednesdayCheck = nullptr;
-    QCheckBox* thursdayCheck = nullptr;
-    QCheckBox* fridayCheck = nullptr;
-    QCheckBox* saturdayCheck = nullptr;
-    QCheckBox* sundayCheck = nullptr;
-    QPushButton* applyTaskButton = nullptr; // "Apply" of a task
 
     // Find folders page.
     QToolBar* FoldersToolBar = nullptr;

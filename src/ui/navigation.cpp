@@ -3,19 +3,21 @@
 #include "monitor/programstate.h"
 #include "ui/activity.h"
 #include "ui/favoritespage.h"
+#include "ui/groupstab.h"
 #include "ui/historypage.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
 #include "ui/optionspage.h"
-#include "ui/scannertab.h"
+#include "ui/presetspage.h"
+#include "ui/seams.h"
 #include "ui/statisticspage.h"
+#include "ui/taskstab.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QListWidget>
 #include <QStackedWidget>
-#include <QTabWidget>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -81,18 +83,16 @@ void MainWindow::ShowFavoritesNavigation()
     LoadGroups();
 }
 
-// One item per group in list order; ListGroups lists the same names. The group shown before stays shown (and
+// One item per group in list order; the Groups tab lists the same names. The group shown before stays shown (and
 // selected, so that the shown group is always the selected item's); when it is gone, the first group is shown.
 void MainWindow::LoadGroups()
 {
     FavoritesGroup->ClearItems();
-    ListGroups->clear();
     const QStringList& names = m_state->Groups.Names();
-    for (int i = 0; i < names.size(); ++i) {
+    Presets->Groups().ShowGroups(names);
+    for (int i = 0; i < names.size(); ++i)
         FavoritesGroup->AddItem(u"FavoritesItem%1"_s.arg(i), names.at(i), GroupIcon(false),
                                 tr("Show the favorites of \"%1\"").arg(names.at(i)));
-        ListGroups->addItem(names.at(i));
-    }
     groupCountTick();
     if (names.isEmpty())
         return;
@@ -145,10 +145,9 @@ void MainWindow::showPresets()
 {
     m_activity->ClearFinished();
     ShowPage(Presets, presetsItem);
-    if (ListTasks->count() > 0)
-        ShowTask(0);
-    if (!FavoritesGroup->Items().isEmpty() && ListGroups->count() > 0)
-        ListGroups->setCurrentRow(0);
+    Presets->Tasks().ShowTask(0);
+    if (!FavoritesGroup->Items().isEmpty())
+        Presets->Groups().SelectGroup(0);
 }
 
 void MainWindow::showFindFolders()
@@ -187,25 +186,23 @@ void MainWindow::showGroups()
 {
     m_activity->ClearFinished();
     ShowPage(Presets, presetsItem);
-    if (ListTasks->count() > 0)
-        ShowTask(0);
-    PagePresets->setCurrentWidget(groupsTab);
-    if (!FavoritesGroup->Items().isEmpty() && ListGroups->count() > 0)
-        ListGroups->setCurrentRow(0);
+    Presets->Tasks().ShowTask(0);
+    Presets->ShowTab(PresetsPage::Tab::Groups);
+    if (!FavoritesGroup->Items().isEmpty())
+        Presets->Groups().SelectGroup(0);
 }
 
 void MainWindow::showTasks()
 {
     m_activity->ClearFinished();
     ShowPage(Presets, presetsItem);
-    if (ListTasks->count() > 0)
-        ShowTask(0);
-    PagePresets->setCurrentWidget(tasksTab);
+    Presets->Tasks().ShowTask(0);
+    Presets->ShowTab(PresetsPage::Tab::Tasks);
 }
 
 void MainWindow::showScanner()
 {
     m_activity->ClearFinished();
     ShowPage(Presets, presetsItem);
-    PagePresets->setCurrentWidget(Scanner);
+    Presets->ShowTab(PresetsPage::Tab::Scanner);
 }

@@ -4,13 +4,16 @@
 #include "ui/copying.h"
 #include "ui/favoritespage.h"
 #include "ui/foundpage.h"
+#include "ui/groupstab.h"
 #include "ui/historypage.h"
 #include "ui/mainwindow.h"
 #include "ui/navbar.h"
 #include "ui/optionspage.h"
+#include "ui/presetspage.h"
 #include "ui/properties.h"
 #include "ui/scannertab.h"
 #include "ui/statisticspage.h"
+#include "ui/taskstab.h"
 #include "ui/traycontrol.h"
 
 #include <QAbstractButton>
@@ -191,8 +194,23 @@ void MainWindow::BuildPages()
     });
     connect(Favorites, &FavoritesPage::favoriteDeleted, m_tray, &TrayControl::RebuildMenu);
     pageStack->addWidget(Favorites);
-    Scanner = new ScannerTab(*this);
-    pageStack->addWidget(BuildPresetsPage());
+    Presets = new PresetsPage(*this);
+    GroupsTab* groups = &Presets->Groups();
+    connect(groups, &GroupsTab::addGroupRequested, this, [this] {
+        if (m_properties)
+            m_properties->NewGroup();
+    });
+    connect(groups, &GroupsTab::renameGroupRequested, this, [this](int position) {
+        if (m_properties)
+            m_properties->RenameGroup(position);
+    });
+    connect(groups, &GroupsTab::groupsChanged, this, [this, groups](int row) {
+        LoadGroups();
+        groups->SelectGroup(row);
+        m_tray->RebuildMenu();
+    });
+    connect(&Presets->Tasks(), &TasksTab::taskNamesChanged, Favorites, &FavoritesPage::ShowTaskNames);
+    pageStack->addWidget(Presets);
     pageStack->addWidget(BuildFindFoldersPage());
     // The services as they are when a copy starts.
     m_copier = new FileCopier(this, [this] {
@@ -214,12 +232,13 @@ void MainWindow::BuildPages()
     // The Range boxes of the Find pages offer the Scanner tab's ranges: read again when the page is reached,
     // following an edit of the list once filled.
     connect(findFoldersItem, &QAbstractButton::clicked, this,
-            [this] { Scanner->FillRangeBox(folderRangeChoice, false); });
-    connect(findFilesItem, &QAbstractButton::clicked, this, [this] { Scanner->FillRangeBox(fileRangeChoice, false); });
-    connect(Scanner, &ScannerTab::rangesChanged, this, [this] {
+            [this] { Presets->Scanner().FillRangeBox(folderRangeChoice, false); });
+    connect(findFilesItem, &QAbstractButton::clicked, this,
+            [this] { Presets->Scanner().FillRangeBox(fileRangeChoice, false); });
+    connect(&Presets->Scanner(), &ScannerTab::rangesChanged, this, [this] {
         for (QComboBox* box : {folderRangeChoice, fileRangeChoice}) {
             if (box->count() > 0)
-                Scanner->FillRangeBox(box, true);
+                Presets->Scanner().FillRangeBox(box, true);
         }
     });
 }

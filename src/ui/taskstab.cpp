@@ -1,14 +1,15 @@
-// The Tasks tab of the Presets page: the task list and the properties of the selected task.
+#include "ui/taskstab.h"
+
 #include "app/texts.h"
 #include "favorites/mylistview.h"
 #include "monitor/programstate.h"
 #include "monitor/schedule.h"
-#include "ui/favoritespage.h"
 #include "ui/icons.h"
-#include "ui/mainwindow.h"
 #include "ui/pages.h"
+#include "ui/pageshell.h"
 #include "ui/seams.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -64,254 +65,253 @@ QString TaskNameError(const QString& name)
 
 } // namespace
 
-QWidget* MainWindow::BuildTasksTab()
+TasksTab::TasksTab(PageShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell)
 {
-    tasksTab = Pages::MakePage(u"tasksTab"_s, u"Tasks"_s);
-    TasksToolBar = MakeToolBar(u"TasksToolBar"_s, tasksTab);
-    addTaskAction = MakeAction(u"addTaskAction"_s, u"Add"_s, ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder),
-                               tr("Add a task"));
-    deleteTaskAction = MakeAction(u"deleteTaskAction"_s, u"Delete"_s,
-                                  ThemeIcon({u"edit-delete"_s, u"list-remove"_s}, QStyle::SP_TrashIcon),
-                                  tr("Delete the selected task"));
-    TasksToolBar->addActions({addTaskAction, deleteTaskAction});
+    setObjectName(u"tasksTab"_s);
+    setAccessibleName(u"Tasks"_s);
+    QToolBar* toolBar = Pages::MakeToolBar(u"TasksToolBar"_s, this);
+    QAction* add = Pages::MakeAction(this, u"addTaskAction"_s, u"Add"_s,
+                                     ThemeIcon(u"list-add"_s, QStyle::SP_FileDialogNewFolder), tr("Add a task"));
+    QAction* remove = Pages::MakeAction(this, u"deleteTaskAction"_s, u"Delete"_s,
+                                        ThemeIcon({u"edit-delete"_s, u"list-remove"_s}, QStyle::SP_TrashIcon),
+                                        tr("Delete the selected task"));
+    toolBar->addActions({add, remove});
+    connect(add, &QAction::triggered, this, &TasksTab::addTask);
+    connect(remove, &QAction::triggered, this, &TasksTab::deleteTask);
 
-    ListTasks = new QListWidget(tasksTab);
-    ListTasks->setObjectName(u"ListTasks"_s);
-    ListTasks->setAccessibleName(u"Tasks"_s);
-    ListTasks->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListTasks->setMinimumWidth(160);
-    ListTasks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListTasks->setTextElideMode(Qt::ElideRight);
-    connect(ListTasks, &QListWidget::currentRowChanged, this, &MainWindow::taskSelected);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(u"ListTasks"_s);
+    m_list->setAccessibleName(u"Tasks"_s);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setMinimumWidth(160);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
+    connect(m_list, &QListWidget::currentRowChanged, this, &TasksTab::taskSelected);
     // A click on the task already selected shows it again as stored, dropping edits not applied.
-    connect(ListTasks, &QListWidget::itemClicked, this, &MainWindow::taskSelected);
+    connect(m_list, &QListWidget::itemClicked, this, &TasksTab::taskSelected);
 
-    taskPropertiesBox = new QGroupBox(u" Properties "_s, tasksTab);
-    taskPropertiesBox->setObjectName(u"taskPropertiesBox"_s);
-    taskPropertiesBox->setAccessibleName(u" Properties "_s);
-    auto* props = new QVBoxLayout(taskPropertiesBox);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_list, 2);
+    row->addWidget(BuildProperties(), 3);
+    Pages::PageLayout(this, toolBar)->addLayout(row);
+}
 
-    taskNameEdit = new QLineEdit(taskPropertiesBox);
-    taskNameEdit->setObjectName(u"taskNameEdit"_s);
-    taskNameEdit->setAccessibleName(tr("Task name"));
-    taskNameEdit->setToolTip(tr("The task's name; favorites refer to their task by it"));
+QGroupBox* TasksTab::BuildProperties()
+{
+    auto* box = new QGroupBox(u" Properties "_s, this);
+    box->setObjectName(u"taskPropertiesBox"_s);
+    box->setAccessibleName(u" Properties "_s);
+    auto* props = new QVBoxLayout(box);
+
+    m_name = new QLineEdit(box);
+    m_name->setObjectName(u"taskNameEdit"_s);
+    m_name->setAccessibleName(tr("Task name"));
+    m_name->setToolTip(tr("The task's name; favorites refer to their task by it"));
+    connect(m_name, &QLineEdit::returnPressed, this, &TasksTab::taskNameEntered);
     auto* nameRow = new QFormLayout;
-    nameRow->addRow(tr("Name:"), taskNameEdit);
+    nameRow->addRow(tr("Name:"), m_name);
     props->addLayout(nameRow);
 
-    manualModeRadio = new QRadioButton(u"Manually"_s, taskPropertiesBox);
-    manualModeRadio->setObjectName(u"manualModeRadio"_s);
-    manualModeRadio->setAccessibleName(u"Manually"_s);
-    manualModeRadio->setToolTip(tr("Check only when asked"));
-    manualModeRadio->setChecked(true);
-    schedulerModeRadio = new QRadioButton(u"Scheduler"_s, taskPropertiesBox);
-    schedulerModeRadio->setObjectName(u"schedulerModeRadio"_s);
-    schedulerModeRadio->setAccessibleName(u"Scheduler"_s);
-    schedulerModeRadio->setToolTip(tr("Check by itself at the interval below"));
-    connect(manualModeRadio, &QRadioButton::clicked, this, &MainWindow::manualModeClicked);
-    connect(schedulerModeRadio, &QRadioButton::clicked, this, &MainWindow::schedulerModeClicked);
+    m_manual = new QRadioButton(u"Manually"_s, box);
+    m_manual->setObjectName(u"manualModeRadio"_s);
+    m_manual->setAccessibleName(u"Manually"_s);
+    m_manual->setToolTip(tr("Check only when asked"));
+    m_manual->setChecked(true);
+    m_scheduled = new QRadioButton(u"Scheduler"_s, box);
+    m_scheduled->setObjectName(u"schedulerModeRadio"_s);
+    m_scheduled->setAccessibleName(u"Scheduler"_s);
+    m_scheduled->setToolTip(tr("Check by itself at the interval below"));
+    connect(m_manual, &QRadioButton::clicked, this, &TasksTab::manualModeClicked);
+    connect(m_scheduled, &QRadioButton::clicked, this, &TasksTab::schedulerModeClicked);
     auto* modes = new QHBoxLayout;
-    modes->addWidget(manualModeRadio);
-    modes->addWidget(schedulerModeRadio);
+    modes->addWidget(m_manual);
+    modes->addWidget(m_scheduled);
     modes->addStretch();
     props->addLayout(modes);
 
-    scheduleBox = new QGroupBox(taskPropertiesBox);
-    scheduleBox->setObjectName(u"scheduleBox"_s);
-    scheduleBox->setAccessibleName(tr("Schedule"));
-    scheduleBox->setFlat(true);
-    auto* schedule = new QVBoxLayout(scheduleBox);
+    props->addWidget(BuildSchedule(box));
+    props->addStretch();
+
+    auto* apply = new QPushButton(u"Apply"_s, box);
+    apply->setObjectName(u"applyTaskButton"_s);
+    apply->setAccessibleName(u"Apply"_s);
+    apply->setToolTip(tr("Store the properties into the selected task"));
+    connect(apply, &QPushButton::clicked, this, &TasksTab::applyTask);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(apply);
+    props->addLayout(buttons);
+    return box;
+}
+
+// The interval and the days of a scheduled task, hidden in manual mode.
+QGroupBox* TasksTab::BuildSchedule(QWidget* parent)
+{
+    m_schedule = new QGroupBox(parent);
+    m_schedule->setObjectName(u"scheduleBox"_s);
+    m_schedule->setAccessibleName(tr("Schedule"));
+    m_schedule->setFlat(true);
+    auto* schedule = new QVBoxLayout(m_schedule);
     schedule->setContentsMargins(0, 0, 0, 0);
     auto* every = new QHBoxLayout;
-    auto* everyLabel = new QLabel(u"Every"_s, scheduleBox);
-    intervalEdit = new QLineEdit(scheduleBox);
-    intervalEdit->setObjectName(u"intervalEdit"_s);
-    intervalEdit->setAccessibleName(u"Every"_s);
-    intervalEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]+"_s), intervalEdit));
-    intervalEdit->setMaximumWidth(70);
-    everyLabel->setBuddy(intervalEdit);
-    intervalUnitChoice = new QComboBox(scheduleBox);
-    intervalUnitChoice->setObjectName(u"intervalUnitChoice"_s);
-    intervalUnitChoice->setAccessibleName(tr("Interval unit"));
-    intervalUnitChoice->addItems({u"Minutes"_s, u"Hours"_s, u"Days"_s, u"Weeks"_s});
+    auto* everyLabel = new QLabel(u"Every"_s, m_schedule);
+    m_interval = new QLineEdit(m_schedule);
+    m_interval->setObjectName(u"intervalEdit"_s);
+    m_interval->setAccessibleName(u"Every"_s);
+    m_interval->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]+"_s), m_interval));
+    m_interval->setMaximumWidth(70);
+    everyLabel->setBuddy(m_interval);
+    m_unit = new QComboBox(m_schedule);
+    m_unit->setObjectName(u"intervalUnitChoice"_s);
+    m_unit->setAccessibleName(tr("Interval unit"));
+    m_unit->addItems({u"Minutes"_s, u"Hours"_s, u"Days"_s, u"Weeks"_s});
     every->addWidget(everyLabel);
-    every->addWidget(intervalEdit);
-    every->addWidget(intervalUnitChoice);
+    every->addWidget(m_interval);
+    every->addWidget(m_unit);
     every->addStretch();
     schedule->addLayout(every);
     auto* days = new QHBoxLayout;
     const QString dayObjectNames[] = {u"mondayCheck"_s, u"tuesdayCheck"_s,  u"wednesdayCheck"_s, u"thursdayCheck"_s,
                                       u"fridayCheck"_s, u"saturdayCheck"_s, u"sundayCheck"_s};
     const QStringList dayNames = {u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s};
-    QCheckBox** boxes[] = {&mondayCheck, &tuesdayCheck,  &wednesdayCheck, &thursdayCheck,
-                           &fridayCheck, &saturdayCheck, &sundayCheck};
     for (int i = 0; i < 7; ++i) {
-        auto* box = new QCheckBox(dayNames.at(i), scheduleBox);
+        auto* box = new QCheckBox(dayNames.at(i), m_schedule);
         box->setObjectName(dayObjectNames[i]);
         box->setAccessibleName(dayNames.at(i));
         box->setChecked(true);
         days->addWidget(box);
-        *boxes[i] = box;
+        m_days[i] = box;
     }
     days->addStretch();
     schedule->addLayout(days);
-    scheduleBox->hide();
-    props->addWidget(scheduleBox);
-    props->addStretch();
-
-    applyTaskButton = new QPushButton(u"Apply"_s, taskPropertiesBox);
-    applyTaskButton->setObjectName(u"applyTaskButton"_s);
-    applyTaskButton->setAccessibleName(u"Apply"_s);
-    applyTaskButton->setToolTip(tr("Store the properties into the selected task"));
-    connect(applyTaskButton, &QPushButton::clicked, this, &MainWindow::applyTask);
-    connect(taskNameEdit, &QLineEdit::returnPressed, this, &MainWindow::taskNameEntered);
-    connect(addTaskAction, &QAction::triggered, this, &MainWindow::addTask);
-    connect(deleteTaskAction, &QAction::triggered, this, &MainWindow::deleteTask);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(applyTaskButton);
-    props->addLayout(buttons);
-
-    auto* row = new QHBoxLayout;
-    row->addWidget(ListTasks, 2);
-    row->addWidget(taskPropertiesBox, 3);
-    Pages::PageLayout(tasksTab, TasksToolBar)->addLayout(row);
-    return tasksTab;
+    m_schedule->hide();
+    return m_schedule;
 }
 
-void MainWindow::ShowTaskList()
+void TasksTab::ShowTasks()
 {
-    ListTasks->clear();
-    ListTasks->addItems(m_state->Tasks.Names());
-    if (ListTasks->count() > 0 && ListTasks->item(0)->text() == kManually) {
-        schedulerModeRadio->hide();
-        taskNameEdit->setEnabled(false);
+    m_list->clear();
+    m_list->addItems(m_shell.State().Tasks.Names());
+    if (m_list->count() > 0 && m_list->item(0)->text() == kManually) {
+        m_scheduled->hide();
+        m_name->setEnabled(false);
     }
 }
 
-void MainWindow::ShowTask(int index)
+void TasksTab::ShowTask(int index)
 {
-    if (index < 0 || index >= m_state->Tasks.Count())
+    const TTasks& tasks = m_shell.State().Tasks;
+    if (index < 0 || index >= tasks.Count())
         return;
-    const TTask& task = m_state->Tasks.At(index);
+    const TTask& task = tasks.At(index);
     {
-        const QSignalBlocker block(ListTasks);
-        ListTasks->setCurrentRow(index);
+        const QSignalBlocker block(m_list);
+        m_list->setCurrentRow(index);
     }
-    taskNameEdit->setText(task.Name);
+    m_name->setText(task.Name);
     if (task.Manually != u"0"_s) {
-        manualModeRadio->setChecked(true);
+        m_manual->setChecked(true);
         manualModeClicked();
     } else {
-        schedulerModeRadio->setChecked(true);
+        m_scheduled->setChecked(true);
         schedulerModeClicked();
     }
-    intervalEdit->setText(task.Interval);
-    intervalUnitChoice->setCurrentIndex(qMax(intervalUnitChoice->findText(task.IntType), 0));
+    m_interval->setText(task.Interval);
+    m_unit->setCurrentIndex(qMax(m_unit->findText(task.IntType), 0));
     const QString flags[] = {task.Mon, task.Tue, task.Wed, task.Thu, task.Fri, task.Sat, task.Sun};
-    QCheckBox* boxes[] = {mondayCheck, tuesdayCheck,  wednesdayCheck, thursdayCheck,
-                          fridayCheck, saturdayCheck, sundayCheck};
     for (int i = 0; i < 7; ++i)
-        boxes[i]->setChecked(TextToBool(flags[i]).value_or(false));
+        m_days[i]->setChecked(TextToBool(flags[i]).value_or(false));
 }
 
-void MainWindow::taskSelected()
+void TasksTab::taskSelected()
 {
-    const int row = ListTasks->currentRow();
+    const int row = m_list->currentRow();
     if (row < 0)
         return;
     ShowTask(row);
     // The built-in manual task keeps its name and its mode.
-    const bool manual = ListTasks->item(row)->text() == kManually;
-    schedulerModeRadio->setVisible(!manual);
-    taskNameEdit->setEnabled(!manual);
+    const bool manual = m_list->item(row)->text() == kManually;
+    m_scheduled->setVisible(!manual);
+    m_name->setEnabled(!manual);
 }
 
-void MainWindow::manualModeClicked()
+void TasksTab::manualModeClicked()
 {
-    scheduleBox->hide();
+    m_schedule->hide();
 }
 
-void MainWindow::schedulerModeClicked()
+void TasksTab::schedulerModeClicked()
 {
-    scheduleBox->show();
+    m_schedule->show();
 }
 
-void MainWindow::taskNameEntered()
+void TasksTab::taskNameEntered()
 {
     applyTask();
 }
 
-int MainWindow::SelectedTaskRow() const
+int TasksTab::SelectedTaskRow() const
 {
-    const QListWidgetItem* item = ListTasks->currentItem();
-    return item && item->isSelected() ? ListTasks->row(item) : -1;
-}
-
-// The Task column of the shown favorites, after their task was renamed or deleted.
-void MainWindow::ShowFavoriteTasks()
-{
-    Favorites->ShowTaskNames();
+    const QListWidgetItem* item = m_list->currentItem();
+    return item && item->isSelected() ? m_list->row(item) : -1;
 }
 
 // Apply. The new values are checked first (the name, and in scheduled mode the next check), so a task that
 // cannot be stored changes nothing: neither the favorites nor the table are touched then.
-void MainWindow::applyTask()
+void TasksTab::applyTask()
 {
+    ProgramState& state = m_shell.State();
     const int i = SelectedTaskRow();
-    if (i < 0 || i >= m_state->Tasks.Count() || ListTasks->item(i)->text() == kManually)
+    if (i < 0 || i >= state.Tasks.Count() || m_list->item(i)->text() == kManually)
         return;
-    const QString newName = taskNameEdit->text();
+    const QString newName = m_name->text();
     if (const QString why = TaskNameError(newName); !why.isEmpty()) {
-        Seams::Critical(this, why);
+        Seams::Critical(window(), why);
         return;
     }
-    TTask task = m_state->Tasks.At(i);
+    TTask task = state.Tasks.At(i);
     const QString oldName = task.Name;
     task.Name = newName;
-    task.Manually = manualModeRadio->isChecked() ? u"-1"_s : u"0"_s;
-    task.Interval = intervalEdit->text();
-    task.IntType = intervalUnitChoice->currentText();
+    task.Manually = m_manual->isChecked() ? u"-1"_s : u"0"_s;
+    task.Interval = m_interval->text();
+    task.IntType = m_unit->currentText();
     QString* const flags[] = {&task.Mon, &task.Tue, &task.Wed, &task.Thu, &task.Fri, &task.Sat, &task.Sun};
-    const QCheckBox* const boxes[] = {mondayCheck, tuesdayCheck,  wednesdayCheck, thursdayCheck,
-                                      fridayCheck, saturdayCheck, sundayCheck};
     for (int d = 0; d < 7; ++d)
-        *flags[d] = BoolToText(boxes[d]->isChecked());
+        *flags[d] = BoolToText(m_days[d]->isChecked());
     QString error;
     if (task.Manually != u"0"_s) {
         task.NextCheck = kManually;
     } else if (const auto interval = TextToInt(task.Interval); interval && *interval < 1) {
         // Else the next check would never move past the last one and the task would run every second.
-        Seams::Critical(this, u"The interval must be at least 1."_s);
+        Seams::Critical(window(), u"The interval must be at least 1."_s);
         return;
     } else if (!NextCheckFromLastCheck(task, &error)) {
-        Seams::Critical(this, task.Name + u": "_s + error);
+        Seams::Critical(window(), task.Name + u": "_s + error);
         return;
     }
 
-    QStringList errors = MoveFavoritesToTask(m_state->Groups, oldName, newName);
-    m_state->Tasks.At(i) = task;
-    if (!m_state->Tasks.SaveTasks(m_state->DataDir(), &error))
+    QStringList errors = MoveFavoritesToTask(state.Groups, oldName, newName);
+    state.Tasks.At(i) = task;
+    if (!state.Tasks.SaveTasks(state.DataDir(), &error))
         errors.append(error);
-    ListTasks->item(i)->setText(newName);
-    ShowFavoriteTasks();
+    m_list->item(i)->setText(newName);
+    Q_EMIT taskNamesChanged();
     if (!errors.isEmpty())
-        Seams::Critical(this, errors.join(u'\n'));
+        Seams::Critical(window(), errors.join(u'\n'));
 }
 
-void MainWindow::addTask()
+void TasksTab::addTask()
 {
     {
-        const QSignalBlocker block(ListTasks);
-        ListTasks->addItem(kNewTask);
+        const QSignalBlocker block(m_list);
+        m_list->addItem(kNewTask);
     }
-    manualModeRadio->setChecked(true);
+    m_manual->setChecked(true);
     manualModeClicked();
-    taskNameEdit->setText(kNewTask);
-    intervalEdit->setText(u"5"_s);
-    intervalUnitChoice->setCurrentIndex(0);
-    for (QCheckBox* box :
-         {mondayCheck, tuesdayCheck, wednesdayCheck, thursdayCheck, fridayCheck, saturdayCheck, sundayCheck})
+    m_name->setText(kNewTask);
+    m_interval->setText(u"5"_s);
+    m_unit->setCurrentIndex(0);
+    for (QCheckBox* box : m_days)
         box->setChecked(true);
 
     TTask task;
@@ -324,36 +324,38 @@ void MainWindow::addTask()
     task.LastCheck = DateTimeToText(QDateTime::currentDateTime());
     task.NextCheck = kManually;
     task.Run = u"No"_s;
-    m_state->Tasks.Append(task);
+    ProgramState& state = m_shell.State();
+    state.Tasks.Append(task);
     QString error;
-    if (!m_state->Tasks.SaveTasks(m_state->DataDir(), &error))
-        Seams::Critical(this, error);
+    if (!state.Tasks.SaveTasks(state.DataDir(), &error))
+        Seams::Critical(window(), error);
     // Selected as a click would: the name field and the mode choice open for the new task.
-    ListTasks->setCurrentRow(ListTasks->count() - 1);
+    m_list->setCurrentRow(m_list->count() - 1);
 }
 
-void MainWindow::deleteTask()
+void TasksTab::deleteTask()
 {
     if (!Seams::AskYesNo(u"Warning!"_s, u"Are you sure you want to delete?"_s))
         return;
-    if (ListTasks->count() <= 1)
+    if (m_list->count() <= 1)
         return;
+    ProgramState& state = m_shell.State();
     const int i = SelectedTaskRow();
-    if (i < 0 || i >= m_state->Tasks.Count() || ListTasks->item(i)->text() == kManually)
+    if (i < 0 || i >= state.Tasks.Count() || m_list->item(i)->text() == kManually)
         return;
-    const QString name = m_state->Tasks.At(i).Name;
-    QStringList errors = MoveFavoritesToTask(m_state->Groups, name, kManually);
-    m_state->Tasks.RemoveAt(i);
+    const QString name = state.Tasks.At(i).Name;
+    QStringList errors = MoveFavoritesToTask(state.Groups, name, kManually);
+    state.Tasks.RemoveAt(i);
     {
-        const QSignalBlocker block(ListTasks);
-        delete ListTasks->takeItem(i);
-        ListTasks->setCurrentRow(0);
+        const QSignalBlocker block(m_list);
+        delete m_list->takeItem(i);
+        m_list->setCurrentRow(0);
     }
     taskSelected();
     QString error;
-    if (!m_state->Tasks.SaveTasks(m_state->DataDir(), &error))
+    if (!state.Tasks.SaveTasks(state.DataDir(), &error))
         errors.append(error);
-    ShowFavoriteTasks();
+    Q_EMIT taskNamesChanged();
     if (!errors.isEmpty())
-        Seams::Critical(this, errors.join(u'\n'));
+        Seams::Critical(window(), errors.join(u'\n'));
 }

@@ -6,6 +6,7 @@
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
 #include "ui/sessionend.h"
+#include "ui/taskstab.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
@@ -493,9 +494,11 @@ private Q_SLOTS:
         f.Start();
         f.form->showTasks();
         auto* schedule = f.Find<QGroupBox>(u"scheduleBox"_s);
-        f.form->schedulerModeClicked();
+        auto* tasks = f.form->findChild<TasksTab*>();
+        QVERIFY(tasks);
+        tasks->schedulerModeClicked();
         QVERIFY(!schedule->isHidden());
-        f.form->manualModeClicked();
+        tasks->manualModeClicked();
         QVERIFY(schedule->isHidden());
     }
 
