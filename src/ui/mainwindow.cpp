@@ -7,8 +7,9 @@
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/desktopalert.h"
-#include "ui/discoverystate.h"
 #include "ui/favoritespage.h"
+#include "ui/findfilespage.h"
+#include "ui/findfolderspage.h"
 #include "ui/historypage.h"
 #include "ui/icons.h"
 #include "ui/navbar.h"
@@ -86,7 +87,6 @@ MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* p
     desktopAlert->setObjectName(u"desktopAlert"_s);
     connect(desktopAlert, &DesktopAlert::MessageClick, this, &MainWindow::alertClicked);
 
-    connect(m_activity, &Activity::Changed, this, &MainWindow::ActivityChanged);
     FormCreate();
     CreateScheduler();
     schedulerTimer->start();
@@ -116,13 +116,6 @@ PropertiesDialog* MainWindow::PropertiesWindow() const
     return m_properties;
 }
 
-DiscoveryState& MainWindow::Discovery()
-{
-    if (!m_discovery)
-        m_discovery = new DiscoveryState(this);
-    return *m_discovery;
-}
-
 // The controls take what the load sequence read, in its order.
 void MainWindow::FormCreate()
 {
@@ -131,8 +124,8 @@ void MainWindow::FormCreate()
     PagePresets->setCurrentIndex(0);
     ShowPage(Favorites, nullptr);
     ShowFavoritesNavigation();
-    ShowDiscoveryTree();
-    ShowFoundFiles();
+    SearchFolders->ShowDiscoveryTree();
+    SearchFiles->ShowFoundFiles();
     History->ShowHistory();
     BuildTrayMenu();
 }
@@ -214,16 +207,6 @@ void MainWindow::BuildStatusBar()
     setStatusBar(mainStatusBar);
     m_activity = new Activity(statusStateLabel, statusProgressLabel, busyLamp, this);
     m_activity->setObjectName(u"activity"_s);
-}
-
-void MainWindow::ActivityChanged()
-{
-    const Activity::Kind kind = m_activity->Current();
-    const bool idle = kind == Activity::Kind::Idle;
-    scanAction->setEnabled(idle);
-    searchFilesAction->setEnabled(idle);
-    stopScanAction->setEnabled(kind == Activity::Kind::DiscoveryScan);
-    stopSearchAction->setEnabled(kind == Activity::Kind::FileSearch);
 }
 
 void MainWindow::ShowPage(QWidget* page, QAbstractButton* navItem)

@@ -13,10 +13,10 @@
 class Activity;
 class BusyIndicator;
 class DesktopAlert;
-class DiscoveryState;
 class FileCopier;
-class FileSearchSession;
 class FavoritesPage;
+class FindFilesPage;
+class FindFoldersPage;
 class FoundPage;
 class HistoryPage;
 class OptionsPage;
@@ -48,8 +48,6 @@ class QTabWidget;
 class QThread;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
-class ScanSession;
 class ShareAccess;
 class ManualCheck;
 class PropertiesDialog;
@@ -166,17 +164,6 @@ public Q_SLOTS:
     void deleteGroup();
     void moveGroupUp();
     void moveGroupDown();
-    // Find files page: Scan, Stop, Clear list, a click and a double click on the list, Open folder, Open file,
-    // Save file, Add folder to favorites.
-    void startFileSearch();
-    void stopFileSearch();
-    void clearFiles();
-    void fileSelected();
-    void fileActivated();
-    void openFileFolder();
-    void openFile();
-    void saveFile();
-    void addFileFolderToFavorites();
     // The scheduler's tick, each second.
     void schedulerTick();
     // The group captions with their counts, each second.
@@ -194,13 +181,6 @@ public Q_SLOTS:
     // Favorites page: "Scan now" (the manual check) and "View changed".
     void scanNow();
     void viewChanged();
-    // Find folders page: Scan, Stop, Open in window, Add to favorites, Clear, a click on the tree.
-    void startScan();
-    void stopScan();
-    void openFolderInWindow();
-    void addFolderToFavorites();
-    void clearFolders();
-    void folderSelected();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -225,8 +205,6 @@ private:
     QWidget* BuildPresetsPage();
     QWidget* BuildGroupsTab();
     QWidget* BuildTasksTab();
-    QWidget* BuildFindFoldersPage();
-    QWidget* BuildFindFilesPage();
     void BuildTray();
     QAction* MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint = {});
     QToolBar* MakeToolBar(const QString& name, QWidget* parent);
@@ -234,8 +212,6 @@ private:
     // What FormCreate shows of the loaded state.
     void ShowTaskList();
     void ShowFavoritesNavigation();
-    void ShowDiscoveryTree();
-    void ShowFoundFiles();
 
     void CreateScheduler();
     void ApplySmbLogin();
@@ -250,18 +226,6 @@ private:
     int SelectedTaskRow() const;
     void ShowFavoriteTasks();
     void ManualCheckDone(quint64 id, const QString& text, const QString& error, int changedGroup);
-    // The discovery scan.
-    DiscoveryState& Discovery();
-    ScanSession* DiscoverySession();
-    void ShowScanStatus(const QString& text);
-    void ScanHostAdded(int root);
-    void ScanFinished(bool saved, const QString& error, int cutWalks = 0);
-    // The Scan and Stop commands of every page follow what the program is busy with.
-    void ActivityChanged();
-    // The file search.
-    FileSearchSession* FileSearch();
-    void FileSearchFinished(bool saved, const QString& error);
-    QString FileListEntry() const;
 
 public:
     // Frame.
@@ -279,9 +243,9 @@ public:
     QStackedWidget* pageStack = nullptr;
     FavoritesPage* Favorites = nullptr;
     QWidget* Presets = nullptr;
-    QWidget* SearchFolders = nullptr;
+    FindFoldersPage* SearchFolders = nullptr;
     FoundPage* Found = nullptr;
-    QWidget* SearchFiles = nullptr;
+    FindFilesPage* SearchFiles = nullptr;
     HistoryPage* History = nullptr;
     OptionsPage* Options = nullptr;
     ScannerTab* Scanner = nullptr;
@@ -328,29 +292,6 @@ public:
     QCheckBox* sundayCheck = nullptr;
     QPushButton* applyTaskButton = nullptr; // "Apply" of a task
 
-    // Find folders page.
-    QToolBar* FoldersToolBar = nullptr;
-    QComboBox* folderRangeChoice = nullptr;
-    QAction* scanAction = nullptr;                 // "Scan"
-    QAction* stopScanAction = nullptr;             // "Stop"
-    QAction* openFolderInWindowAction = nullptr;   // "Open in window"
-    QAction* addFolderToFavoritesAction = nullptr; // "Add to favorites"
-    QAction* clearFoldersAction = nullptr;         // "Clear"
-    QTreeWidget* foldersTree = nullptr;
-
-    // Find files page.
-    QToolBar* FilesToolBar = nullptr;
-    QComboBox* fileRangeChoice = nullptr;
-    QLineEdit* fileMaskEdit = nullptr;
-    QAction* searchFilesAction = nullptr;    // "Scan"
-    QAction* stopSearchAction = nullptr;     // "Stop"
-    QAction* openFileFolderAction = nullptr; // "Open folder"
-    QAction* openFileAction = nullptr;       // "Open file"
-    QAction* saveFileAction = nullptr;       // "Save file"
-    QAction* addFileFolderAction = nullptr;  // "Add folder to favorites"
-    QAction* clearFilesAction = nullptr;     // "Clear list"
-    QListWidget* ListFiles = nullptr;
-
     // Tray.
     QSystemTrayIcon* trayIcon = nullptr;
     QMenu* trayMenu = nullptr;
@@ -383,7 +324,4 @@ private:
     QList<QPointer<QThread>> m_workers;
     // "Scan now", beside the scheduler.
     ManualCheck* m_manualCheck = nullptr;
-    // The file search of the Find files page, made at its first use.
-    FileSearchSession* m_fileSearch = nullptr;
-    DiscoveryState* m_discovery = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "monitor/programstate.h"
 #include "ui/activity.h"
 #include "ui/favoritespage.h"
+#include "ui/findfilespage.h"
+#include "ui/findfolderspage.h"
 #include "ui/historypage.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
@@ -180,7 +182,7 @@ void MainWindow::showFindFiles()
 {
     m_activity->ClearFinished();
     ShowPage(SearchFiles, findFilesItem);
-    ListFiles->setFocus();
+    SearchFiles->FocusList();
 }
 
 void MainWindow::showGroups()
