@@ -1,19 +1,21 @@
 // The Find files page: the file search over a range, the file list of the last search, and its actions.
+#include "ui/findfilespage.h"
+
 #include "discovery/filesearch.h"
+#include "monitor/networkservices.h"
 #include "monitor/programstate.h"
 #include "ui/activity.h"
 #include "ui/copying.h"
 #include "ui/icons.h"
-#include "ui/mainwindow.h"
 #include "ui/pages.h"
-#include "ui/properties.h"
+#include "ui/pageshell.h"
 #include "ui/seams.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,198 +39,214 @@ QString FolderOwnName(const QString& folder)
 
 } // namespace
 
-QWidget* MainWindow::BuildFindFilesPage()
+FindFilesPage::FindFilesPage(PageShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell)
 {
-    SearchFiles = Pages::MakePage(u"SearchFiles"_s, u"Find files"_s);
-    FilesToolBar = MakeToolBar(u"FilesToolBar"_s, SearchFiles);
-    fileRangeChoice = Pages::AddRangeChoice(FilesToolBar, u"fileRangeChoice"_s, tr("The address range to search"));
-    auto* masksLabel = new QLabel(u"Masks"_s, FilesToolBar);
+    setObjectName(u"SearchFiles"_s);
+    setAccessibleName(u"Find files"_s);
+    QToolBar* toolBar = Pages::MakeToolBar(u"FilesToolBar"_s, this);
+    m_range = Pages::AddRangeChoice(toolBar, u"fileRangeChoice"_s, tr("The address range to search"));
+    auto* masksLabel = new QLabel(u"Masks"_s, toolBar);
     masksLabel->setContentsMargins(8, 0, 4, 0);
-    fileMaskEdit = new QLineEdit(u"*"_s, FilesToolBar);
-    fileMaskEdit->setObjectName(u"fileMaskEdit"_s);
-    fileMaskEdit->setAccessibleName(u"Masks"_s);
-    fileMaskEdit->setToolTip(tr("File name masks separated by \";\", for example *.doc;*.txt"));
-    fileMaskEdit->setMaximumWidth(90);
-    masksLabel->setBuddy(fileMaskEdit);
-    FilesToolBar->addWidget(masksLabel);
-    FilesToolBar->addWidget(fileMaskEdit);
-    searchFilesAction = MakeAction(u"searchFilesAction"_s, u"Scan"_s,
-                                   ThemeIcon({u"media-playback-start"_s, u"system-run"_s}, QStyle::SP_MediaPlay),
-                                   tr("Search the shares of the range for files"));
-    stopSearchAction = MakeAction(u"stopSearchAction"_s, u"Stop"_s,
-                                  ThemeIcon(u"media-playback-stop"_s, QStyle::SP_MediaStop), tr("Stop the search"));
-    openFileFolderAction =
-        MakeAction(u"openFileFolderAction"_s, u"Open folder"_s, ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
-                   tr("Open the folder of the selected file"));
-    openFileAction = MakeAction(u"openFileAction"_s, u"Open file"_s, ThemeIcon(u"document-open"_s, QStyle::SP_FileIcon),
-                                tr("Open the selected file"));
-    saveFileAction = MakeAction(u"saveFileAction"_s, u"Save file"_s,
-                                ThemeIcon({u"document-save-as"_s, u"document-save"_s}, QStyle::SP_DialogSaveButton),
-                                tr("Copy the selected files to this computer"));
-    addFileFolderAction = MakeAction(u"addFileFolderAction"_s, u"Add folder to favorites"_s,
-                                     ThemeIcon({u"bookmark-new"_s, u"list-add"_s}, QStyle::SP_DialogApplyButton),
-                                     tr("Watch the selected file's folder as a favorite"));
-    clearFilesAction = MakeAction(u"clearFilesAction"_s, u"Clear list"_s,
-                                  ThemeIcon(u"edit-clear"_s, QStyle::SP_DialogResetButton), tr("Empty the file list"));
-    FilesToolBar->addAction(searchFilesAction);
-    FilesToolBar->addAction(stopSearchAction);
-    FilesToolBar->addSeparator();
-    FilesToolBar->addAction(openFileFolderAction);
-    FilesToolBar->addAction(openFileAction);
-    FilesToolBar->addAction(saveFileAction);
-    FilesToolBar->addSeparator();
-    FilesToolBar->addAction(addFileFolderAction);
-    for (QAction* action :
-         {stopSearchAction, openFileFolderAction, openFileAction, saveFileAction, addFileFolderAction})
+    m_masks = new QLineEdit(u"*"_s, toolBar);
+    m_masks->setObjectName(u"fileMaskEdit"_s);
+    m_masks->setAccessibleName(u"Masks"_s);
+    m_masks->setToolTip(tr("File name masks separated by \";\", for example *.doc;*.txt"));
+    m_masks->setMaximumWidth(90);
+    masksLabel->setBuddy(m_masks);
+    toolBar->addWidget(masksLabel);
+    toolBar->addWidget(m_masks);
+    m_search = Pages::MakeAction(this, u"searchFilesAction"_s, u"Scan"_s,
+                                 ThemeIcon({u"media-playback-start"_s, u"system-run"_s}, QStyle::SP_MediaPlay),
+                                 tr("Search the shares of the range for files"));
+    m_stop = Pages::MakeAction(this, u"stopSearchAction"_s, u"Stop"_s,
+                               ThemeIcon(u"media-playback-stop"_s, QStyle::SP_MediaStop), tr("Stop the search"));
+    m_openFolder = Pages::MakeAction(this, u"openFileFolderAction"_s, u"Open folder"_s,
+                                     ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+                                     tr("Open the folder of the selected file"));
+    m_openFile = Pages::MakeAction(this, u"openFileAction"_s, u"Open file"_s,
+                                   ThemeIcon(u"document-open"_s, QStyle::SP_FileIcon), tr("Open the selected file"));
+    m_save = Pages::MakeAction(this, u"saveFileAction"_s, u"Save file"_s,
+                               ThemeIcon({u"document-save-as"_s, u"document-save"_s}, QStyle::SP_DialogSaveButton),
+                               tr("Copy the selected files to this computer"));
+    m_addFolder = Pages::MakeAction(this, u"addFileFolderAction"_s, u"Add folder to favorites"_s,
+                                    ThemeIcon({u"bookmark-new"_s, u"list-add"_s}, QStyle::SP_DialogApplyButton),
+                                    tr("Watch the selected file's folder as a favorite"));
+    m_clear = Pages::MakeAction(this, u"clearFilesAction"_s, u"Clear list"_s,
+                                ThemeIcon(u"edit-clear"_s, QStyle::SP_DialogResetButton), tr("Empty the file list"));
+    toolBar->addAction(m_search);
+    toolBar->addAction(m_stop);
+    toolBar->addSeparator();
+    toolBar->addAction(m_openFolder);
+    toolBar->addAction(m_openFile);
+    toolBar->addAction(m_save);
+    toolBar->addSeparator();
+    toolBar->addAction(m_addFolder);
+    for (QAction* action : {m_stop, m_openFolder, m_openFile, m_save, m_addFolder})
         action->setEnabled(false);
-    connect(searchFilesAction, &QAction::triggered, this, &MainWindow::startFileSearch);
-    connect(stopSearchAction, &QAction::triggered, this, &MainWindow::stopFileSearch);
-    connect(openFileFolderAction, &QAction::triggered, this, &MainWindow::openFileFolder);
-    connect(openFileAction, &QAction::triggered, this, &MainWindow::openFile);
-    connect(saveFileAction, &QAction::triggered, this, &MainWindow::saveFile);
-    connect(addFileFolderAction, &QAction::triggered, this, &MainWindow::addFileFolderToFavorites);
-    connect(clearFilesAction, &QAction::triggered, this, &MainWindow::clearFiles);
+    connect(m_search, &QAction::triggered, this, &FindFilesPage::startFileSearch);
+    connect(m_stop, &QAction::triggered, this, &FindFilesPage::stopFileSearch);
+    connect(m_openFolder, &QAction::triggered, this, &FindFilesPage::openFileFolder);
+    connect(m_openFile, &QAction::triggered, this, &FindFilesPage::openFile);
+    connect(m_save, &QAction::triggered, this, &FindFilesPage::saveFile);
+    connect(m_addFolder, &QAction::triggered, this, &FindFilesPage::addFileFolderToFavorites);
+    connect(m_clear, &QAction::triggered, this, &FindFilesPage::clearFiles);
+    connect(&m_shell.CurrentActivity(), &Activity::Changed, this, [this](Activity::Kind kind) {
+        m_search->setEnabled(kind == Activity::Kind::Idle);
+        m_stop->setEnabled(kind == Activity::Kind::FileSearch);
+    });
     // The page is narrow for eight captions: the file commands show their pictures, their captions as tooltips.
-    for (QAction* action : {openFileFolderAction, openFileAction, saveFileAction, addFileFolderAction}) {
-        if (auto* button = qobject_cast<QToolButton*>(FilesToolBar->widgetForAction(action)))
+    for (QAction* action : {m_openFolder, m_openFile, m_save, m_addFolder}) {
+        if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
 
-    ListFiles = new QListWidget(SearchFiles);
-    ListFiles->setObjectName(u"ListFiles"_s);
-    ListFiles->setAccessibleName(tr("Found files"));
-    ListFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListFiles->setUniformItemSizes(true);
-    ListFiles->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* separator = new QAction(ListFiles);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(u"ListFiles"_s);
+    m_list->setAccessibleName(tr("Found files"));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* separator = new QAction(m_list);
     separator->setSeparator(true);
-    ListFiles->addActions(
-        {openFileFolderAction, openFileAction, saveFileAction, separator, addFileFolderAction, clearFilesAction});
-    connect(ListFiles, &QListWidget::itemSelectionChanged, this, &MainWindow::fileSelected);
-    connect(ListFiles, &QListWidget::itemDoubleClicked, this, &MainWindow::fileActivated);
+    m_list->addActions({m_openFolder, m_openFile, m_save, separator, m_addFolder, m_clear});
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &FindFilesPage::fileSelected);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &FindFilesPage::fileActivated);
 
-    Pages::SetEmptyHint(ListFiles,
-                        tr("Choose a range and the file masks, then press Scan to search the shared folders."));
-    Pages::PageLayout(SearchFiles, FilesToolBar)->addWidget(ListFiles);
-    return SearchFiles;
+    Pages::SetEmptyHint(m_list, tr("Choose a range and the file masks, then press Scan to search the shared folders."));
+    Pages::PageLayout(this, toolBar)->addWidget(m_list);
 }
 
-void MainWindow::ShowFoundFiles()
+void FindFilesPage::ShowFoundFiles()
 {
-    ListFiles->clear();
-    ListFiles->addItems(m_state->FoundFiles);
+    m_list->clear();
+    m_list->addItems(m_shell.State().FoundFiles);
 }
 
-FileSearchSession* MainWindow::FileSearch()
+void FindFilesPage::FocusList()
+{
+    m_list->setFocus();
+}
+
+FileSearchSession* FindFilesPage::FileSearch()
 {
     if (m_fileSearch)
         return m_fileSearch;
-    m_fileSearch = new FileSearchSession(&m_state->FoundFiles, m_state->DataDir(), this);
+    ProgramState& state = m_shell.State();
+    m_fileSearch = new FileSearchSession(&state.FoundFiles, state.DataDir(), this);
     connect(m_fileSearch, &FileSearchSession::ListCleared, this, [this] {
-        ListFiles->clear();
+        m_list->clear();
         fileSelected();
     });
     connect(m_fileSearch, &FileSearchSession::FilesAdded, this,
-            [this](int first, int count) { ListFiles->addItems(m_state->FoundFiles.mid(first, count)); });
+            [this](int first, int count) { m_list->addItems(m_shell.State().FoundFiles.mid(first, count)); });
     connect(m_fileSearch, &FileSearchSession::StatusChanged, this, [this](const QString& text) {
         if (m_fileSearch->Running())
-            m_activity->SetProgress(text);
+            m_shell.CurrentActivity().SetProgress(text);
     });
-    connect(m_fileSearch, &FileSearchSession::Finished, this, &MainWindow::FileSearchFinished);
+    connect(m_fileSearch, &FileSearchSession::Finished, this,
+            [this](bool, const QString& error) { FileSearchFinished(error); });
     return m_fileSearch;
 }
 
-void MainWindow::startFileSearch()
+void FindFilesPage::startFileSearch()
 {
     // One scan, search or check at a time.
-    if (m_activity->Busy())
+    Activity& activity = m_shell.CurrentActivity();
+    if (activity.Busy())
         return;
-    ApplySmbLogin();
+    // With the SMB login as the scanner settings hold it now.
+    const NetworkServices& services = m_shell.Services();
+    ProgramState& state = m_shell.State();
     ScanOptions options;
-    options.scanNetBios = m_state->settings.ScanNetBios;
-    m_state->StopScan = false;
+    options.scanNetBios = state.settings.ScanNetBios;
+    state.StopScan = false;
     // Refused without a network, a range or masks, silently. The masks field's text is what has been typed so
     // far, Enter or not.
-    if (!FileSearch()->Start({m_services.network, m_services.shares}, fileRangeChoice->currentText(),
-                             fileMaskEdit->text(), options))
+    if (!FileSearch()->Start({services.network, services.shares}, m_range->currentText(), m_masks->text(), options))
         return;
-    m_activity->Begin(Activity::Kind::FileSearch, FilesStatusText(0));
+    activity.Begin(Activity::Kind::FileSearch, FilesStatusText(0));
 }
 
-void MainWindow::stopFileSearch()
+void FindFilesPage::stopFileSearch()
 {
-    m_state->StopScan = true;
+    m_shell.State().StopScan = true;
     if (m_fileSearch)
         m_fileSearch->Stop();
 }
 
-void MainWindow::FileSearchFinished(bool saved, const QString& error)
+// A search ends as a scan does: "Finished", the lamp, the Scan buttons, Exit, the sound.
+void FindFilesPage::FileSearchFinished(const QString& error)
 {
-    // A search ends as a scan does: "Finished", the lamp, the Scan buttons, Exit, the sound.
-    ScanFinished(saved, error, FileSearch()->CutWalks());
+    Activity& activity = m_shell.CurrentActivity();
+    activity.Finish(activity.ProgressText() + CutWalksText(m_fileSearch->CutWalks()));
+    if (!error.isEmpty())
+        Seams::Critical(window(), error);
+    Q_EMIT scanEnded();
+    if (m_shell.State().settings.NotifySound)
+        m_shell.PlayNoticeSound();
 }
 
 // Also during a search: the files it finds afterwards are listed after the empty start.
-void MainWindow::clearFiles()
+void FindFilesPage::clearFiles()
 {
     QString error;
     if (!FileSearch()->Clear(&error))
-        Seams::Critical(this, error);
+        Seams::Critical(window(), error);
 }
 
-void MainWindow::fileSelected()
+void FindFilesPage::fileSelected()
 {
-    const bool selected = !ListFiles->selectedItems().isEmpty();
-    for (QAction* action : {openFileFolderAction, openFileAction, saveFileAction, addFileFolderAction})
+    const bool selected = !m_list->selectedItems().isEmpty();
+    for (QAction* action : {m_openFolder, m_openFile, m_save, m_addFolder})
         action->setEnabled(selected);
 }
 
-void MainWindow::fileActivated()
+void FindFilesPage::fileActivated()
 {
     openFile();
 }
 
-QString MainWindow::FileListEntry() const
+QString FindFilesPage::FileListEntry() const
 {
-    const QListWidgetItem* current = ListFiles->currentItem();
-    if (!current || ListFiles->selectedItems().isEmpty())
+    const QListWidgetItem* current = m_list->currentItem();
+    if (!current || m_list->selectedItems().isEmpty())
         return {};
     return current->text();
 }
 
-void MainWindow::openFileFolder()
+void FindFilesPage::openFileFolder()
 {
     const QString entry = FileListEntry();
     if (!entry.isEmpty())
-        OpenResource(EntryFolder(entry), u"Folder is not accessible"_s);
+        m_shell.OpenResource(EntryFolder(entry), u"Folder is not accessible"_s);
 }
 
-void MainWindow::openFile()
+void FindFilesPage::openFile()
 {
     const QString entry = FileListEntry();
     if (!entry.isEmpty())
-        OpenResource(entry, u"Folder is not accessible"_s);
+        m_shell.OpenResource(entry, u"Folder is not accessible"_s);
 }
 
-void MainWindow::saveFile()
+void FindFilesPage::saveFile()
 {
     const QString entry = FileListEntry();
-    if (entry.isEmpty() || !m_copier)
+    if (entry.isEmpty())
         return;
     QStringList selected;
-    for (int row = 0; row < ListFiles->count(); ++row) {
-        if (ListFiles->item(row)->isSelected())
-            selected.append(ListFiles->item(row)->text());
+    for (int row = 0; row < m_list->count(); ++row) {
+        if (m_list->item(row)->isSelected())
+            selected.append(m_list->item(row)->text());
     }
     // One file: the save dialog; several: one folder for all, a taken name giving way to a new one.
-    m_copier->SaveToDisk(selected, entry);
+    m_shell.Copier().SaveToDisk(selected, entry);
 }
 
-void MainWindow::addFileFolderToFavorites()
+void FindFilesPage::addFileFolderToFavorites()
 {
     const QString entry = FileListEntry();
-    if (!m_properties || entry.isEmpty())
+    if (entry.isEmpty())
         return;
     const QString folder = EntryFolder(entry);
-    m_properties->NewFavorite(FolderOwnName(folder), folder);
+    Q_EMIT addToFavoritesRequested(FolderOwnName(folder), folder);
 }

@@ -1,19 +1,16 @@
 // The Find folders page: the discovery tree, its scan and what can be done with a found folder.
+#include "ui/findfolderspage.h"
+
 #include "discovery/scan.h"
 #include "monitor/programstate.h"
 #include "ui/activity.h"
-#include "ui/discoverystate.h"
 #include "ui/icons.h"
-#include "ui/mainwindow.h"
 #include "ui/pages.h"
-#include "ui/properties.h"
+#include "ui/pageshell.h"
 #include "ui/seams.h"
 
+#include <QAction>
 #include <QComboBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -24,38 +21,25 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The pictures of the tree's levels by image index: 2 a host, 1 a share, 0 a folder.
-QIcon LevelIcon(int image)
+const QIcon& LevelIcon(int image)
 {
-    switch (image) {
-    case 2:
-        return ThemeIcon(u"network-server"_s, QStyle::SP_ComputerIcon);
-    case 1:
-        return ThemeIcon(u"folder-remote"_s, QStyle::SP_DriveNetIcon);
-    default:
-        return ThemeIcon(u"folder"_s, QStyle::SP_DirIcon);
-    }
+    static const QIcon icons[3] = {
+        ThemeIcon(u"folder"_s, QStyle::SP_DirIcon),
+        ThemeIcon(u"folder-remote"_s, QStyle::SP_DriveNetIcon),
+        ThemeIcon(u"network-server"_s, QStyle::SP_ComputerIcon),
+    };
+    return icons[image];
 }
 
-void AddNode(QTreeWidgetItem* parent, QTreeWidget* tree, const TreeNode& node, int level, const QIcon (&icons)[3])
+void AddNode(QTreeWidgetItem* parent, QTreeWidget* tree, const TreeNode& node, int level)
 {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     item->setText(0, node.text);
-    item->setIcon(0, icons[LevelImage(level)]);
-    item->setData(0, Qt::UserRole, LevelImage(level));
+    const int image = LevelImage(level);
+    item->setIcon(0, LevelIcon(image));
+    item->setData(0, Qt::UserRole, image);
     for (const TreeNode& child : node.children)
-        AddNode(item, tree, child, level + 1, icons);
-}
-
-void AddNodes(QTreeWidget* tree, const TreeNodes& nodes, const QIcon (&icons)[3])
-{
-    for (const TreeNode& node : nodes)
-        AddNode(nullptr, tree, node, 0, icons);
-}
-
-QIcon LevelIcons(int image)
-{
-    static const QIcon icons[3] = {LevelIcon(0), LevelIcon(1), LevelIcon(2)};
-    return icons[image];
+        AddNode(item, tree, child, level + 1);
 }
 
 // The texts from the node's host down to the node.
@@ -77,180 +61,190 @@ int NodeLevel(const QTreeWidgetItem* item)
 
 } // namespace
 
-QWidget* MainWindow::BuildFindFoldersPage()
+FindFoldersPage::FindFoldersPage(PageShell& shell, QWidget* parent) : QWidget(parent), m_shell(shell)
 {
-    SearchFolders = Pages::MakePage(u"SearchFolders"_s, u"Find folders"_s);
-    FoldersToolBar = MakeToolBar(u"FoldersToolBar"_s, SearchFolders);
-    folderRangeChoice = Pages::AddRangeChoice(FoldersToolBar, u"folderRangeChoice"_s, tr("The address range to scan"));
-    scanAction = MakeAction(u"scanAction"_s, u"Scan"_s,
-                            ThemeIcon({u"media-playback-start"_s, u"system-run"_s}, QStyle::SP_MediaPlay),
-                            tr("Scan the range for hosts and their shared folders"));
-    stopScanAction = MakeAction(u"stopScanAction"_s, u"Stop"_s,
-                                ThemeIcon(u"media-playback-stop"_s, QStyle::SP_MediaStop), tr("Stop the scan"));
-    openFolderInWindowAction = MakeAction(u"openFolderInWindowAction"_s, u"Open in window"_s,
-                                          ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
-                                          tr("Open the selected folder in the file manager"));
-    addFolderToFavoritesAction = MakeAction(u"addFolderToFavoritesAction"_s, u"Add to favorites"_s,
-                                            ThemeIcon({u"bookmark-new"_s, u"list-add"_s}, QStyle::SP_DialogApplyButton),
-                                            tr("Watch the selected folder as a favorite"));
-    clearFoldersAction = MakeAction(u"clearFoldersAction"_s, u"Clear"_s,
-                                    ThemeIcon(u"edit-clear"_s, QStyle::SP_DialogResetButton), tr("Empty the tree"));
-    FoldersToolBar->addAction(scanAction);
-    FoldersToolBar->addAction(stopScanAction);
-    FoldersToolBar->addSeparator();
-    FoldersToolBar->addAction(openFolderInWindowAction);
-    FoldersToolBar->addAction(addFolderToFavoritesAction);
-    for (QAction* action : {stopScanAction, openFolderInWindowAction, addFolderToFavoritesAction})
+    setObjectName(u"SearchFolders"_s);
+    setAccessibleName(u"Find folders"_s);
+    QToolBar* toolBar = Pages::MakeToolBar(u"FoldersToolBar"_s, this);
+    m_range = Pages::AddRangeChoice(toolBar, u"folderRangeChoice"_s, tr("The address range to scan"));
+    m_scan = Pages::MakeAction(this, u"scanAction"_s, u"Scan"_s,
+                               ThemeIcon({u"media-playback-start"_s, u"system-run"_s}, QStyle::SP_MediaPlay),
+                               tr("Scan the range for hosts and their shared folders"));
+    m_stop = Pages::MakeAction(this, u"stopScanAction"_s, u"Stop"_s,
+                               ThemeIcon(u"media-playback-stop"_s, QStyle::SP_MediaStop), tr("Stop the scan"));
+    m_openInWindow = Pages::MakeAction(this, u"openFolderInWindowAction"_s, u"Open in window"_s,
+                                       ThemeIcon(u"folder-open"_s, QStyle::SP_DirOpenIcon),
+                                       tr("Open the selected folder in the file manager"));
+    m_addToFavorites = Pages::MakeAction(this, u"addFolderToFavoritesAction"_s, u"Add to favorites"_s,
+                                         ThemeIcon({u"bookmark-new"_s, u"list-add"_s}, QStyle::SP_DialogApplyButton),
+                                         tr("Watch the selected folder as a favorite"));
+    m_clear = Pages::MakeAction(this, u"clearFoldersAction"_s, u"Clear"_s,
+                                ThemeIcon(u"edit-clear"_s, QStyle::SP_DialogResetButton), tr("Empty the tree"));
+    toolBar->addAction(m_scan);
+    toolBar->addAction(m_stop);
+    toolBar->addSeparator();
+    toolBar->addAction(m_openInWindow);
+    toolBar->addAction(m_addToFavorites);
+    for (QAction* action : {m_stop, m_openInWindow, m_addToFavorites})
         action->setEnabled(false);
     // At the window's designed width the captions of both folder commands do not fit beside the range: they show
     // their pictures, their captions as tooltips.
-    for (QAction* action : {openFolderInWindowAction, addFolderToFavoritesAction}) {
+    for (QAction* action : {m_openInWindow, m_addToFavorites}) {
         action->setToolTip(action->text() + u": "_s + action->toolTip());
-        if (auto* button = qobject_cast<QToolButton*>(FoldersToolBar->widgetForAction(action)))
+        if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
-    connect(scanAction, &QAction::triggered, this, &MainWindow::startScan);
-    connect(stopScanAction, &QAction::triggered, this, &MainWindow::stopScan);
-    connect(openFolderInWindowAction, &QAction::triggered, this, &MainWindow::openFolderInWindow);
-    connect(addFolderToFavoritesAction, &QAction::triggered, this, &MainWindow::addFolderToFavorites);
-    connect(clearFoldersAction, &QAction::triggered, this, &MainWindow::clearFolders);
-
-    foldersTree = new QTreeWidget(SearchFolders);
-    foldersTree->setObjectName(u"foldersTree"_s);
-    foldersTree->setAccessibleName(tr("Hosts and shared folders"));
-    foldersTree->setHeaderHidden(true);
-    foldersTree->setUniformRowHeights(true);
-    foldersTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    foldersTree->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* separator = new QAction(foldersTree);
-    separator->setSeparator(true);
-    foldersTree->addActions({openFolderInWindowAction, addFolderToFavoritesAction, separator, clearFoldersAction});
-    connect(foldersTree, &QTreeWidget::itemClicked, this, &MainWindow::folderSelected);
-
-    Pages::SetEmptyHint(foldersTree,
-                        tr("Choose a range of addresses and press Scan to find the hosts and their shared folders."));
-    Pages::PageLayout(SearchFolders, FoldersToolBar)->addWidget(foldersTree);
-    return SearchFolders;
-}
-
-void MainWindow::ShowDiscoveryTree()
-{
-    foldersTree->clear();
-    const QIcon icons[3] = {LevelIcons(0), LevelIcons(1), LevelIcons(2)};
-    AddNodes(foldersTree, m_state->DiscoveryTree, icons);
-}
-
-ScanSession* MainWindow::DiscoverySession()
-{
-    DiscoveryState& d = Discovery();
-    if (d.session)
-        return d.session.get();
-    d.services = m_services;
-    d.session = std::make_unique<ScanSession>(&m_state->DiscoveryTree, m_state->DataDir(),
-                                              ScanServices{*d.services.network, *d.services.shares, *d.services.ftp});
-    ScanSession* session = d.session.get();
-    connect(session, &ScanSession::TreeCleared, this, [this] {
-        foldersTree->clear();
-        openFolderInWindowAction->setEnabled(false);
-        addFolderToFavoritesAction->setEnabled(false);
+    connect(m_scan, &QAction::triggered, this, &FindFoldersPage::startScan);
+    connect(m_stop, &QAction::triggered, this, &FindFoldersPage::stopScan);
+    connect(m_openInWindow, &QAction::triggered, this, &FindFoldersPage::openFolderInWindow);
+    connect(m_addToFavorites, &QAction::triggered, this, &FindFoldersPage::addFolderToFavorites);
+    connect(m_clear, &QAction::triggered, this, &FindFoldersPage::clearFolders);
+    connect(&m_shell.CurrentActivity(), &Activity::Changed, this, [this](Activity::Kind kind) {
+        m_scan->setEnabled(kind == Activity::Kind::Idle);
+        m_stop->setEnabled(kind == Activity::Kind::DiscoveryScan);
     });
-    connect(session, &ScanSession::HostAdded, this, &MainWindow::ScanHostAdded);
-    connect(session, &ScanSession::StatusChanged, this, &MainWindow::ShowScanStatus);
-    connect(session, &ScanSession::Finished, this, [this, session](bool saved, const QString& error) {
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(u"foldersTree"_s);
+    m_tree->setAccessibleName(tr("Hosts and shared folders"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* separator = new QAction(m_tree);
+    separator->setSeparator(true);
+    m_tree->addActions({m_openInWindow, m_addToFavorites, separator, m_clear});
+    connect(m_tree, &QTreeWidget::itemClicked, this, &FindFoldersPage::folderSelected);
+
+    Pages::SetEmptyHint(m_tree,
+                        tr("Choose a range of addresses and press Scan to find the hosts and their shared folders."));
+    Pages::PageLayout(this, toolBar)->addWidget(m_tree);
+}
+
+FindFoldersPage::~FindFoldersPage() = default;
+
+void FindFoldersPage::ShowDiscoveryTree()
+{
+    m_tree->clear();
+    for (const TreeNode& host : m_shell.State().DiscoveryTree)
+        AddNode(nullptr, m_tree, host, 0);
+}
+
+ScanSession* FindFoldersPage::Session()
+{
+    if (m_session)
+        return m_session.get();
+    m_scanServices = m_shell.Services();
+    ProgramState& state = m_shell.State();
+    m_session = std::make_unique<ScanSession>(
+        &state.DiscoveryTree, state.DataDir(),
+        ScanServices{*m_scanServices.network, *m_scanServices.shares, *m_scanServices.ftp});
+    ScanSession* session = m_session.get();
+    connect(session, &ScanSession::TreeCleared, this, [this] {
+        m_tree->clear();
+        EnableFolderCommands(false);
+    });
+    connect(session, &ScanSession::HostAdded, this, &FindFoldersPage::ScanHostAdded);
+    connect(session, &ScanSession::StatusChanged, this, &FindFoldersPage::ShowScanStatus);
+    connect(session, &ScanSession::Finished, this, [this, session](bool, const QString& error) {
         // The last host's line may predate other threads' last echoes: the run's totals close it.
-        if (m_activity->ProgressText().startsWith(u"Online "_s))
-            m_activity->SetProgress(OnlineStatusText(session->OnlineCount(), session->ProbedCount()));
-        ScanFinished(saved, error, session->CutWalks());
+        Activity& activity = m_shell.CurrentActivity();
+        if (activity.ProgressText().startsWith(u"Online "_s))
+            activity.SetProgress(OnlineStatusText(session->OnlineCount(), session->ProbedCount()));
+        ScanFinished(error, session->CutWalks());
     });
     return session;
 }
 
-void MainWindow::startScan()
+void FindFoldersPage::startScan()
 {
     // One scan, search or check at a time.
-    if (m_activity->Busy())
+    Activity& activity = m_shell.CurrentActivity();
+    if (activity.Busy())
         return;
-    const Settings& settings = m_state->settings;
+    ProgramState& state = m_shell.State();
+    const Settings& settings = state.settings;
     ScanOptions options;
     options.scanNetBios = settings.ScanNetBios;
     options.scanFtp = settings.ScanFtp;
     options.ftpLogin = {settings.FtpUser, settings.FtpPassword, settings.FtpPassive};
-    ScanSession* session = DiscoverySession();
-    ApplySmbLogin();
-    m_state->StopScan = false;
+    ScanSession* session = Session();
+    m_shell.Services(); // the SMB login as the scanner settings hold it now
+    state.StopScan = false;
     // Refused without a network or without a range, silently.
-    if (!session->Start(folderRangeChoice->currentText(), options))
+    if (!session->Start(m_range->currentText(), options))
         return;
-    m_activity->Begin(Activity::Kind::DiscoveryScan);
+    activity.Begin(Activity::Kind::DiscoveryScan);
 }
 
-void MainWindow::stopScan()
+void FindFoldersPage::stopScan()
 {
-    m_state->StopScan = true;
-    if (m_discovery && m_discovery->session)
-        m_discovery->session->Stop();
+    m_shell.State().StopScan = true;
+    if (m_session)
+        m_session->Stop();
 }
 
-void MainWindow::ShowScanStatus(const QString& text)
+void FindFoldersPage::ShowScanStatus(const QString& text)
 {
-    if (m_discovery && m_discovery->session && m_discovery->session->Running())
-        m_activity->SetProgress(text);
+    if (m_session && m_session->Running())
+        m_shell.CurrentActivity().SetProgress(text);
 }
 
-void MainWindow::ScanHostAdded(int root)
+void FindFoldersPage::ScanHostAdded(int root)
 {
-    const TreeNodes& tree = m_state->DiscoveryTree;
+    const TreeNodes& tree = m_shell.State().DiscoveryTree;
     if (root < 0 || root >= int(tree.size()))
         return;
-    const QIcon icons[3] = {LevelIcons(0), LevelIcons(1), LevelIcons(2)};
-    AddNode(nullptr, foldersTree, tree[size_t(root)], 0, icons);
+    AddNode(nullptr, m_tree, tree[size_t(root)], 0);
 }
 
-void MainWindow::ScanFinished(bool saved, const QString& error, int cutWalks)
+void FindFoldersPage::ScanFinished(const QString& error, int cutWalks)
 {
-    Q_UNUSED(saved);
-    m_activity->Finish(m_activity->ProgressText() + CutWalksText(cutWalks));
+    Activity& activity = m_shell.CurrentActivity();
+    activity.Finish(activity.ProgressText() + CutWalksText(cutWalks));
     if (!error.isEmpty())
-        Seams::Critical(this, error);
-    if (m_state->ExitRequested)
-        close();
-    if (m_state->settings.NotifySound)
-        PlayNoticeSound();
+        Seams::Critical(window(), error);
+    Q_EMIT scanEnded();
+    if (m_shell.State().settings.NotifySound)
+        m_shell.PlayNoticeSound();
 }
 
 // Also during a run: the hosts handed over before are dropped when they arrive.
-void MainWindow::clearFolders()
+void FindFoldersPage::clearFolders()
 {
     QString error;
-    if (!DiscoverySession()->Clear(&error))
-        Seams::Critical(this, error);
-    openFolderInWindowAction->setEnabled(false);
-    addFolderToFavoritesAction->setEnabled(false);
+    if (!Session()->Clear(&error))
+        Seams::Critical(window(), error);
+    EnableFolderCommands(false);
 }
 
-void MainWindow::folderSelected()
+void FindFoldersPage::EnableFolderCommands(bool on)
 {
-    const QTreeWidgetItem* item = foldersTree->currentItem();
+    m_openInWindow->setEnabled(on);
+    m_addToFavorites->setEnabled(on);
+}
+
+void FindFoldersPage::folderSelected()
+{
+    const QTreeWidgetItem* item = m_tree->currentItem();
     if (!item)
         return;
-    const bool folder = NodeLevel(item) >= 1;
-    openFolderInWindowAction->setEnabled(folder);
-    addFolderToFavoritesAction->setEnabled(folder);
+    EnableFolderCommands(NodeLevel(item) >= 1);
 }
 
-void MainWindow::openFolderInWindow()
+void FindFoldersPage::openFolderInWindow()
 {
-    const QTreeWidgetItem* item = foldersTree->currentItem();
+    const QTreeWidgetItem* item = m_tree->currentItem();
     if (!item)
         return;
-    OpenResource(NodeResource(NodePath(item)), u"Folder is not accessible"_s);
+    m_shell.OpenResource(NodeResource(NodePath(item)), u"Folder is not accessible"_s);
 }
 
-void MainWindow::addFolderToFavorites()
+void FindFoldersPage::addFolderToFavorites()
 {
-    const QTreeWidgetItem* item = foldersTree->currentItem();
-    if (!m_properties || !item)
+    const QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item)
         return;
     const QStringList path = NodePath(item);
-    m_properties->NewFavorite(NodeFavoriteTitle(path), NodeResource(path));
+    Q_EMIT addToFavoritesRequested(NodeFavoriteTitle(path), NodeResource(path));
 }

@@ -8,8 +8,9 @@
 #include "monitor/scheduler.h"
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
-#include "ui/discoverystate.h"
 #include "ui/favoritespage.h"
+#include "ui/findfilespage.h"
+#include "ui/findfolderspage.h"
 #include "ui/historypage.h"
 #include "ui/icons.h"
 #include "ui/navbar.h"
@@ -109,7 +110,6 @@ MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* p
     connect(scheduler, &Scheduler::historyChanged, History, &HistoryPage::ShowHistory);
     Favorites->SetManualCheck(new ManualCheck(*m_state, scheduler, m_services, Favorites));
 
-    connect(m_activity, &Activity::Changed, this, &MainWindow::ActivityChanged);
     FormCreate();
     m_checks->Timer()->start();
     groupCountTimer->start();
@@ -145,13 +145,6 @@ void MainWindow::OpenResource(const QString& address, const QString& failureText
     m_opener->Open(address, failureText);
 }
 
-DiscoveryState& MainWindow::Discovery()
-{
-    if (!m_discovery)
-        m_discovery = new DiscoveryState(this);
-    return *m_discovery;
-}
-
 // The controls take what the load sequence read, in its order.
 void MainWindow::FormCreate()
 {
@@ -164,8 +157,8 @@ void MainWindow::FormCreate()
     Presets->ShowTab(PresetsPage::Tab::Groups);
     ShowPage(Favorites, nullptr);
     ShowFavoritesNavigation();
-    ShowDiscoveryTree();
-    ShowFoundFiles();
+    SearchFolders->ShowDiscoveryTree();
+    SearchFiles->ShowFoundFiles();
     History->ShowHistory();
     m_tray->RebuildMenu();
 }
@@ -247,16 +240,6 @@ void MainWindow::BuildStatusBar()
     setStatusBar(mainStatusBar);
     m_activity = new Activity(statusStateLabel, statusProgressLabel, busyLamp, this);
     m_activity->setObjectName(u"activity"_s);
-}
-
-void MainWindow::ActivityChanged()
-{
-    const Activity::Kind kind = m_activity->Current();
-    const bool idle = kind == Activity::Kind::Idle;
-    scanAction->setEnabled(idle);
-    searchFilesAction->setEnabled(idle);
-    stopScanAction->setEnabled(kind == Activity::Kind::DiscoveryScan);
-    stopSearchAction->setEnabled(kind == Activity::Kind::FileSearch);
 }
 
 void MainWindow::ShowPage(QWidget* page, QAbstractButton* navItem)

@@ -13,10 +13,10 @@
 class Activity;
 class BusyIndicator;
 class DesktopAlert;
-class DiscoveryState;
 class FileCopier;
-class FileSearchSession;
 class FavoritesPage;
+class FindFilesPage;
+class FindFoldersPage;
 class FoundPage;
 class HistoryPage;
 class OptionsPage;
@@ -47,8 +47,6 @@ class QSystemTrayIcon;
 class QThread;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
-class ScanSession;
 class ShareAccess;
 class ManualCheck;
 class PropertiesDialog;
@@ -119,26 +117,8 @@ public Q_SLOTS:
     void showOptions();
     void showAbout();
     void openHomePage();
-    // Find files page: Scan, Stop, Clear list, a click and a double click on the list, Open folder, Open file,
-    // Save file, Add folder to favorites.
-    void startFileSearch();
-    void stopFileSearch();
-    void clearFiles();
-    void fileSelected();
-    void fileActivated();
-    void openFileFolder();
-    void openFile();
-    void saveFile();
-    void addFileFolderToFavorites();
     // The group captions with their counts, each second.
     void groupCountTick();
-    // Find folders page: Scan, Stop, Open in window, Add to favorites, Clear, a click on the tree.
-    void startScan();
-    void stopScan();
-    void openFolderInWindow();
-    void addFolderToFavorites();
-    void clearFolders();
-    void folderSelected();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -155,30 +135,14 @@ private:
     void BuildNavBar();
     void BuildStatusBar();
     void BuildPages();
-    QWidget* BuildFindFoldersPage();
-    QWidget* BuildFindFilesPage();
     QAction* MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint = {});
     QToolBar* MakeToolBar(const QString& name, QWidget* parent);
 
     // What FormCreate shows of the loaded state.
     void ShowFavoritesNavigation();
-    void ShowDiscoveryTree();
-    void ShowFoundFiles();
 
     void ApplySmbLogin();
     void ShowError(const QString& text);
-    // The discovery scan.
-    DiscoveryState& Discovery();
-    ScanSession* DiscoverySession();
-    void ShowScanStatus(const QString& text);
-    void ScanHostAdded(int root);
-    void ScanFinished(bool saved, const QString& error, int cutWalks = 0);
-    // The Scan and Stop commands of every page follow what the program is busy with.
-    void ActivityChanged();
-    // The file search.
-    FileSearchSession* FileSearch();
-    void FileSearchFinished(bool saved, const QString& error);
-    QString FileListEntry() const;
 
 public:
     // Frame.
@@ -196,36 +160,13 @@ public:
     QStackedWidget* pageStack = nullptr;
     FavoritesPage* Favorites = nullptr;
     PresetsPage* Presets = nullptr;
-    QWidget* SearchFolders = nullptr;
+    FindFoldersPage* SearchFolders = nullptr;
     FoundPage* Found = nullptr;
-    QWidget* SearchFiles = nullptr;
+    FindFilesPage* SearchFiles = nullptr;
     HistoryPage* History = nullptr;
     OptionsPage* Options = nullptr;
     StatisticsPage* Statistics = nullptr;
     QStatusBar* mainStatusBar = nullptr;
-
-    // Find folders page.
-    QToolBar* FoldersToolBar = nullptr;
-    QComboBox* folderRangeChoice = nullptr;
-    QAction* scanAction = nullptr;                 // "Scan"
-    QAction* stopScanAction = nullptr;             // "Stop"
-    QAction* openFolderInWindowAction = nullptr;   // "Open in window"
-    QAction* addFolderToFavoritesAction = nullptr; // "Add to favorites"
-    QAction* clearFoldersAction = nullptr;         // "Clear"
-    QTreeWidget* foldersTree = nullptr;
-
-    // Find files page.
-    QToolBar* FilesToolBar = nullptr;
-    QComboBox* fileRangeChoice = nullptr;
-    QLineEdit* fileMaskEdit = nullptr;
-    QAction* searchFilesAction = nullptr;    // "Scan"
-    QAction* stopSearchAction = nullptr;     // "Stop"
-    QAction* openFileFolderAction = nullptr; // "Open folder"
-    QAction* openFileAction = nullptr;       // "Open file"
-    QAction* saveFileAction = nullptr;       // "Save file"
-    QAction* addFileFolderAction = nullptr;  // "Add folder to favorites"
-    QAction* clearFilesAction = nullptr;     // "Clear list"
-    QListWidget* ListFiles = nullptr;
 
     // Timers: the group counts' tick comes with its own work; RunMinimized ticks once.
     QTimer* groupCountTimer = nullptr;
@@ -244,7 +185,4 @@ private:
     const NetworkServices m_services;
     bool m_sessionEnding = false;
     QString m_shownGroup;
-    // The file search of the Find files page, made at its first use.
-    FileSearchSession* m_fileSearch = nullptr;
-    DiscoveryState* m_discovery = nullptr;
 };

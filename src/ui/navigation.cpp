@@ -3,6 +3,8 @@
 #include "monitor/programstate.h"
 #include "ui/activity.h"
 #include "ui/favoritespage.h"
+#include "ui/findfilespage.h"
+#include "ui/findfolderspage.h"
 #include "ui/groupstab.h"
 #include "ui/historypage.h"
 #include "ui/icons.h"
@@ -179,7 +181,7 @@ void MainWindow::showFindFiles()
 {
     m_activity->ClearFinished();
     ShowPage(SearchFiles, findFilesItem);
-    ListFiles->setFocus();
+    SearchFiles->FocusList();
 }
 
 void MainWindow::showGroups()

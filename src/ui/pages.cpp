@@ -3,6 +3,8 @@
 #include "monitor/programstate.h"
 #include "ui/copying.h"
 #include "ui/favoritespage.h"
+#include "ui/findfilespage.h"
+#include "ui/findfolderspage.h"
 #include "ui/foundpage.h"
 #include "ui/groupstab.h"
 #include "ui/historypage.h"
@@ -211,7 +213,8 @@ void MainWindow::BuildPages()
     });
     connect(&Presets->Tasks(), &TasksTab::taskNamesChanged, Favorites, &FavoritesPage::ShowTaskNames);
     pageStack->addWidget(Presets);
-    pageStack->addWidget(BuildFindFoldersPage());
+    SearchFolders = new FindFoldersPage(*this);
+    pageStack->addWidget(SearchFolders);
     // The services as they are when a copy starts.
     m_copier = new FileCopier(this, [this] {
         const Settings& s = m_state->settings;
@@ -221,7 +224,8 @@ void MainWindow::BuildPages()
     m_copier->setObjectName(u"Copier"_s);
     Found = new FoundPage(*this);
     pageStack->addWidget(Found);
-    pageStack->addWidget(BuildFindFilesPage());
+    SearchFiles = new FindFilesPage(*this);
+    pageStack->addWidget(SearchFiles);
     History = new HistoryPage(*this);
     pageStack->addWidget(History);
     Options = new OptionsPage(*this);
@@ -229,14 +233,29 @@ void MainWindow::BuildPages()
     Statistics = new StatisticsPage(*this);
     pageStack->addWidget(Statistics);
 
+    // Both Find pages propose a found folder to the favorite editor; Exit asked during their run closes the window
+    // at its end.
+    const auto addFoundFolder = [this](const QString& title, const QString& folder) {
+        if (m_properties)
+            m_properties->NewFavorite(title, folder);
+    };
+    const auto closeIfExitAsked = [this] {
+        if (m_state->ExitRequested)
+            close();
+    };
+    connect(SearchFolders, &FindFoldersPage::addToFavoritesRequested, this, addFoundFolder);
+    connect(SearchFiles, &FindFilesPage::addToFavoritesRequested, this, addFoundFolder);
+    connect(SearchFolders, &FindFoldersPage::scanEnded, this, closeIfExitAsked);
+    connect(SearchFiles, &FindFilesPage::scanEnded, this, closeIfExitAsked);
+
     // The Range boxes of the Find pages offer the Scanner tab's ranges: read again when the page is reached,
     // following an edit of the list once filled.
     connect(findFoldersItem, &QAbstractButton::clicked, this,
-            [this] { Presets->Scanner().FillRangeBox(folderRangeChoice, false); });
+            [this] { Presets->Scanner().FillRangeBox(SearchFolders->RangeChoice(), false); });
     connect(findFilesItem, &QAbstractButton::clicked, this,
-            [this] { Presets->Scanner().FillRangeBox(fileRangeChoice, false); });
+            [this] { Presets->Scanner().FillRangeBox(SearchFiles->RangeChoice(), false); });
     connect(&Presets->Scanner(), &ScannerTab::rangesChanged, this, [this] {
-        for (QComboBox* box : {folderRangeChoice, fileRangeChoice}) {
+        for (QComboBox* box : {SearchFolders->RangeChoice(), SearchFiles->RangeChoice()}) {
             if (box->count() > 0)
                 Presets->Scanner().FillRangeBox(box, true);
         }
