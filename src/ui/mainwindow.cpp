@@ -1,5 +1,5 @@
-// The frame of the main window: construction in the order of start-up, menus, status bar, page switching,
-// closing, Exit and the window position.
+// The shell of the main window: construction in the order of start-up, menus, status bar, what the pages ask of
+// the dialog and the tray, closing, Exit and the end of the session.
 #include "ui/mainwindow.h"
 
 #include "discovery/shareaccess.h"
@@ -8,24 +8,25 @@
 #include "monitor/scheduler.h"
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
+#include "ui/copying.h"
 #include "ui/favoritespage.h"
 #include "ui/findfilespage.h"
 #include "ui/findfolderspage.h"
+#include "ui/groupstab.h"
 #include "ui/historypage.h"
 #include "ui/icons.h"
 #include "ui/navbar.h"
-#include "ui/optionspage.h"
+#include "ui/navigation.h"
 #include "ui/pages.h"
 #include "ui/presetspage.h"
 #include "ui/properties.h"
 #include "ui/resourceopener.h"
 #include "ui/scheduledchecks.h"
 #include "ui/seams.h"
-#include "ui/taskstab.h"
 #include "ui/traycontrol.h"
 #include "ui/windowplacement.h"
 
-#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -34,11 +35,7 @@
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
-#include <QThread>
 #include <QTimer>
-#include <QToolBar>
-#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -63,25 +60,29 @@ MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* p
     connect(m_tray, &TrayControl::exitRequested, this, &MainWindow::exitProgram);
     m_opener = new ResourceOpener(*this, *m_state, [this]() -> const NetworkServices& { return Services(); });
     connect(m_tray, &TrayControl::favoriteChosen, this, &MainWindow::OpenResource);
+    // The services as they are when a copy starts.
+    m_copier = new FileCopier(this, [this] {
+        const Settings& s = m_state->settings;
+        const NetworkServices& services = Services();
+        return CopyServices{services.network, services.shares, FtpLogin{s.FtpUser, s.FtpPassword, s.FtpPassive}};
+    });
+    m_copier->setObjectName(u"Copier"_s);
+
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    BuildNavBar();
-    row->addWidget(navBar);
+    m_navigation = new Navigation(*this, *this);
+    row->addWidget(m_navigation->Bar());
     auto* line = new QFrame(central);
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Plain);
     line->setForegroundRole(QPalette::Mid);
     row->addWidget(line);
-    BuildPages();
-    row->addWidget(pageStack, 1);
+    row->addWidget(m_navigation->Stack(), 1);
     setCentralWidget(central);
+    ConnectPages();
 
-    groupCountTimer = new QTimer(this);
-    groupCountTimer->setObjectName(u"groupCountTimer"_s);
-    groupCountTimer->setInterval(1000);
-    connect(groupCountTimer, &QTimer::timeout, this, &MainWindow::groupCountTick);
     RunMinimized = new QTimer(this);
     RunMinimized->setObjectName(u"RunMinimized"_s);
     RunMinimized->setSingleShot(true);
@@ -89,30 +90,11 @@ MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* p
     connect(RunMinimized, &QTimer::timeout, this, &MainWindow::hideAtStart);
 
     m_checks = new ScheduledChecks(*this, *m_state, m_services);
-    m_checks->SetBeforeTick([this] { ApplySmbLogin(); });
-    connect(m_checks, &ScheduledChecks::alertClicked, this, [this](const QString& group) {
-        ShowPage(Favorites, nullptr);
-        if (!group.isEmpty()) {
-            ShowGroup(group);
-            Favorites->DisableCommands();
-        }
-        m_tray->ShowWindow();
-        raise();
-        activateWindow();
-    });
-    Scheduler* scheduler = m_checks->TaskScheduler();
-    // The count of a checked favorite in the shown group's list; the group captions follow by groupCountTimer.
-    connect(scheduler, &Scheduler::favoriteCountChanged, this,
-            [this](int groupPosition, int, quint64 favoriteId, const QString& newCount) {
-                if (!isMinimized() && FavoritesGroup->SelectedIndex() == groupPosition)
-                    Favorites->ShowNewCount(favoriteId, newCount);
-            });
-    connect(scheduler, &Scheduler::historyChanged, History, &HistoryPage::ShowHistory);
-    Favorites->SetManualCheck(new ManualCheck(*m_state, scheduler, m_services, Favorites));
+    ConnectChecks();
 
     FormCreate();
     m_checks->Timer()->start();
-    groupCountTimer->start();
+    m_navigation->CountTimer()->start();
     RunMinimized->start();
 }
 
@@ -125,14 +107,10 @@ MainWindow::~MainWindow()
 
 const NetworkServices& MainWindow::Services()
 {
-    ApplySmbLogin();
-    return m_services;
-}
-
-void MainWindow::ApplySmbLogin()
-{
+    // The SMB login as the scanner settings hold it now.
     const Settings& s = m_state->settings;
     m_services.shares->SetLogin({s.SmbUser, s.SmbPassword, s.SmbWorkgroup});
+    return m_services;
 }
 
 void MainWindow::PlayNoticeSound()
@@ -145,32 +123,97 @@ void MainWindow::OpenResource(const QString& address, const QString& failureText
     m_opener->Open(address, failureText);
 }
 
+void MainWindow::ConnectPages()
+{
+    const PageSet& pages = m_navigation->Pages();
+    FavoritesPage* favorites = pages.favorites;
+    connect(favorites, &FavoritesPage::addRequested, this, [this] {
+        if (m_properties)
+            m_properties->NewFavorite(m_navigation->SelectedGroup());
+    });
+    connect(favorites, &FavoritesPage::editRequested, this, [this, favorites] {
+        const int row = favorites->SelectedRow();
+        if (m_properties)
+            m_properties->EditFavorite(row >= 0 ? favorites->FavoriteIdAt(row) : 0);
+    });
+    connect(favorites, &FavoritesPage::favoriteDeleted, m_tray, &TrayControl::RebuildMenu);
+
+    GroupsTab* groups = &pages.presets->Groups();
+    connect(groups, &GroupsTab::addGroupRequested, this, [this] {
+        if (m_properties)
+            m_properties->NewGroup();
+    });
+    connect(groups, &GroupsTab::renameGroupRequested, this, [this](int position) {
+        if (m_properties)
+            m_properties->RenameGroup(position);
+    });
+    // After the navigation has taken the changed groups.
+    connect(groups, &GroupsTab::groupsChanged, m_tray, &TrayControl::RebuildMenu);
+
+    // Both Find pages propose a found folder to the favorite editor; Exit asked during their run closes the window
+    // at its end.
+    const auto addFoundFolder = [this](const QString& title, const QString& folder) {
+        if (m_properties)
+            m_properties->NewFavorite(title, folder);
+    };
+    const auto closeIfExitAsked = [this] {
+        if (m_state->ExitRequested)
+            close();
+    };
+    connect(pages.findFolders, &FindFoldersPage::addToFavoritesRequested, this, addFoundFolder);
+    connect(pages.findFiles, &FindFilesPage::addToFavoritesRequested, this, addFoundFolder);
+    connect(pages.findFolders, &FindFoldersPage::scanEnded, this, closeIfExitAsked);
+    connect(pages.findFiles, &FindFilesPage::scanEnded, this, closeIfExitAsked);
+}
+
+void MainWindow::ConnectChecks()
+{
+    const PageSet& pages = m_navigation->Pages();
+    connect(m_checks, &ScheduledChecks::alertClicked, this, [this, pages](const QString& group) {
+        m_navigation->ShowPage(pages.favorites);
+        if (!group.isEmpty()) {
+            m_navigation->ShowGroup(group);
+            pages.favorites->DisableCommands();
+        }
+        m_tray->ShowWindow();
+        raise();
+        activateWindow();
+    });
+    m_checks->SetBeforeTick([this] { Services(); });
+    Scheduler* scheduler = m_checks->TaskScheduler();
+    // The count of a checked favorite in the shown group's list; the group captions follow by their own tick.
+    connect(scheduler, &Scheduler::favoriteCountChanged, this,
+            [this, pages](int groupPosition, int, quint64 favoriteId, const QString& newCount) {
+                if (!isMinimized() && m_navigation->SelectedGroup() == groupPosition)
+                    pages.favorites->ShowNewCount(favoriteId, newCount);
+            });
+    connect(scheduler, &Scheduler::historyChanged, pages.history, &HistoryPage::ShowHistory);
+    pages.favorites->SetManualCheck(new ManualCheck(*m_state, scheduler, m_services, pages.favorites));
+}
+
+void MainWindow::SetPropertiesDialog(PropertiesDialog* dialog)
+{
+    m_properties = dialog;
+    connect(dialog, &PropertiesDialog::favoriteStored, m_navigation, &Navigation::ShowGroup);
+    connect(dialog, &PropertiesDialog::groupNamed, this,
+            [this](int position, const QString& oldName, const QString& newName) {
+                m_navigation->GroupRenamed(oldName, newName);
+                m_navigation->LoadGroups();
+                m_navigation->Pages().presets->Groups().SelectGroup(position);
+            });
+}
+
 // The controls take what the load sequence read, in its order.
 void MainWindow::FormCreate()
 {
     m_placement->Restore();
-    const WindowPosition& pos = m_state->position;
-    ScannerGroup->SetExpanded(pos.ScannerExpanded);
-    TasksGroup->SetExpanded(pos.TasksExpanded);
-    ConfigureGroup->SetExpanded(pos.ConfigureExpanded);
-    Presets->Tasks().ShowTasks();
-    Presets->ShowTab(PresetsPage::Tab::Groups);
-    ShowPage(Favorites, nullptr);
-    ShowFavoritesNavigation();
-    SearchFolders->ShowDiscoveryTree();
-    SearchFiles->ShowFoundFiles();
-    History->ShowHistory();
+    m_navigation->RestoreExpanded(m_state->position);
+    m_navigation->ShowStart();
+    const PageSet& pages = m_navigation->Pages();
+    pages.findFolders->ShowDiscoveryTree();
+    pages.findFiles->ShowFoundFiles();
+    pages.history->ShowHistory();
     m_tray->RebuildMenu();
-}
-
-QAction* MainWindow::MakeAction(const QString& name, const QString& caption, const QIcon& icon, const QString& hint)
-{
-    return Pages::MakeAction(this, name, caption, icon, hint);
-}
-
-QToolBar* MainWindow::MakeToolBar(const QString& name, QWidget* parent)
-{
-    return Pages::MakeToolBar(name, parent);
 }
 
 void MainWindow::BuildMenus()
@@ -178,15 +221,18 @@ void MainWindow::BuildMenus()
     QMenu* programMenu = menuBar()->addMenu(tr("&Program"));
     programMenu->setObjectName(u"ProgramMenu"_s);
     programMenu->setAccessibleName(u"Program"_s);
-    QAction* about = MakeAction(u"aboutAction"_s, u"About"_s,
-                                ThemeIcon(u"help-about"_s, QStyle::SP_MessageBoxInformation), tr("About Ostrilo"));
-    QAction* homePage = MakeAction(u"homePageAction"_s, u"Home page"_s, ThemeIcon(u"go-home"_s, QStyle::SP_DirHomeIcon),
-                                   tr("Open the program's web page"));
-    QAction* options = MakeAction(u"optionsAction"_s, u"Options"_s,
-                                  ThemeIcon(u"preferences-system"_s, QStyle::SP_FileDialogDetailedView),
-                                  tr("Start, history and notification settings"));
-    QAction* exit = MakeAction(u"exitAction"_s, u"Exit"_s,
-                               ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton), tr("End Ostrilo"));
+    QAction* about =
+        Pages::MakeAction(this, u"aboutAction"_s, u"About"_s,
+                          ThemeIcon(u"help-about"_s, QStyle::SP_MessageBoxInformation), tr("About Ostrilo"));
+    QAction* homePage =
+        Pages::MakeAction(this, u"homePageAction"_s, u"Home page"_s, ThemeIcon(u"go-home"_s, QStyle::SP_DirHomeIcon),
+                          tr("Open the program's web page"));
+    QAction* options = Pages::MakeAction(this, u"optionsAction"_s, u"Options"_s,
+                                         ThemeIcon(u"preferences-system"_s, QStyle::SP_FileDialogDetailedView),
+                                         tr("Start, history and notification settings"));
+    QAction* exit =
+        Pages::MakeAction(this, u"exitAction"_s, u"Exit"_s,
+                          ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton), tr("End Ostrilo"));
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     options->setMenuRole(QAction::PreferencesRole);
     exit->setMenuRole(QAction::QuitRole);
@@ -199,29 +245,31 @@ void MainWindow::BuildMenus()
     QMenu* presetsMenu = menuBar()->addMenu(tr("P&resets"));
     presetsMenu->setObjectName(u"PresetsMenu"_s);
     presetsMenu->setAccessibleName(u"Presets"_s);
-    QAction* groups = MakeAction(u"groupsAction"_s, u"Favorite groups"_s, ThemeIcon(u"folder"_s, QStyle::SP_DirIcon),
-                                 tr("Add, rename, delete and order the favorite groups"));
-    QAction* tasks = MakeAction(u"tasksAction"_s, u"Tasks"_s, ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload),
-                                tr("Check schedules"));
-    QAction* scanner =
-        MakeAction(u"scannerAction"_s, u"Scanner"_s, ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon),
-                   tr("What the scanner lists and its logins"));
+    QAction* groups =
+        Pages::MakeAction(this, u"groupsAction"_s, u"Favorite groups"_s, ThemeIcon(u"folder"_s, QStyle::SP_DirIcon),
+                          tr("Add, rename, delete and order the favorite groups"));
+    QAction* tasks =
+        Pages::MakeAction(this, u"tasksAction"_s, u"Tasks"_s, ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload),
+                          tr("Check schedules"));
+    QAction* scanner = Pages::MakeAction(this, u"scannerAction"_s, u"Scanner"_s,
+                                         ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon),
+                                         tr("What the scanner lists and its logins"));
     presetsMenu->addAction(groups);
     presetsMenu->addAction(tasks);
     presetsMenu->addAction(scanner);
 
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     connect(homePage, &QAction::triggered, this, &MainWindow::openHomePage);
-    connect(options, &QAction::triggered, this, &MainWindow::showOptions);
+    connect(options, &QAction::triggered, this, [this] { m_navigation->Show(Navigation::Place::Options); });
     connect(exit, &QAction::triggered, this, &MainWindow::exitProgram);
-    connect(groups, &QAction::triggered, this, &MainWindow::showGroups);
-    connect(tasks, &QAction::triggered, this, &MainWindow::showTasks);
-    connect(scanner, &QAction::triggered, this, &MainWindow::showScanner);
+    connect(groups, &QAction::triggered, this, [this] { m_navigation->Show(Navigation::Place::Groups); });
+    connect(tasks, &QAction::triggered, this, [this] { m_navigation->Show(Navigation::Place::Tasks); });
+    connect(scanner, &QAction::triggered, this, [this] { m_navigation->Show(Navigation::Place::Scanner); });
 }
 
 void MainWindow::BuildStatusBar()
 {
-    mainStatusBar = new QStatusBar(this);
+    auto* mainStatusBar = new QStatusBar(this);
     mainStatusBar->setObjectName(u"mainStatusBar"_s);
     mainStatusBar->setSizeGripEnabled(true);
     auto* busyLamp = new BusyIndicator(mainStatusBar);
@@ -242,12 +290,6 @@ void MainWindow::BuildStatusBar()
     m_activity->setObjectName(u"activity"_s);
 }
 
-void MainWindow::ShowPage(QWidget* page, QAbstractButton* navItem)
-{
-    pageStack->setCurrentWidget(page);
-    navBar->SetCurrentItem(navItem);
-}
-
 // "Program" menu.
 
 void MainWindow::showAbout()
@@ -261,12 +303,6 @@ void MainWindow::openHomePage()
     Seams::OpenUrl(QUrl(kHomePage));
 }
 
-void MainWindow::showOptions()
-{
-    m_activity->ClearFinished();
-    ShowPage(Options, optionsItem);
-}
-
 // Closing, Exit and the end of the session.
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -275,7 +311,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    // Closing the window hides it to the tray; only Exit ends the program.
+    m_tray->HideWindow();
+    if (!m_state->ExitRequested) {
         event->ignore();
         return;
     }
@@ -290,15 +328,10 @@ void MainWindow::changeEvent(QEvent* event)
         m_tray->WindowMinimized();
 }
 
-bool MainWindow::FormCloseQuery()
-{
-    m_tray->HideWindow();
-    return m_state->ExitRequested;
-}
-
 void MainWindow::FormClose()
 {
-    m_placement->Save(ScannerGroup->Expanded(), TasksGroup->Expanded(), ConfigureGroup->Expanded());
+    m_navigation->StoreExpanded(m_state->position);
+    m_placement->Save();
     if (m_properties)
         m_properties->hide();
     m_tray->RemoveIcon();
@@ -315,7 +348,7 @@ void MainWindow::exitProgram()
     m_state->StopScan = true;
     m_state->ExitRequested = true;
     m_checks->Timer()->stop();
-    groupCountTimer->stop();
+    m_navigation->CountTimer()->stop();
     RunMinimized->stop();
     close();
 }
@@ -327,7 +360,7 @@ void MainWindow::EndSession()
     m_state->StopScan = true;
     m_state->ExitRequested = true;
     m_checks->Timer()->stop();
-    groupCountTimer->stop();
+    m_navigation->CountTimer()->stop();
     RunMinimized->stop();
     QCoreApplication::exit(0);
 }

@@ -62,7 +62,7 @@ void WindowPlacement::CorrectLoadedSize()
                     qMax(pos.Height - frame.top() - frame.bottom(), 1));
 }
 
-void WindowPlacement::Save(bool scannerExpanded, bool tasksExpanded, bool configureExpanded)
+void WindowPlacement::Save()
 {
     const QRect normal = m_window.normalGeometry().isValid() ? m_window.normalGeometry() : m_window.geometry();
     const QMargins frame = m_window.windowHandle() ? m_window.windowHandle()->frameMargins() : QMargins();
@@ -72,9 +72,6 @@ void WindowPlacement::Save(bool scannerExpanded, bool tasksExpanded, bool config
     pos.Top = normal.y() - frame.top();
     pos.Width = normal.width() + frame.left() + frame.right();
     pos.Height = normal.height() + frame.top() + frame.bottom();
-    pos.ScannerExpanded = scannerExpanded;
-    pos.TasksExpanded = tasksExpanded;
-    pos.ConfigureExpanded = configureExpanded;
     m_state.position = pos;
     QString error;
     if (!SavePosition(pos, false, m_state.DataDir(), &error))

@@ -14,9 +14,9 @@ public:
 
     // The loaded place and size, or the designed size at the corner when none was stored.
     void Restore();
-    // The restored window's bounds (also when it is maximized or minimized) with the navigation bar's expanded
-    // groups, into the state and the position file.
-    void Save(bool scannerExpanded, bool tasksExpanded, bool configureExpanded);
+    // The restored window's bounds (also when it is maximized or minimized) into the state's position, which is
+    // then written to the position file.
+    void Save();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

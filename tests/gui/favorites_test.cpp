@@ -610,7 +610,7 @@ private Q_SLOTS:
     void addingAGroup()
     {
         f.Start();
-        f.form->showGroups();
+        f.form->Navigator().Show(Navigation::Place::Groups);
         f.Find<QAction>(u"addGroupAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
         QVERIFY(dialog.ShownPage() == &dialog.Group());
@@ -647,7 +647,7 @@ private Q_SLOTS:
         QFETCH(bool, rename);
         QFETCH(QString, name);
         f.Start();
-        f.form->showGroups();
+        f.form->Navigator().Show(Navigation::Place::Groups);
         Groups()->setCurrentRow(1);
         f.Find<QAction>(rename ? u"renameGroupAction"_s : u"addGroupAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
@@ -671,7 +671,7 @@ private Q_SLOTS:
         WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s), Fav(u"Work"_s, u"Music"_s)});
         f.Start();
         ClickGroup(1);
-        f.form->showGroups();
+        f.form->Navigator().Show(Navigation::Place::Groups);
         Groups()->setCurrentRow(1);
         f.Find<QAction>(u"renameGroupAction"_s)->trigger();
         PropertiesDialog& dialog = *f.dialog;
@@ -700,7 +700,7 @@ private Q_SLOTS:
         WriteGroup(u"Video"_s, {Fav(u"Films"_s, u"Video"_s, u"1"_s)});
         f.WriteDataFile(u"Films.new"_s, "\\\\Host\\Films\\a.avi\r\n");
         f.Start();
-        f.form->showGroups();
+        f.form->Navigator().Show(Navigation::Place::Groups);
         Groups()->setCurrentRow(2);
 
         Seams::Testing::SetNextAnswer(false);
@@ -724,7 +724,7 @@ private Q_SLOTS:
     {
         f.WriteDataFile(u"ostrilo.grp"_s, "Only\r\n");
         f.Start();
-        f.form->showGroups();
+        f.form->Navigator().Show(Navigation::Place::Groups);
         Groups()->setCurrentRow(0);
         f.Find<QAction>(u"deleteGroupAction"_s)->trigger();
         QVERIFY(Seams::Testing::Messages().isEmpty());
@@ -753,7 +753,7 @@ private Q_SLOTS:
         WriteGroup(u"Music"_s, {Fav(u"Home"_s, u"Music"_s)});
         const QByteArray music = f.ReadDataFile(u"Music.grp"_s);
         f.Start();
-        f.form->showGroups();
+        f.form->Navigator().Show(Navigation::Place::Groups);
         Groups()->setCurrentRow(selected);
         f.Find<QAction>(action)->trigger();
         QCOMPARE(f.ReadDataFile(u"ostrilo.grp"_s), names);
@@ -807,7 +807,7 @@ private Q_SLOTS:
         WriteGroup(u"Video"_s, {Fav(u"Films"_s, u"Video"_s, u"2"_s)});
         MainWindow& form = f.Start(true);
         form.Checks().Alert()->SetBackend(DesktopAlert::Backend::PopUp);
-        f.form->showOptions();
+        f.form->Navigator().Show(Navigation::Place::Options);
         form.Tray().HideWindow();
         QVERIFY(form.isHidden());
 
@@ -880,10 +880,10 @@ private Q_SLOTS:
     {
         MainWindow& form = f.Start(true);
         QVERIFY(form.Checks().Timer()->isActive());
-        QVERIFY(form.groupCountTimer->isActive());
+        QVERIFY(form.Navigator().CountTimer()->isActive());
         form.exitProgram();
         QVERIFY(!form.Checks().Timer()->isActive());
-        QVERIFY(!form.groupCountTimer->isActive());
+        QVERIFY(!form.Navigator().CountTimer()->isActive());
     }
 
     void theNoticeSoundIsAShortMonoWave()

@@ -135,7 +135,7 @@ private Q_SLOTS:
     {
         StartOnFakes({{kDir + u"file.txt"_s, "x"}});
         Fill({kDir + u"other.txt"_s, kDir + u"file.txt"_s}, {1}, 1);
-        f.form->pageStack->setCurrentWidget(f.Find<QWidget>(u"Found"_s));
+        f.form->Navigator().Stack()->setCurrentWidget(f.Find<QWidget>(u"Found"_s));
         QSignalSpy opened(&f.form->Opener(), &ResourceOpener::Finished);
         QListWidget* list = List();
         const QPoint at = list->visualItemRect(list->item(1)).center();

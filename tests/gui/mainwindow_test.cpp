@@ -470,7 +470,7 @@ private Q_SLOTS:
         auto* scheduler = f.Find<QRadioButton>(u"schedulerModeRadio"_s);
         auto* schedule = f.Find<QGroupBox>(u"scheduleBox"_s);
         auto* name = f.Find<QLineEdit>(u"taskNameEdit"_s);
-        f.form->showTasks();
+        f.form->Navigator().Show(Navigation::Place::Tasks);
 
         const int scheduled = f.state->Tasks.IndexOfName(u"Every 15 min"_s);
         QVERIFY(scheduled > 0);
@@ -492,7 +492,7 @@ private Q_SLOTS:
     void theModeButtonsShowAndHideTheSchedule()
     {
         f.Start();
-        f.form->showTasks();
+        f.form->Navigator().Show(Navigation::Place::Tasks);
         auto* schedule = f.Find<QGroupBox>(u"scheduleBox"_s);
         auto* tasks = f.form->findChild<TasksTab*>();
         QVERIFY(tasks);

@@ -387,7 +387,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(NewFilePath(f.DataDir(), u"Reports"_s)));
         QCOMPARE(ParseGroupFile(StoredGroup()).at(0).NewCount(), u"0"_s);
         QCOMPARE(Count(0), u"0"_s);
-        QCOMPARE(form.pageStack->currentWidget(), form.Found);
+        QCOMPARE(form.Navigator().Stack()->currentWidget(), form.Navigator().Pages().found);
         for (const char* action :
              {"editFavoriteAction", "deleteFavoriteAction", "openFavoriteAction", "viewChangedAction", "scanNowAction"})
             QVERIFY2(!Enabled(QString::fromLatin1(action)), action);
@@ -409,7 +409,7 @@ private Q_SLOTS:
         QCOMPARE(StoredGroup(), group);
         QCOMPARE(Count(0), u"3"_s);
         QCOMPARE(FoundList()->count(), 1);
-        QCOMPARE(form.pageStack->currentWidget(), form.Favorites);
+        QCOMPARE(form.Navigator().Stack()->currentWidget(), form.Navigator().Pages().favorites);
     }
 
     // On the test network: srv1 and an address nobody answers.

@@ -121,7 +121,7 @@ private Q_SLOTS:
     void scannerApplyWritesTheScannerSettingsAndTheSmbLogin()
     {
         f.Start();
-        f.form->showScanner();
+        f.form->Navigator().Show(Navigation::Place::Scanner);
         Toggle(u"ftpCheck"_s);
         Toggle(u"passiveModeCheck"_s);
         Type(u"ftpPasswordEdit"_s, u"ftp-pass"_s);

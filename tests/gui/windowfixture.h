@@ -8,6 +8,7 @@
 #include "ui/favoriteeditor.h"
 #include "ui/groupeditor.h"
 #include "ui/mainwindow.h"
+#include "ui/navigation.h"
 #include "ui/properties.h"
 #include "ui/resourceopener.h"
 #include "ui/scheduledchecks.h"
