@@ -31,15 +31,20 @@ const QIcon& LevelIcon(int image)
     return icons[image];
 }
 
-void AddNode(QTreeWidgetItem* parent, QTreeWidget* tree, const TreeNode& node, int level)
+// A node with its subtree, made apart from the tree: the view then hears of a whole host at once, not of each of
+// its possibly thousands of folders.
+QTreeWidgetItem* MakeNode(const TreeNode& node, int level)
 {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-    item->setText(0, node.text);
+    auto* item = new QTreeWidgetItem(QStringList{node.text});
     const int image = LevelImage(level);
     item->setIcon(0, LevelIcon(image));
     item->setData(0, Qt::UserRole, image);
+    QList<QTreeWidgetItem*> children;
+    children.reserve(qsizetype(node.children.size()));
     for (const TreeNode& child : node.children)
-        AddNode(item, tree, child, level + 1);
+        children.append(MakeNode(child, level + 1));
+    item->addChildren(children);
+    return item;
 }
 
 // The texts from the node's host down to the node.
@@ -126,8 +131,10 @@ FindFoldersPage::~FindFoldersPage() = default;
 void FindFoldersPage::ShowDiscoveryTree()
 {
     m_tree->clear();
+    QList<QTreeWidgetItem*> hosts;
     for (const TreeNode& host : m_shell.State().DiscoveryTree)
-        AddNode(nullptr, m_tree, host, 0);
+        hosts.append(MakeNode(host, 0));
+    m_tree->addTopLevelItems(hosts);
 }
 
 ScanSession* FindFoldersPage::Session()
@@ -195,7 +202,7 @@ void FindFoldersPage::ScanHostAdded(int root)
     const TreeNodes& tree = m_shell.State().DiscoveryTree;
     if (root < 0 || root >= int(tree.size()))
         return;
-    AddNode(nullptr, m_tree, tree[size_t(root)], 0);
+    m_tree->addTopLevelItem(MakeNode(tree[size_t(root)], 0));
 }
 
 void FindFoldersPage::ScanFinished(const QString& error, int cutWalks)
