@@ -11,14 +11,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How long the view takes in found hosts before the window gets its turn again.
+constexpr qint64 kHostSliceMs = 8;
 
 // The pictures of the tree's levels by image index: 2 a host, 1 a share, 0 a folder.
 const QIcon& LevelIcon(int image)
@@ -148,17 +153,24 @@ ScanSession* FindFoldersPage::Session()
         ScanServices{*m_scanServices.network, *m_scanServices.shares, *m_scanServices.ftp});
     ScanSession* session = m_session.get();
     connect(session, &ScanSession::TreeCleared, this, [this] {
+        m_pendingHosts.clear();
         m_tree->clear();
         EnableFolderCommands(false);
+        if (m_pendingEnd)
+            std::exchange(m_pendingEnd, {})();
     });
     connect(session, &ScanSession::HostAdded, this, &FindFoldersPage::ScanHostAdded);
     connect(session, &ScanSession::StatusChanged, this, &FindFoldersPage::ShowScanStatus);
     connect(session, &ScanSession::Finished, this, [this, session](bool, const QString& error) {
-        // The last host's line may predate other threads' last echoes: the run's totals close it.
-        Activity& activity = m_shell.CurrentActivity();
-        if (activity.ProgressText().startsWith(u"Online "_s))
-            activity.SetProgress(OnlineStatusText(session->OnlineCount(), session->ProbedCount()));
-        ScanFinished(error, session->CutWalks());
+        m_pendingEnd = [this, session, error] {
+            // The last host's line may predate other threads' last echoes: the run's totals close it.
+            Activity& activity = m_shell.CurrentActivity();
+            if (activity.ProgressText().startsWith(u"Online "_s))
+                activity.SetProgress(OnlineStatusText(session->OnlineCount(), session->ProbedCount()));
+            ScanFinished(error, session->CutWalks());
+        };
+        if (m_pendingHosts.isEmpty())
+            std::exchange(m_pendingEnd, {})();
     });
     return session;
 }
@@ -197,12 +209,29 @@ void FindFoldersPage::ShowScanStatus(const QString& text)
         m_shell.CurrentActivity().SetProgress(text);
 }
 
+// Hosts come in bursts (every thread's answers at once): they join the view a few milliseconds' worth at a time,
+// so that the window answers in between.
 void FindFoldersPage::ScanHostAdded(int root)
 {
+    m_pendingHosts.append(root);
+    if (m_pendingHosts.size() == 1)
+        QMetaObject::invokeMethod(this, &FindFoldersPage::ShowPendingHosts, Qt::QueuedConnection);
+}
+
+void FindFoldersPage::ShowPendingHosts()
+{
+    QElapsedTimer slice;
+    slice.start();
     const TreeNodes& tree = m_shell.State().DiscoveryTree;
-    if (root < 0 || root >= int(tree.size()))
-        return;
-    m_tree->addTopLevelItem(MakeNode(tree[size_t(root)], 0));
+    while (!m_pendingHosts.isEmpty() && slice.elapsed() < kHostSliceMs) {
+        const int root = m_pendingHosts.takeFirst();
+        if (root >= 0 && root < int(tree.size()))
+            m_tree->addTopLevelItem(MakeNode(tree[size_t(root)], 0));
+    }
+    if (!m_pendingHosts.isEmpty())
+        QMetaObject::invokeMethod(this, &FindFoldersPage::ShowPendingHosts, Qt::QueuedConnection);
+    else if (m_pendingEnd)
+        std::exchange(m_pendingEnd, {})();
 }
 
 void FindFoldersPage::ScanFinished(const QString& error, int cutWalks)

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -489,6 +490,29 @@ private Q_SLOTS:
         QMap<int, QSet<qint64>> loadedPictures;
         QCOMPARE(Rows(Tree(), &loadedPictures), scanned);
         QCOMPARE(loadedPictures, scannedPictures);
+    }
+
+    // Many hosts found at once join the view a few at a time; the run ends (Finished, the buttons) only once every
+    // one of them is shown.
+    void aRunEndsWithEveryFoundHostShown()
+    {
+        StartOnFakes(u"198.18.0.1-198.18.0.30"_s);
+        network->AnswersEveryHost();
+        QStringList shownAtEnd;
+        Activity& activity = f.form->CurrentActivity();
+        connect(&activity, &Activity::Changed, &activity, [&](Activity::Kind kind) {
+            QMap<int, QSet<qint64>> pictures;
+            if (kind == Activity::Kind::Idle)
+                shownAtEnd = Rows(Tree(), &pictures);
+        });
+        Scan();
+        // The window busy while the fakes answer: every host and the run's end wait for it together.
+        QThread::msleep(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        TreeNodes saved;
+        QVERIFY(LoadTreeFile(&saved, f.DataFile(u"ostrilo.fld"_s)));
+        QCOMPARE(saved.size(), size_t(30));
+        QCOMPARE(shownAtEnd, Rows(saved));
     }
 
     void withoutANetworkOrARangeScanDoesNothing_data()
