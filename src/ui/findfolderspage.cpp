@@ -11,14 +11,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How long the view takes in found hosts before the window gets its turn again.
+constexpr qint64 kHostSliceMs = 8;
 
 // The pictures of the tree's levels by image index: 2 a host, 1 a share, 0 a folder.
 const QIcon& LevelIcon(int image)
@@ -31,15 +36,20 @@ const QIcon& LevelIcon(int image)
     return icons[image];
 }
 
-void AddNode(QTreeWidgetItem* parent, QTreeWidget* tree, const TreeNode& node, int level)
+// A node with its subtree, made apart from the tree: the view then hears of a whole host at once, not of each of
+// its possibly thousands of folders.
+QTreeWidgetItem* MakeNode(const TreeNode& node, int level)
 {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-    item->setText(0, node.text);
+    auto* item = new QTreeWidgetItem(QStringList{node.text});
     const int image = LevelImage(level);
     item->setIcon(0, LevelIcon(image));
     item->setData(0, Qt::UserRole, image);
+    QList<QTreeWidgetItem*> children;
+    children.reserve(qsizetype(node.children.size()));
     for (const TreeNode& child : node.children)
-        AddNode(item, tree, child, level + 1);
+        children.append(MakeNode(child, level + 1));
+    item->addChildren(children);
+    return item;
 }
 
 // The texts from the node's host down to the node.
@@ -126,8 +136,10 @@ FindFoldersPage::~FindFoldersPage() = default;
 void FindFoldersPage::ShowDiscoveryTree()
 {
     m_tree->clear();
+    QList<QTreeWidgetItem*> hosts;
     for (const TreeNode& host : m_shell.State().DiscoveryTree)
-        AddNode(nullptr, m_tree, host, 0);
+        hosts.append(MakeNode(host, 0));
+    m_tree->addTopLevelItems(hosts);
 }
 
 ScanSession* FindFoldersPage::Session()
@@ -141,17 +153,24 @@ ScanSession* FindFoldersPage::Session()
         ScanServices{*m_scanServices.network, *m_scanServices.shares, *m_scanServices.ftp});
     ScanSession* session = m_session.get();
     connect(session, &ScanSession::TreeCleared, this, [this] {
+        m_pendingHosts.clear();
         m_tree->clear();
         EnableFolderCommands(false);
+        if (m_pendingEnd)
+            std::exchange(m_pendingEnd, {})();
     });
     connect(session, &ScanSession::HostAdded, this, &FindFoldersPage::ScanHostAdded);
     connect(session, &ScanSession::StatusChanged, this, &FindFoldersPage::ShowScanStatus);
     connect(session, &ScanSession::Finished, this, [this, session](bool, const QString& error) {
-        // The last host's line may predate other threads' last echoes: the run's totals close it.
-        Activity& activity = m_shell.CurrentActivity();
-        if (activity.ProgressText().startsWith(u"Online "_s))
-            activity.SetProgress(OnlineStatusText(session->OnlineCount(), session->ProbedCount()));
-        ScanFinished(error, session->CutWalks());
+        m_pendingEnd = [this, session, error] {
+            // The last host's line may predate other threads' last echoes: the run's totals close it.
+            Activity& activity = m_shell.CurrentActivity();
+            if (activity.ProgressText().startsWith(u"Online "_s))
+                activity.SetProgress(OnlineStatusText(session->OnlineCount(), session->ProbedCount()));
+            ScanFinished(error, session->CutWalks());
+        };
+        if (m_pendingHosts.isEmpty())
+            std::exchange(m_pendingEnd, {})();
     });
     return session;
 }
@@ -190,12 +209,29 @@ void FindFoldersPage::ShowScanStatus(const QString& text)
         m_shell.CurrentActivity().SetProgress(text);
 }
 
+// Hosts come in bursts (every thread's answers at once): they join the view a few milliseconds' worth at a time,
+// so that the window answers in between.
 void FindFoldersPage::ScanHostAdded(int root)
 {
+    m_pendingHosts.append(root);
+    if (m_pendingHosts.size() == 1)
+        QMetaObject::invokeMethod(this, &FindFoldersPage::ShowPendingHosts, Qt::QueuedConnection);
+}
+
+void FindFoldersPage::ShowPendingHosts()
+{
+    QElapsedTimer slice;
+    slice.start();
     const TreeNodes& tree = m_shell.State().DiscoveryTree;
-    if (root < 0 || root >= int(tree.size()))
-        return;
-    AddNode(nullptr, m_tree, tree[size_t(root)], 0);
+    while (!m_pendingHosts.isEmpty() && slice.elapsed() < kHostSliceMs) {
+        const int root = m_pendingHosts.takeFirst();
+        if (root >= 0 && root < int(tree.size()))
+            m_tree->addTopLevelItem(MakeNode(tree[size_t(root)], 0));
+    }
+    if (!m_pendingHosts.isEmpty())
+        QMetaObject::invokeMethod(this, &FindFoldersPage::ShowPendingHosts, Qt::QueuedConnection);
+    else if (m_pendingEnd)
+        std::exchange(m_pendingEnd, {})();
 }
 
 void FindFoldersPage::ScanFinished(const QString& error, int cutWalks)

@@ -2,7 +2,9 @@
 
 #include "monitor/networkservices.h"
 
+#include <QList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class PageShell;
@@ -43,6 +45,7 @@ private:
     ScanSession* Session();
     void ShowScanStatus(const QString& text);
     void ScanHostAdded(int root);
+    void ShowPendingHosts();
     void ScanFinished(const QString& error, int cutWalks);
     void EnableFolderCommands(bool on);
 
@@ -58,4 +61,7 @@ private:
     // its destructor) before the services go.
     NetworkServices m_scanServices;
     std::unique_ptr<ScanSession> m_session;
+    // Hosts handed over by the scan and not yet in the view, and the end of the run, which waits for them.
+    QList<int> m_pendingHosts;
+    std::function<void()> m_pendingEnd;
 };

@@ -28,8 +28,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -132,6 +135,34 @@ TreeNode Chain(const QStringList& names)
     for (qsizetype i = names.size() - 2; i >= 0; --i)
         node = TreeNode{names.at(i), {node}};
     return node;
+}
+
+// Every node of a tree from the top down, as "depth image text": the image is the picture index of its level.
+void AddRows(const QTreeWidgetItem* item, int depth, QStringList* rows, QMap<int, QSet<qint64>>* pictures)
+{
+    const int image = item->data(0, Qt::UserRole).toInt();
+    rows->append(u"%1 %2 %3"_s.arg(depth).arg(image).arg(item->text(0)));
+    (*pictures)[image].insert(item->icon(0).cacheKey());
+    for (int i = 0; i < item->childCount(); ++i)
+        AddRows(item->child(i), depth + 1, rows, pictures);
+}
+
+QStringList Rows(QTreeWidget* tree, QMap<int, QSet<qint64>>* pictures)
+{
+    QStringList rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        AddRows(tree->topLevelItem(i), 0, &rows, pictures);
+    return rows;
+}
+
+// The same rows for nodes read from a file: a host shows image 2, a share 1, any folder below 0.
+QStringList Rows(const TreeNodes& nodes, int depth = 0)
+{
+    QStringList rows;
+    const int image = depth == 0 ? 2 : depth == 1 ? 1 : 0;
+    for (const TreeNode& node : nodes)
+        rows << u"%1 %2 %3"_s.arg(depth).arg(image).arg(node.text) << Rows(node.children, depth + 1);
+    return rows;
 }
 
 } // namespace
@@ -427,6 +458,61 @@ private Q_SLOTS:
         // Navigating away clears "Finished".
         QTest::mouseClick(f.Find<QAbstractButton>(u"historyItem"_s), Qt::LeftButton);
         QCOMPARE(StateText(), QString());
+    }
+
+    // A host arrives from a scan whole, its folders made before it joins the tree; at a restart the saved tree is
+    // shown the same way. Both show the same nodes in the same order, with the picture of their level.
+    void aScannedTreeLooksAsTheLoadedOne()
+    {
+        StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        Scan();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        QMap<int, QSet<qint64>> scannedPictures;
+        const QStringList scanned = Rows(Tree(), &scannedPictures);
+        // srv1 with Public (docs, incoming, more) and Second (sub), and the client: in the order of the file.
+        QCOMPARE(scanned.size(), 8);
+        TreeNodes saved;
+        QVERIFY(LoadTreeFile(&saved, f.DataFile(u"ostrilo.fld"_s)));
+        QCOMPARE(scanned, Rows(saved));
+        // One picture for each level, a different one per level.
+        QCOMPARE(scannedPictures.keys(), (QList<int>{0, 1, 2}));
+        QSet<qint64> distinct;
+        for (const QSet<qint64>& keys : std::as_const(scannedPictures)) {
+            QCOMPARE(keys.size(), 1);
+            distinct += keys;
+        }
+        QCOMPARE(distinct.size(), 3);
+
+        f.dialog.reset();
+        f.form.reset();
+        f.state.reset();
+        f.Start();
+        QMap<int, QSet<qint64>> loadedPictures;
+        QCOMPARE(Rows(Tree(), &loadedPictures), scanned);
+        QCOMPARE(loadedPictures, scannedPictures);
+    }
+
+    // Many hosts found at once join the view a few at a time; the run ends (Finished, the buttons) only once every
+    // one of them is shown.
+    void aRunEndsWithEveryFoundHostShown()
+    {
+        StartOnFakes(u"198.18.0.1-198.18.0.30"_s);
+        network->AnswersEveryHost();
+        QStringList shownAtEnd;
+        Activity& activity = f.form->CurrentActivity();
+        connect(&activity, &Activity::Changed, &activity, [&](Activity::Kind kind) {
+            QMap<int, QSet<qint64>> pictures;
+            if (kind == Activity::Kind::Idle)
+                shownAtEnd = Rows(Tree(), &pictures);
+        });
+        Scan();
+        // The window busy while the fakes answer: every host and the run's end wait for it together.
+        QThread::msleep(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        TreeNodes saved;
+        QVERIFY(LoadTreeFile(&saved, f.DataFile(u"ostrilo.fld"_s)));
+        QCOMPARE(saved.size(), size_t(30));
+        QCOMPARE(shownAtEnd, Rows(saved));
     }
 
     void withoutANetworkOrARangeScanDoesNothing_data()
