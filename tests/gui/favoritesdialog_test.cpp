@@ -149,6 +149,32 @@ private Q_SLOTS:
         f.Find<QAction>(u"addFavoriteAction"_s)->trigger();
         QCOMPARE(f.dialog->windowTitle(), u"Properties"_s);
     }
+
+    // Opening the dialog while it shows (from the tray or an alert, which the disabled window does not block)
+    // raises it as it is: what was typed stays; once hidden, the same operation fills it.
+    void anOperationWhileTheDialogShowsKeepsWhatWasTyped()
+    {
+        MainWindow& form = f.Start();
+        PropertiesDialog& dialog = *f.dialog;
+        dialog.NewGroup();
+        QTest::keyClicks(dialog.Group().groupNameEdit, u"Books"_s);
+        dialog.NewFavorite(u"Found"_s, u"\\\\Host\\Share\\"_s);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.CurrentMode(), PropertiesDialog::Mode::AddGroup);
+        QVERIFY(dialog.ShownPage() == &dialog.Group());
+        QCOMPARE(dialog.Group().groupNameEdit->text(), u"Books"_s);
+        QVERIFY(!form.isEnabled());
+
+        QTest::keyClick(dialog.Group().groupNameEdit, Qt::Key_Escape);
+        QVERIFY(dialog.isHidden());
+        QVERIFY(form.isEnabled());
+        dialog.NewFavorite(u"Found"_s, u"\\\\Host\\Share\\"_s);
+        QCOMPARE(dialog.CurrentMode(), PropertiesDialog::Mode::AddFoundFolder);
+        QVERIFY(dialog.ShownPage() == &dialog.Favorite());
+        QCOMPARE(dialog.Favorite().titleEdit->text(), u"Found"_s);
+        QCOMPARE(dialog.Favorite().folderEdit->text(), u"\\\\Host\\Share\\"_s);
+        QCOMPARE(f.state->Groups.Names().size(), 4);
+    }
 };
 
 QTEST_MAIN(FavoritesDialogTest)
