@@ -5,6 +5,7 @@
 #include "app/textlist.h"
 #include "discovery/reachability.h"
 #include "favorites/newfilename.h"
+#include "monitor/networkservices.h"
 #include "monitor/programstate.h"
 #include "ui/activity.h"
 #include "ui/favoritespage.h"
@@ -26,7 +27,9 @@ void FavoritesPage::SetManualCheck(ManualCheck* check)
 // itself starts when no scheduler run is checking the same favorite.
 void FavoritesPage::scanNow()
 {
-    if (!m_manualCheck || !HasNetworkAddress(*m_shell.Services().network))
+    // The SMB login as the scanner settings hold it now comes with the services.
+    const NetworkServices& services = m_shell.Services();
+    if (!m_manualCheck || !HasNetworkAddress(*services.network))
         return;
     Activity& activity = m_shell.CurrentActivity();
     if (activity.Busy() || m_manualCheck->Favorite() != 0)
@@ -39,7 +42,6 @@ void FavoritesPage::scanNow()
         return;
 
     activity.Begin(Activity::Kind::ManualCheck);
-    m_shell.Services(); // the SMB login as the scanner settings hold it now
     m_manualCheck->Start(id);
 }
 
