@@ -103,6 +103,19 @@ bool RemoveRunEntry(const QString& configHome, QString* error)
     return true;
 }
 
+bool FollowRunEntry(const QString& programPath, const QString& configHome, QString* error)
+{
+    QFile entry(AutostartEntryPath(configHome));
+    if (!entry.exists())
+        return true;
+    const QByteArray wanted = FormatAutostartEntry(programPath);
+    // A large or unreadable file is no entry of ours to compare; it is replaced like any other.
+    if (entry.open(QIODevice::ReadOnly) && entry.read(wanted.size() + 1) == wanted)
+        return true;
+    entry.close();
+    return AddRunEntry(programPath, configHome, error);
+}
+
 bool AddRunEntry(QString* error)
 {
     return AddRunEntry(QCoreApplication::applicationFilePath(), DefaultConfigHome(), error);

@@ -18,6 +18,9 @@ QByteArray FormatAutostartEntry(const QString& programPath);
 bool AddRunEntry(const QString& programPath, const QString& configHome, QString* error = nullptr);
 // Deletes the entry; no entry is no error.
 bool RemoveRunEntry(const QString& configHome, QString* error = nullptr);
+// At start with autostart on: an entry that starts another program (the build's, after the program was
+// installed, or the reverse) is made to start `programPath`. No entry (the user removed it) stays none.
+bool FollowRunEntry(const QString& programPath, const QString& configHome, QString* error = nullptr);
 
 // The running program and the user's config home.
 bool AddRunEntry(QString* error = nullptr);

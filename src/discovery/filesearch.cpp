@@ -156,6 +156,8 @@ bool FileSearchSession::Start(const FileSearchServices& services, const QString&
 
     // An unreadable range runs like an inverted one: nothing is probed.
     const AddressRange range = ParseRange(rangeText).value_or(AddressRange{1, 0});
+    m_counters.probed = 0;
+    m_addressCount = ::AddressCount(range);
     m_run =
         std::thread(&FileSearchSession::Run, this, services, range, NameMasks(SplitSearchMasks(masksText)), options);
     return true;

@@ -92,6 +92,9 @@ public:
     bool Running() const { return m_running; }
     // Shares whose walk a depth or entry cap cut short in the last run.
     int CutWalks() const { return m_counters.cutWalks; }
+    // Addresses swept so far, of all of the last run's range.
+    int ProbedCount() const { return m_counters.probed; }
+    qint64 AddressCount() const { return m_addressCount; }
 
     // Empties the list and writes the empty file; also during a run, whose later finds are then appended.
     bool Clear(QString* error = nullptr);
@@ -121,5 +124,6 @@ private:
     // Held while a host's shares are searched: shares of different hosts never at once.
     std::mutex m_searchMutex;
     ScanCounters m_counters;
+    qint64 m_addressCount = 0;
     std::thread m_run;
 };

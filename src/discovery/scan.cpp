@@ -252,6 +252,11 @@ void SweepSubRange(const ScanServices& services, const AddressRange& part, const
 
 } // namespace
 
+qint64 AddressCount(const AddressRange& range)
+{
+    return range.first <= range.last ? qint64(range.last) - qint64(range.first) + 1 : 0;
+}
+
 bool PublishHost(TreeNodes& tree, TreeNode host)
 {
     // Only the previous host counts: a folder of that host that happens to bear this host's text is no repeat.
@@ -309,6 +314,7 @@ bool ScanSession::Start(const QString& rangeText, const ScanOptions& options)
 
     // An unreadable range runs like an inverted one: nothing is probed.
     const AddressRange range = ParseRange(rangeText).value_or(AddressRange{1, 0});
+    m_addressCount = ::AddressCount(range);
     m_run = std::thread([this, range, runOptions = ScanOptions(options)]() mutable {
         const QString notice = range.first <= range.last ? m_services.network.EchoNotice() : QString();
         if (!notice.isEmpty()) {

@@ -118,6 +118,9 @@ struct ScanCallbacks
     std::function<void(int online, int probed)> status;
 };
 
+// How many addresses a range holds; 0 for an inverted one.
+qint64 AddressCount(const AddressRange& range);
+
 // Sweeps the range on up to ten threads and returns when all have ended. Each thread sends the echoes of a slice
 // of its sub-range at once and collects the replies until the time-out, then takes the answers in ascending order:
 // a live address is probed and handed to `callbacks.host`. Once `stop` is set no further address is taken, so the
@@ -152,6 +155,8 @@ public:
 
     int OnlineCount() const { return m_counters.online; }
     int ProbedCount() const { return m_counters.probed; }
+    // The addresses of the last run's range; 0 for a text that is no range.
+    qint64 AddressCount() const { return m_addressCount; }
     int CutWalks() const { return m_counters.cutWalks; }
 
 Q_SIGNALS:
@@ -176,5 +181,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<quint64> m_generation{0};
     ScanCounters m_counters;
+    qint64 m_addressCount = 0;
     std::thread m_run;
 };

@@ -1,10 +1,12 @@
 #include "ui/application.h"
 
+#include "app/autostart.h"
 #include "app/datadir.h"
 #include "app/instance.h"
 #include "monitor/programstate.h"
 #include "platform/deadlines.h"
 #include "platform/smbaccess.h"
+#include "ui/commandline.h"
 #include "ui/icons.h"
 #include "ui/mainwindow.h"
 #include "ui/seams.h"
@@ -28,7 +30,7 @@ void SetApplicationIdentity()
     QApplication::setApplicationName(u"Ostrilo"_s);
     // No display name: X11 and Wayland title bars would append it to every caption ("About - Ostrilo").
     QApplication::setApplicationVersion(u"2.2"_s);
-    QApplication::setDesktopFileName(u"ostrilo"_s);
+    QApplication::setDesktopFileName(QStringLiteral(OSTRILO_APP_ID));
 }
 
 namespace {
@@ -83,7 +85,18 @@ private:
 
 int RunApplication(int argc, char** argv)
 {
-    // Before anything else: a second instance ends at once, silently, and never touches the data folder.
+    // --help and --version answer without a display and beside a running instance.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = ParseCommandLine(arguments);
+    if (!commandLine.run) {
+        std::fputs(commandLine.standardOutput.toLocal8Bit().constData(), stdout);
+        std::fputs(commandLine.standardError.toLocal8Bit().constData(), stderr);
+        return commandLine.exitCode;
+    }
+
+    // Then: a second instance ends at once, silently, and never touches the data folder.
     InstanceLock instance;
     if (instance.AnotherInstanceRunning())
         return 0;
@@ -102,7 +115,11 @@ int RunApplication(int argc, char** argv)
     ExitDeadline exitDeadline;
     SessionEnd sessionEnd;
     ProgramState state(SettleDataDir());
-    const QStringList errors = state.Load(QDateTime::currentDateTime());
+    QStringList errors = state.Load(QDateTime::currentDateTime());
+    // Installed after autostart was set from the build folder, or the reverse: the entry starts this program.
+    if (QString error; state.settings.StartWithWindows &&
+                       !FollowRunEntry(QCoreApplication::applicationFilePath(), DefaultConfigHome(), &error))
+        errors.append(error);
 
     ProgramWindows windows = MakeProgramWindows(&state, {});
     MainWindow& form = *windows.window;

@@ -69,11 +69,19 @@ void BusyIndicator::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal d = qMin(width(), height()) - 4;
     const QRectF r((width() - d) / 2, (height() - d) / 2, d, d);
-    const QColor base = m_lit ? QColor(0x2e, 0xc2, 0x4a) : palette().color(QPalette::Mid);
+    // Off, the lamp is drawn between the background and the text colour, so it shows on light and dark themes.
+    const QColor window = palette().color(QPalette::Window);
+    const QColor text = palette().color(QPalette::WindowText);
+    const auto mix = [&](qreal share) {
+        return QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * share,
+                                window.greenF() + (text.greenF() - window.greenF()) * share,
+                                window.blueF() + (text.blueF() - window.blueF()) * share);
+    };
+    const QColor base = m_lit ? QColor(0x2e, 0xc2, 0x4a) : mix(0.3);
     QRadialGradient g(r.center() - QPointF(d / 5, d / 5), d * 0.7);
-    g.setColorAt(0, base.lighter(m_lit ? 160 : 130));
+    g.setColorAt(0, m_lit ? base.lighter(160) : mix(0.15));
     g.setColorAt(1, base);
     p.setBrush(g);
-    p.setPen(QPen(base.darker(150), 1));
+    p.setPen(QPen(mix(0.6), 1));
     p.drawEllipse(r);
 }

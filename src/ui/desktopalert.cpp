@@ -42,7 +42,8 @@ public:
         setFrameShape(QFrame::Box);
         setCursor(Qt::PointingHandCursor);
         setFixedWidth(320);
-        setStyleSheet(u"AlertPopUp { background: #f4f8fd; border: 1px solid #7fa6d3; }"_s);
+        // The desktop's colours, light or dark, so the text stays readable.
+        setStyleSheet(u"AlertPopUp { background: palette(window); border: 1px solid palette(highlight); }"_s);
 
         auto* icon = new QLabel(this);
         icon->setPixmap(ProgramIcon().pixmap(40, 40));

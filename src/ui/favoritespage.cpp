@@ -91,6 +91,7 @@ FavoritesPage::FavoritesPage(PageShell& shell, QWidget* parent) : QWidget(parent
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &FavoritesPage::favoriteSelected);
     connect(m_list, &QTreeWidget::itemClicked, this, &FavoritesPage::favoriteSelected);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &FavoritesPage::favoriteActivated);
+    Pages::OnReturn(m_list, [this] { favoriteActivated(); });
     // Enter on a row acts like the double click.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         new QShortcut(key, m_list, this, &FavoritesPage::favoriteActivated, Qt::WidgetShortcut);

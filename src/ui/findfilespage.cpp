@@ -111,6 +111,7 @@ FindFilesPage::FindFilesPage(PageShell& shell, QWidget* parent) : QWidget(parent
     m_list->addActions({m_openFolder, m_openFile, m_save, separator, m_addFolder, m_clear});
     connect(m_list, &QListWidget::itemSelectionChanged, this, &FindFilesPage::fileSelected);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &FindFilesPage::fileActivated);
+    Pages::OnReturn(m_list, [this] { fileActivated(); });
 
     Pages::SetEmptyHint(m_list, tr("Choose a range and the file masks, then press Scan to search the shared folders."));
     Pages::PageLayout(this, toolBar)->addWidget(m_list);
@@ -164,7 +165,9 @@ void FindFilesPage::startFileSearch()
     // far, Enter or not.
     if (!FileSearch()->Start({services.network, services.shares}, m_range->currentText(), m_masks->text(), options))
         return;
-    activity.Begin(Activity::Kind::FileSearch, FilesStatusText(0));
+    activity.Begin(Activity::Kind::FileSearch, FilesStatusText(0), [search = m_fileSearch] {
+        return Activity::Amount{search->ProbedCount(), search->AddressCount()};
+    });
 }
 
 void FindFilesPage::stopFileSearch()

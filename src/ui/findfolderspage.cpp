@@ -125,6 +125,10 @@ FindFoldersPage::FindFoldersPage(PageShell& shell, QWidget* parent) : QWidget(pa
     separator->setSeparator(true);
     m_tree->addActions({m_openInWindow, m_addToFavorites, separator, m_clear});
     connect(m_tree, &QTreeWidget::itemClicked, this, &FindFoldersPage::folderSelected);
+    Pages::OnReturn(m_tree, [this] {
+        if (m_openInWindow->isEnabled())
+            m_openInWindow->trigger();
+    });
 
     Pages::SetEmptyHint(m_tree,
                         tr("Choose a range of addresses and press Scan to find the hosts and their shared folders."));
@@ -193,7 +197,9 @@ void FindFoldersPage::startScan()
     // Refused without a network or without a range, silently.
     if (!session->Start(m_range->currentText(), options))
         return;
-    activity.Begin(Activity::Kind::DiscoveryScan);
+    activity.Begin(Activity::Kind::DiscoveryScan, {}, [session] {
+        return Activity::Amount{session->ProbedCount(), session->AddressCount()};
+    });
 }
 
 void FindFoldersPage::stopScan()

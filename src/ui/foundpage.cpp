@@ -40,6 +40,7 @@ FoundPage::FoundPage(PageShell& shell, QWidget* parent) : QWidget(parent), m_she
     connect(m_openFile, &QAction::triggered, this, &FoundPage::openFoundFile);
     connect(m_save, &QAction::triggered, this, &FoundPage::saveFoundFile);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &FoundPage::openFoundFile);
+    Pages::OnReturn(m_list, [this] { openFoundFile(); });
 
     Pages::SetEmptyHint(m_list, tr("Use View changed on a favorite to list its new files here."));
     Pages::PageLayout(this, toolBar)->addWidget(m_list);

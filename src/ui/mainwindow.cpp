@@ -23,6 +23,7 @@
 #include "ui/resourceopener.h"
 #include "ui/scheduledchecks.h"
 #include "ui/seams.h"
+#include "ui/shortcuts.h"
 #include "ui/traycontrol.h"
 #include "ui/windowplacement.h"
 
@@ -33,18 +34,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The program's web page, opened by "Home page".
-const QString kHomePage = u"https://github.com/ostrilo/ostrilo"_s;
-
-} // namespace
 
 MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* parent)
     : QMainWindow(parent), m_state(state), m_services(std::move(services))
@@ -82,6 +77,7 @@ MainWindow::MainWindow(ProgramState* state, NetworkServices services, QWidget* p
     row->addWidget(m_navigation->Stack(), 1);
     setCentralWidget(central);
     ConnectPages();
+    ApplyCommandKeys(this);
 
     RunMinimized = new QTimer(this);
     RunMinimized->setObjectName(u"RunMinimized"_s);
@@ -222,18 +218,17 @@ void MainWindow::BuildMenus()
     programMenu->setObjectName(u"ProgramMenu"_s);
     programMenu->setAccessibleName(u"Program"_s);
     QAction* about =
-        Pages::MakeAction(this, u"aboutAction"_s, u"About"_s,
+        Pages::MakeAction(this, u"aboutAction"_s, u"&About"_s,
                           ThemeIcon(u"help-about"_s, QStyle::SP_MessageBoxInformation), tr("About Ostrilo"));
-    QAction* homePage =
-        Pages::MakeAction(this, u"homePageAction"_s, u"Home page"_s, ThemeIcon(u"go-home"_s, QStyle::SP_DirHomeIcon),
-                          tr("Open the program's web page"));
-    QAction* options = Pages::MakeAction(this, u"optionsAction"_s, u"Options"_s,
+    QAction* homePage = Pages::MakeAction(
+        this, u"homePageAction"_s, u"&Home page"_s, ThemeIcon(u"go-home"_s, QStyle::SP_DirHomeIcon),
+        sizeof(OSTRILO_HOME_PAGE) > 1 ? tr("Open the program's web page") : tr("Open the program's README"));
+    QAction* options = Pages::MakeAction(this, u"optionsAction"_s, u"&Options"_s,
                                          ThemeIcon(u"preferences-system"_s, QStyle::SP_FileDialogDetailedView),
                                          tr("Start, history and notification settings"));
     QAction* exit =
-        Pages::MakeAction(this, u"exitAction"_s, u"Exit"_s,
+        Pages::MakeAction(this, u"exitAction"_s, u"E&xit"_s,
                           ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton), tr("End Ostrilo"));
-    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     options->setMenuRole(QAction::PreferencesRole);
     exit->setMenuRole(QAction::QuitRole);
     programMenu->addAction(about);
@@ -246,12 +241,12 @@ void MainWindow::BuildMenus()
     presetsMenu->setObjectName(u"PresetsMenu"_s);
     presetsMenu->setAccessibleName(u"Presets"_s);
     QAction* groups =
-        Pages::MakeAction(this, u"groupsAction"_s, u"Favorite groups"_s, ThemeIcon(u"folder"_s, QStyle::SP_DirIcon),
+        Pages::MakeAction(this, u"groupsAction"_s, u"Favorite &groups"_s, ThemeIcon(u"folder"_s, QStyle::SP_DirIcon),
                           tr("Add, rename, delete and order the favorite groups"));
     QAction* tasks =
-        Pages::MakeAction(this, u"tasksAction"_s, u"Tasks"_s, ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload),
-                          tr("Check schedules"));
-    QAction* scanner = Pages::MakeAction(this, u"scannerAction"_s, u"Scanner"_s,
+        Pages::MakeAction(this, u"tasksAction"_s, u"&Tasks"_s,
+                          ThemeIcon(u"appointment-new"_s, QStyle::SP_BrowserReload), tr("Check schedules"));
+    QAction* scanner = Pages::MakeAction(this, u"scannerAction"_s, u"&Scanner"_s,
                                          ThemeIcon(u"network-workgroup"_s, QStyle::SP_DriveNetIcon),
                                          tr("What the scanner lists and its logins"));
     presetsMenu->addAction(groups);
@@ -278,15 +273,27 @@ void MainWindow::BuildStatusBar()
     busyLamp->setToolTip(tr("Blinks while a scan, a search or a check runs"));
     auto* statusStateLabel = new QLabel(mainStatusBar);
     statusStateLabel->setObjectName(u"statusStateLabel"_s);
-    statusStateLabel->setFixedWidth(118);
+    // Wider where a large font needs it.
+    statusStateLabel->setFixedWidth(
+        std::max(118, statusStateLabel->fontMetrics().horizontalAdvance(u"Scanning..."_s) + 12));
     auto* statusProgressLabel = new QLabel(mainStatusBar);
     statusProgressLabel->setObjectName(u"statusProgressLabel"_s);
     statusProgressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mainStatusBar->addWidget(busyLamp);
     mainStatusBar->addWidget(statusStateLabel);
     mainStatusBar->addWidget(statusProgressLabel, 1);
+    auto* sweepBar = new QProgressBar(mainStatusBar);
+    sweepBar->setObjectName(u"statusProgressBar"_s);
+    sweepBar->setAccessibleName(tr("Addresses probed"));
+    sweepBar->setTextVisible(true);
+    sweepBar->setFixedWidth(sweepBar->fontMetrics().horizontalAdvance(u"000000 of 000000"_s) + 24);
+    auto* elapsedLabel = new QLabel(mainStatusBar);
+    elapsedLabel->setObjectName(u"statusElapsedLabel"_s);
+    mainStatusBar->addPermanentWidget(sweepBar);
+    mainStatusBar->addPermanentWidget(elapsedLabel);
     setStatusBar(mainStatusBar);
     m_activity = new Activity(statusStateLabel, statusProgressLabel, busyLamp, this);
+    m_activity->SetAmountDisplay(sweepBar, elapsedLabel);
     m_activity->setObjectName(u"activity"_s);
 }
 
@@ -300,7 +307,14 @@ void MainWindow::showAbout()
 
 void MainWindow::openHomePage()
 {
-    Seams::OpenUrl(QUrl(kHomePage));
+    const QUrl page = HomePage(QStringLiteral(OSTRILO_HOME_PAGE), QCoreApplication::applicationDirPath(),
+                               QStringLiteral(OSTRILO_SOURCE_README));
+    if (page.isEmpty()) {
+        Seams::Information(this, tr("The program's README is not installed."));
+        return;
+    }
+    if (!Seams::OpenUrl(page))
+        Seams::Information(this, tr("No program opens \"%1\".").arg(page.toDisplayString(QUrl::PreferLocalFile)));
 }
 
 // Closing, Exit and the end of the session.

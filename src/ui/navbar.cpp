@@ -134,6 +134,34 @@ void NavBarGroup::SetExpanded(bool expanded)
     }
 }
 
+namespace {
+
+// The desktop's colours by role, so a dark theme stays readable.
+const QString kStyle = uR"(
+        #NavBarContent { background: palette(base); }
+        QLabel[navHeader="true"] {
+            border: none; border-bottom: 1px solid palette(mid); padding: 5px 4px 5px 8px; margin-bottom: 2px;
+            color: palette(text);
+        }
+        QToolButton[navHeader="true"] {
+            border: none; border-bottom: 1px solid palette(mid); border-radius: 0;
+            padding: 5px 4px 4px 4px; margin-bottom: 2px; text-align: left;
+            color: palette(text);
+        }
+        QPushButton[navItem="true"] {
+            border: none; border-radius: 4px; padding: 4px 8px; text-align: left;
+            color: palette(text);
+        }
+        QPushButton[navItem="true"]:hover { background: palette(midlight); }
+        QPushButton[navItem="true"]:checked { background: palette(alternate-base); }
+        QPushButton[navItem="true"][current="true"] {
+            background: palette(highlight); color: palette(highlighted-text);
+        }
+        QPushButton[navItem="true"]:focus { border: 1px dotted palette(highlight); }
+    )"_s;
+
+} // namespace
+
 NavBar::NavBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"navBar"_s);
@@ -156,28 +184,19 @@ NavBar::NavBar(QWidget* parent) : QWidget(parent)
     outer->addWidget(m_scroll);
 
     setAutoFillBackground(true);
-    setStyleSheet(uR"(
-        #NavBarContent { background: palette(base); }
-        QLabel[navHeader="true"] {
-            border: none; border-bottom: 1px solid palette(mid); padding: 5px 4px 5px 8px; margin-bottom: 2px;
-            color: palette(text);
-        }
-        QToolButton[navHeader="true"] {
-            border: none; border-bottom: 1px solid palette(mid); border-radius: 0;
-            padding: 5px 4px 4px 4px; margin-bottom: 2px; text-align: left;
-            color: palette(text);
-        }
-        QPushButton[navItem="true"] {
-            border: none; border-radius: 4px; padding: 4px 8px; text-align: left;
-            color: palette(text);
-        }
-        QPushButton[navItem="true"]:hover { background: palette(midlight); }
-        QPushButton[navItem="true"]:checked { background: palette(alternate-base); }
-        QPushButton[navItem="true"][current="true"] {
-            background: palette(highlight); color: palette(highlighted-text);
-        }
-        QPushButton[navItem="true"]:focus { border: 1px dotted palette(highlight); }
-    )"_s);
+    setStyleSheet(kStyle);
+}
+
+// A style sheet takes the palette's colours when it is set: a theme changed while the program runs needs it again.
+bool NavBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange && !m_restyling) {
+        m_restyling = true;
+        setStyleSheet({});
+        setStyleSheet(kStyle);
+        m_restyling = false;
+    }
+    return QWidget::event(event);
 }
 
 QSize NavBar::sizeHint() const

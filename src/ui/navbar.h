@@ -63,10 +63,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QScrollArea* m_scroll;
     QWidget* m_content;
     QVBoxLayout* m_groups;
     QPointer<QAbstractButton> m_current;
+    bool m_restyling = false;
 };

@@ -21,6 +21,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -64,34 +66,46 @@ void Navigation::BuildBar()
         QString caption;
         QIcon icon;
         QString hint;
+        QKeySequence key = {};
     };
     const auto addItems = [this](NavBarGroup* group, std::initializer_list<Item> items) {
         for (const Item& item : items) {
-            QAbstractButton* button = group->AddItem(item.name, item.caption, item.icon, item.hint);
+            QString hint = item.hint;
+            if (!item.key.isEmpty())
+                hint += u" ("_s + item.key.toString(QKeySequence::NativeText) + u')';
+            QAbstractButton* button = group->AddItem(item.name, item.caption, item.icon, hint);
             m_items[item.place] = button;
             connect(button, &QAbstractButton::clicked, this, [this, place = item.place] { Show(place); });
+            // The key clicks the item, so it does all a click does (the Range boxes filled, the focus set).
+            if (!item.key.isEmpty()) {
+                auto* shortcut = new QShortcut(item.key, m_bar->window());
+                shortcut->setObjectName(item.name + u"Key"_s);
+                connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+            }
         }
     };
     m_scannerGroup = m_bar->AddGroup(u"ScannerGroup"_s, u"Scanner"_s, true);
-    addItems(m_scannerGroup, {{Place::FindFolders, u"findFoldersItem"_s, u"Find folders"_s,
-                               ThemeIcon({u"folder-remote"_s, u"network-workgroup"_s}, QStyle::SP_DriveNetIcon),
-                               tr("Scan a range of addresses for hosts and their shared folders")},
-                              {Place::FindFiles, u"findFilesItem"_s, u"Find files"_s,
-                               ThemeIcon({u"system-search"_s, u"edit-find"_s}, QStyle::SP_FileDialogContentsView),
-                               tr("Search the shares of a range for files by name")}});
+    addItems(m_scannerGroup,
+             {{Place::FindFolders, u"findFoldersItem"_s, u"Find folders"_s,
+               ThemeIcon({u"folder-remote"_s, u"network-workgroup"_s}, QStyle::SP_DriveNetIcon),
+               tr("Scan a range of addresses for hosts and their shared folders"),
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+              {Place::FindFiles, u"findFilesItem"_s, u"Find files"_s,
+               ThemeIcon({u"system-search"_s, u"edit-find"_s}, QStyle::SP_FileDialogContentsView),
+               tr("Search the shares of a range for files by name"), QKeySequence(QKeySequence::Find)}});
     m_tasksGroup = m_bar->AddGroup(u"TasksGroup"_s, u"Tasks"_s, true);
     addItems(m_tasksGroup,
              {{Place::Statistics, u"statisticsItem"_s, u"Statictics"_s,
                ThemeIcon({u"x-office-spreadsheet"_s, u"office-chart-bar"_s}, QStyle::SP_FileDialogDetailedView),
-               tr("Last and next check of every task")},
+               tr("Last and next check of every task"), QKeySequence(Qt::CTRL | Qt::Key_T)},
               {Place::History, u"historyItem"_s, u"History"_s,
                ThemeIcon({u"document-open-recent"_s, u"appointment-soon"_s}, QStyle::SP_FileDialogInfoView),
-               tr("What the scheduled checks found")}});
+               tr("What the scheduled checks found"), QKeySequence(Qt::CTRL | Qt::Key_H)}});
     m_configureGroup = m_bar->AddGroup(u"ConfigureGroup"_s, u"Configure"_s, true);
     addItems(m_configureGroup,
              {{Place::Presets, u"presetsItem"_s, u"Presets"_s,
                ThemeIcon({u"preferences-other"_s, u"document-properties"_s}, QStyle::SP_FileDialogListView),
-               tr("Favorite groups, tasks and scanner settings")},
+               tr("Favorite groups, tasks and scanner settings"), QKeySequence(Qt::CTRL | Qt::Key_P)},
               {Place::Options, u"optionsItem"_s, u"Options"_s,
                ThemeIcon({u"preferences-system"_s, u"emblem-system"_s}, QStyle::SP_ComputerIcon),
                tr("Start, history and notification settings")}});

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -152,6 +153,18 @@ QComboBox* AddRangeChoice(QToolBar* toolBar, const QString& name, const QString&
     toolBar->addWidget(label);
     toolBar->addWidget(combo);
     return combo;
+}
+
+void OnReturn(QAbstractItemView* view, const std::function<void()>& handler)
+{
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), view);
+        shortcut->setContext(Qt::WidgetShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, view, [view, handler] {
+            if (view->currentIndex().isValid())
+                handler();
+        });
+    }
 }
 
 } // namespace Pages

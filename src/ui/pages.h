@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QAbstractItemView;
 class QAction;
@@ -39,6 +40,9 @@ QLineEdit* MakeEdit(const QString& name, const QString& caption, const QString& 
 // A settings control bound to its field of the live settings: every edit goes there at once, while `context` lives.
 void Bind(QCheckBox* box, bool* field, QObject* context);
 void Bind(QLineEdit* edit, QString* field, QObject* context);
+
+// Return and Enter on `view` (while it has the focus) run `handler`: what a double-click on its current row does.
+void OnReturn(QAbstractItemView* view, const std::function<void()>& handler);
 
 // A grey line of help in an empty list or tree, telling how it gets filled.
 void SetEmptyHint(QAbstractItemView* view, const QString& text);

@@ -7,6 +7,8 @@
 #include "monitor/programstate.h"
 #include "ui/seams.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
@@ -81,4 +83,16 @@ void ResourceOpener::OpenFtpFolder(const QString& url)
         target.setUserName(user, QUrl::DecodedMode);
     if (target.isValid())
         Seams::OpenUrl(target);
+}
+
+QUrl HomePage(const QString& configured, const QString& programDir, const QString& sourceReadme)
+{
+    if (!configured.isEmpty())
+        return QUrl(configured, QUrl::StrictMode);
+    const QString installed = QDir(programDir).absoluteFilePath(u"../share/doc/ostrilo/README.md"_s);
+    for (const QString& readme : {QDir::cleanPath(installed), sourceReadme}) {
+        if (!readme.isEmpty() && QFileInfo(readme).isFile())
+            return QUrl::fromLocalFile(readme);
+    }
+    return {};
 }

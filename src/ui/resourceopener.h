@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <functional>
 
 class ProgramState;
@@ -41,3 +42,8 @@ private:
     int m_pending = 0;
     QList<QPointer<QThread>> m_workers;
 };
+
+// What "Home page" opens: the configured address; without one the README installed beside the program
+// (<prefix>/share/doc/ostrilo/ from <prefix>/bin/), else `sourceReadme` for a program run from its build folder.
+// Empty when there is none.
+QUrl HomePage(const QString& configured, const QString& programDir, const QString& sourceReadme);

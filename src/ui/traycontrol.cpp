@@ -33,8 +33,8 @@ TrayControl::TrayControl(QWidget& window, ProgramState& state) : QObject(&window
     m_menu = new QMenu(&window);
     m_menu->setObjectName(u"trayMenu"_s);
     m_menu->setAccessibleName(u"Ostrilo"_s);
-    m_open = Pages::MakeAction(&window, u"trayOpenAction"_s, u"Open"_s, QIcon(), tr("Show the Ostrilo window"));
-    m_exit = Pages::MakeAction(&window, u"trayExitAction"_s, u"Exit"_s,
+    m_open = Pages::MakeAction(&window, u"trayOpenAction"_s, u"&Open"_s, QIcon(), tr("Show the Ostrilo window"));
+    m_exit = Pages::MakeAction(&window, u"trayExitAction"_s, u"E&xit"_s,
                                ThemeIcon(u"application-exit"_s, QStyle::SP_DialogCloseButton), tr("End Ostrilo"));
     connect(m_open, &QAction::triggered, this, &TrayControl::ShowWindow);
     connect(m_exit, &QAction::triggered, this, &TrayControl::exitRequested);
@@ -86,7 +86,7 @@ void TrayControl::RebuildMenu()
         case TrayMenuItem::Kind::Favorite:
             break;
         case TrayMenuItem::Kind::Group: {
-            QMenu* submenu = m_menu->addMenu(groupIcon, item.caption);
+            QMenu* submenu = m_menu->addMenu(groupIcon, QString(item.caption).replace(u'&', u"&&"_s));
             submenu->setObjectName(u"TrayGroup%1"_s.arg(item.group));
             submenu->setAccessibleName(item.caption);
             for (const TrayMenuItem& child : item.children) {

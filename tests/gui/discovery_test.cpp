@@ -253,6 +253,63 @@ private Q_SLOTS:
         QCOMPARE(loadedPictures, scannedPictures);
     }
 
+    // The bar beside the status texts counts the addresses probed of all while the sweep runs; at the end it makes
+    // way for the time the run took.
+    void theProgressBarFollowsTheSweepAndTheTimeShowsAtTheEnd()
+    {
+        StartOnFakes(u"198.18.0.1-198.18.0.254"_s);
+        testsupport::Gate held;
+        const quint32 last = *AddressFromText(u"198.18.0.254"_s);
+        network->OnEchoMany([&held, last](const std::vector<quint32>& batch) {
+            if (std::find(batch.begin(), batch.end(), last) != batch.end())
+                held.Wait();
+        });
+        auto* bar = f.Find<QProgressBar>(u"statusProgressBar"_s);
+        auto* elapsed = f.Find<QLabel>(u"statusElapsedLabel"_s);
+        QVERIFY(bar->isHidden() && elapsed->isHidden());
+
+        Scan();
+        QVERIFY(held.WaitUntilReached(10000));
+        QVERIFY(bar->isVisible());
+        // Every sub-range but the held one is swept: the bar stands between the start and the end.
+        const QRegularExpression amount(u"^([0-9]+) of 254$"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(amount.match(bar->text()).captured(1).toInt() > 200, 5000);
+        const int done = amount.match(bar->text()).captured(1).toInt();
+        QVERIFY2(done < 254, qPrintable(bar->text()));
+        QCOMPARE(bar->value(), done * 1000 / 254);
+        QVERIFY(elapsed->isHidden());
+
+        held.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(Finished(), 10000);
+        QCOMPARE(bar->text(), u"254 of 254"_s);
+        QVERIFY(bar->isHidden());
+        QVERIFY(elapsed->isVisible());
+        QVERIFY2(QRegularExpression(u"^Took [0-9]+\\.[0-9] s$"_s).match(elapsed->text()).hasMatch(),
+                 qPrintable(elapsed->text()));
+
+        // Leaving the page clears the finished line with its time.
+        QTest::mouseClick(f.Find<QAbstractButton>(u"historyItem"_s), Qt::LeftButton);
+        QVERIFY(elapsed->isHidden());
+    }
+
+    void elapsedTimesReadAsUsersExpect_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("under a second") << qint64(400) << u"0.4 s"_s;
+        QTest::newRow("under ten seconds") << qint64(9'940) << u"9.9 s"_s;
+        QTest::newRow("seconds") << qint64(59'999) << u"59 s"_s;
+        QTest::newRow("minutes") << qint64(187'000) << u"3:07"_s;
+        QTest::newRow("hours") << qint64(3'723'000) << u"1:02:03"_s;
+    }
+
+    void elapsedTimesReadAsUsersExpect()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(ElapsedText(ms), text);
+    }
+
     // Many hosts found at once join the view a few at a time; the run ends (Finished, the buttons) only once every
     // one of them is shown.
     void aRunEndsWithEveryFoundHostShown()

@@ -19,6 +19,7 @@
 #include "support/fakemailer.h"
 #include "support/fakenetwork.h"
 #include "support/fakeshares.h"
+#include "support/gate.h"
 #include "ui/activity.h"
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
@@ -31,7 +32,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStackedWidget>
 #include <QThread>

@@ -148,6 +148,9 @@ private Q_SLOTS:
         QCOMPARE(Shown(),
                  (QStringList{kPublic + u"budget.xls"_s, kPublic + u"docs\\plan.xls"_s, kSecond + u"one.xls"_s}));
         QCOMPARE(ProgressText(), u"Files: 3"_s);
+        // The search's sweep counted in the bar, its time shown at the end.
+        QCOMPARE(f.Find<QProgressBar>(u"statusProgressBar"_s)->text(), u"10 of 10"_s);
+        QVERIFY(f.Find<QLabel>(u"statusElapsedLabel"_s)->text().startsWith(u"Took "_s));
         QCOMPARE(ListFile(), QByteArray("\\\\198.18.0.2\\Public\\budget.xls\r\n"
                                         "\\\\198.18.0.2\\Public\\docs\\plan.xls\r\n"
                                         "\\\\198.18.0.2\\Second\\one.xls\r\n"));

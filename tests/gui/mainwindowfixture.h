@@ -9,12 +9,15 @@
 #include "ui/application.h"
 #include "ui/busyindicator.h"
 #include "ui/navbar.h"
+#include "ui/resourceopener.h"
 #include "ui/sessionend.h"
 #include "ui/taskstab.h"
 #include "windowfixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +28,7 @@
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <csignal>

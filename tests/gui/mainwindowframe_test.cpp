@@ -221,12 +221,32 @@ private Q_SLOTS:
         QVERIFY(form.isEnabled());
     }
 
-    void homePageOpensTheProgramsWebPage()
+    void homePageOpensTheReadmeWhileNoAddressIsSet()
     {
         f.Start();
         f.Find<QAction>(u"homePageAction"_s)->trigger();
         QCOMPARE(Seams::Testing::OpenedUrls().size(), 1);
-        QCOMPARE(Seams::Testing::OpenedUrls().at(0).scheme(), u"https"_s);
+        const QUrl opened = Seams::Testing::OpenedUrls().at(0);
+        QVERIFY(opened.isLocalFile());
+        QVERIFY(QFileInfo(opened.toLocalFile()).isFile());
+        QCOMPARE(QFileInfo(opened.toLocalFile()).fileName(), u"README.md"_s);
+    }
+
+    void homePageChoosesTheAddressThenTheInstalledThenTheSourceReadme()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath(u"usr/bin"_s);
+        const QString installed = root.filePath(u"usr/share/doc/ostrilo/README.md"_s);
+        const QString source = root.filePath(u"src/README.md"_s);
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(QFileInfo(installed).path()) &&
+                QDir().mkpath(root.filePath(u"src"_s)));
+
+        QCOMPARE(HomePage(u"https://ostrilo.example/"_s, bin, source), QUrl(u"https://ostrilo.example/"_s));
+        QCOMPARE(HomePage({}, bin, source), QUrl());
+        QVERIFY(QFile(source).open(QIODevice::WriteOnly));
+        QCOMPARE(HomePage({}, bin, source), QUrl::fromLocalFile(source));
+        QVERIFY(QFile(installed).open(QIODevice::WriteOnly));
+        QCOMPARE(HomePage({}, bin, source), QUrl::fromLocalFile(installed));
     }
 
     void theBusyLampEndsOffAfterAWholePeriod()

@@ -78,11 +78,22 @@ private Q_SLOTS:
     void theMenuOfTheDefaultGroups()
     {
         f.Start();
-        const QStringList expected = {u"Open"_s,      u"-"_s, u"Documents >0"_s, u"Music >0"_s, u"Video >0"_s,
-                                      u"Others >0"_s, u"-"_s, u"Exit"_s};
+        const QStringList expected = {u"&Open"_s,     u"-"_s, u"Documents >0"_s, u"Music >0"_s, u"Video >0"_s,
+                                      u"Others >0"_s, u"-"_s, u"E&xit"_s};
         QCOMPARE(Outline(f.Find<QMenu>(u"trayMenu"_s)), expected);
         QCOMPARE(f.form->Tray().Icon()->toolTip(), u"Ostrilo"_s);
         QVERIFY(!f.form->Tray().Icon()->icon().isNull());
+    }
+
+    // A "&" in a name is shown, not taken for the key of the item.
+    void anAmpersandInANameIsShownAsTyped()
+    {
+        f.WriteDataFile(u"ostrilo.grp"_s, "R&D\r\n");
+        f.WriteDataFile(u"R&D.grp"_s, FormatGroupFile({Make(u"Tom & Jerry"_s, u"\\\\127.0.0.1\\share\\"_s, u"R&D"_s)}));
+        f.Start();
+        const QStringList expected = {u"&Open"_s, u"-"_s, u"R&&D >1"_s, u"-"_s, u"E&xit"_s};
+        QCOMPARE(Outline(f.Find<QMenu>(u"trayMenu"_s)), expected);
+        QCOMPARE(Outline(Submenu(0)), QStringList{u"Tom && Jerry"_s});
     }
 
     void theThirdFavoriteOfTheSecondGroupOpensItsOwnFolder()

@@ -3,6 +3,7 @@
 #include "app/crypt32.h"
 #include "app/settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -275,6 +276,34 @@ TEST_F(SettingsFiles, ApplyAddsAndRemovesTheAutostartEntry)
     // Off when there is no entry: nothing to do, no error.
     EXPECT_TRUE(SaveOptions(s, data, program, config, &error));
     EXPECT_TRUE(RemoveRunEntry(config, &error));
+}
+
+// Autostart on, the program installed after the entry was made from the build folder (or the reverse): the entry
+// follows the program that runs; an entry the user removed stays removed.
+TEST_F(SettingsFiles, TheAutostartEntryFollowsTheProgramThatRuns)
+{
+    const QString installed = u"/usr/bin/ostrilo"_s;
+    ASSERT_TRUE(AddRunEntry(program, config));
+    QString error;
+    ASSERT_TRUE(FollowRunEntry(installed, config, &error)) << error.toStdString();
+    QFile entry(Entry());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(entry.readAll(), FormatAutostartEntry(installed));
+    entry.close();
+    const QDateTime written = QFileInfo(Entry()).lastModified();
+
+    // The same program again: nothing is written.
+    {
+        QFile aged(Entry());
+        ASSERT_TRUE(aged.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(aged.setFileTime(written.addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(FollowRunEntry(installed, config));
+    EXPECT_EQ(QFileInfo(Entry()).lastModified(), written.addSecs(-60));
+
+    ASSERT_TRUE(RemoveRunEntry(config));
+    EXPECT_TRUE(FollowRunEntry(installed, config));
+    EXPECT_FALSE(QFile::exists(Entry()));
 }
 
 TEST_F(SettingsFiles, AutostartFailureLosesNoOptions)

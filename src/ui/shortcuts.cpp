@@ -1,0 +1,64 @@
+#include "ui/shortcuts.h"
+
+#include <QAction>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+const QList<CommandKey>& CommandKeys()
+{
+    static const QList<CommandKey> keys = {
+        // The Program menu.
+        {u"aboutAction"_s, QKeySequence(QKeySequence::HelpContents)},
+        {u"optionsAction"_s, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {u"exitAction"_s, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        // Favorites.
+        {u"addFavoriteAction"_s, QKeySequence(Qt::Key_Insert)},
+        {u"editFavoriteAction"_s, QKeySequence(Qt::Key_F2)},
+        {u"deleteFavoriteAction"_s, QKeySequence(QKeySequence::Delete)},
+        {u"openFavoriteAction"_s, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {u"viewChangedAction"_s, QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {u"scanNowAction"_s, QKeySequence(Qt::Key_F5)},
+        // Groups and tasks.
+        {u"addGroupAction"_s, QKeySequence(Qt::Key_Insert)},
+        {u"renameGroupAction"_s, QKeySequence(Qt::Key_F2)},
+        {u"deleteGroupAction"_s, QKeySequence(QKeySequence::Delete)},
+        {u"groupUpAction"_s, QKeySequence(Qt::CTRL | Qt::Key_Up)},
+        {u"groupDownAction"_s, QKeySequence(Qt::CTRL | Qt::Key_Down)},
+        {u"addTaskAction"_s, QKeySequence(Qt::Key_Insert)},
+        {u"deleteTaskAction"_s, QKeySequence(QKeySequence::Delete)},
+        // Find folders.
+        {u"scanAction"_s, QKeySequence(Qt::Key_F5)},
+        {u"stopScanAction"_s, QKeySequence(Qt::Key_Escape)},
+        {u"openFolderInWindowAction"_s, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {u"addFolderToFavoritesAction"_s, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {u"clearFoldersAction"_s, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        // Found.
+        {u"openFoundFolderAction"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+        {u"openFoundFileAction"_s, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {u"saveFoundFileAction"_s, QKeySequence(QKeySequence::Save)},
+        // Find files.
+        {u"searchFilesAction"_s, QKeySequence(Qt::Key_F5)},
+        {u"stopSearchAction"_s, QKeySequence(Qt::Key_Escape)},
+        {u"openFileFolderAction"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+        {u"openFileAction"_s, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {u"saveFileAction"_s, QKeySequence(QKeySequence::Save)},
+        {u"addFileFolderAction"_s, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {u"clearFilesAction"_s, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        // History.
+        {u"clearHistoryAction"_s, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {u"expandHistoryAction"_s, QKeySequence(Qt::CTRL | Qt::Key_E)},
+    };
+    return keys;
+}
+
+void ApplyCommandKeys(QWidget* window)
+{
+    for (const CommandKey& entry : CommandKeys()) {
+        for (QAction* action : window->findChildren<QAction*>(entry.action)) {
+            action->setShortcut(entry.key);
+            const QString tip = action->toolTip();
+            action->setToolTip(tip + u" ("_s + entry.key.toString(QKeySequence::NativeText) + u')');
+        }
+    }
+}
