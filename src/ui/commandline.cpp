@@ -9,9 +9,10 @@ namespace {
 // QGuiApplication's and QApplication's options, and those of the X11 platform plugin: accepted here, so that a
 // session manager's restart (-session) or a user's -style keeps working, and consumed by QApplication later.
 const QStringList kQtOptionsWithValue = {
-    u"platform"_s, u"platformpluginpath"_s, u"platformtheme"_s, u"plugin"_s,   u"qwindowgeometry"_s,
-    u"qwindowicon"_s, u"qwindowtitle"_s, u"session"_s, u"style"_s, u"stylesheet"_s, u"display"_s,
-    u"geometry"_s, u"name"_s, u"title"_s, u"visual"_s, u"ncols"_s, u"qmljsdebugger"_s,
+    u"platform"_s,    u"platformpluginpath"_s, u"platformtheme"_s, u"plugin"_s, u"qwindowgeometry"_s,
+    u"qwindowicon"_s, u"qwindowtitle"_s,       u"session"_s,       u"style"_s,  u"stylesheet"_s,
+    u"display"_s,     u"geometry"_s,           u"name"_s,          u"title"_s,  u"visual"_s,
+    u"ncols"_s,       u"qmljsdebugger"_s,
 };
 const QStringList kQtFlags = {u"reverse"_s, u"widgetcount"_s, u"nograb"_s, u"dograb"_s, u"sync"_s, u"cmap"_s};
 

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPalette>
 #include <QStandardPaths>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -42,17 +44,27 @@ QIcon ProgramIcon()
 
 void ChooseFallbackIconTheme()
 {
-    const QString current = QIcon::themeName();
-    if (!current.isEmpty() && current != u"hicolor"_s)
-        return;
     const QStringList dirs =
         QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, u"icons"_s, QStandardPaths::LocateDirectory);
-    for (const QString& theme : {u"breeze"_s, u"Adwaita"_s, u"Papirus"_s, u"elementary"_s, u"gnome"_s}) {
-        for (const QString& dir : dirs) {
-            if (QFileInfo::exists(QDir(dir).filePath(theme + u"/index.theme"_s))) {
-                QIcon::setFallbackThemeName(theme);
-                return;
-            }
+    const auto installed = [&dirs](const QString& theme) {
+        return std::any_of(dirs.begin(), dirs.end(), [&theme](const QString& dir) {
+            return QFileInfo::exists(QDir(dir).filePath(theme + u"/index.theme"_s));
+        });
+    };
+    // A desktop may name a theme that is not installed here (a KDE session without Breeze): that is none.
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != u"hicolor"_s && installed(current))
+        return;
+    // On a dark palette the dark variant first, where there is one.
+    const QPalette palette = QGuiApplication::palette();
+    const bool dark = palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+    QStringList candidates = {u"breeze"_s, u"Adwaita"_s, u"Papirus"_s, u"elementary"_s, u"gnome"_s};
+    if (dark)
+        candidates = QStringList{u"breeze-dark"_s, u"Papirus-Dark"_s} + candidates;
+    for (const QString& theme : candidates) {
+        if (installed(theme)) {
+            QIcon::setFallbackThemeName(theme);
+            return;
         }
     }
 }

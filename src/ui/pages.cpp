@@ -3,15 +3,19 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QActionEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -60,9 +64,82 @@ QAction* MakeAction(QObject* parent, const QString& name, const QString& caption
     return action;
 }
 
+namespace {
+
+// A page's toolbar keeps the captions beside the icons while they fit and puts them under the icons when the window
+// is too narrow, so that no command hides behind the extension arrow. Its width with captions beside is known only
+// while they are beside, so it is taken then and kept.
+class PageToolBar : public QToolBar
+{
+public:
+    using QToolBar::QToolBar;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QToolBar::resizeEvent(event);
+        Fit();
+    }
+
+    void actionEvent(QActionEvent* event) override
+    {
+        QToolBar::actionEvent(event);
+        if (event->type() != QEvent::ActionChanged)
+            QMetaObject::invokeMethod(this, &PageToolBar::Fit, Qt::QueuedConnection);
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QToolBar::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            DrawExtensionArrow();
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QToolBar::showEvent(event);
+        DrawExtensionArrow();
+        Fit();
+    }
+
+private:
+    void Fit()
+    {
+        if (toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+            m_besideWidth = sizeHint().width();
+        const Qt::ToolButtonStyle wanted =
+            width() >= m_besideWidth ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon;
+        if (wanted != toolButtonStyle())
+            setToolButtonStyle(wanted);
+    }
+
+    // The style's arrow is a picture drawn for light backgrounds; this one takes the palette's text colour.
+    void DrawExtensionArrow()
+    {
+        auto* extension = findChild<QToolButton*>(u"qt_toolbar_ext_button"_s);
+        if (!extension)
+            return;
+        const qreal ratio = devicePixelRatioF();
+        QPixmap arrow(QSize(16, 16) * ratio);
+        arrow.setDevicePixelRatio(ratio);
+        arrow.fill(Qt::transparent);
+        QPainter p(&arrow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::ButtonText), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const qreal x : {4.0, 9.0})
+            p.drawPolyline(QPolygonF({{x, 4.0}, {x + 4.0, 8.0}, {x, 12.0}}));
+        p.end();
+        extension->setIcon(QIcon(arrow));
+    }
+
+    int m_besideWidth = 0;
+};
+
+} // namespace
+
 QToolBar* MakeToolBar(const QString& name, QWidget* parent)
 {
-    auto* bar = new QToolBar(parent);
+    auto* bar = new PageToolBar(parent);
     bar->setObjectName(name);
     bar->setAccessibleName(name);
     bar->setMovable(false);

@@ -261,6 +261,30 @@ private Q_SLOTS:
         QVERIFY(!lamp->Lit());
     }
 
+    // Captions beside the icons while they fit; under them in a narrower window, so that no command of the
+    // toolbar hides behind its extension arrow.
+    void aNarrowWindowPutsTheCaptionsUnderTheIcons()
+    {
+        MainWindow& form = f.Start();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* toolBar = f.Find<QToolBar>(u"FavToolBar"_s);
+        const auto extensionShown = [toolBar] {
+            auto* extension = toolBar->findChild<QToolButton*>(u"qt_toolbar_ext_button"_s);
+            return extension && extension->isVisible();
+        };
+        form.resize(1200, 517);
+        QTRY_COMPARE(toolBar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        QVERIFY(!extensionShown());
+        // Just too narrow for the captions beside.
+        const int beside = toolBar->sizeHint().width();
+        form.resize(form.width() - toolBar->width() + beside - 30, 517);
+        QTRY_COMPARE(toolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QTRY_VERIFY2(!extensionShown(),
+                     qPrintable(u"%1 of %2"_s.arg(toolBar->width()).arg(toolBar->sizeHint().width())));
+        form.resize(1200, 517);
+        QTRY_COMPARE(toolBar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    }
+
     void controlsCarryTheirCaptionsAsAccessibleNames_data()
     {
         QTest::addColumn<QString>("name");
