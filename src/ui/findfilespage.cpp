@@ -51,7 +51,10 @@ FindFilesPage::FindFilesPage(PageShell& shell, QWidget* parent) : QWidget(parent
     m_masks->setObjectName(u"fileMaskEdit"_s);
     m_masks->setAccessibleName(u"Masks"_s);
     m_masks->setToolTip(tr("File name masks separated by \";\", for example *.doc;*.txt"));
-    m_masks->setMaximumWidth(90);
+    // Room for a couple of masks at the desktop's font size, however crowded the toolbar.
+    const int maskWidth = m_masks->fontMetrics().horizontalAdvance(u"*.doc;*.txt"_s) + 16;
+    m_masks->setMinimumWidth(maskWidth);
+    m_masks->setMaximumWidth(2 * maskWidth);
     masksLabel->setBuddy(m_masks);
     toolBar->addWidget(masksLabel);
     toolBar->addWidget(m_masks);

@@ -23,8 +23,6 @@ PropertiesDialog::PropertiesDialog(ProgramState* state, QWidget* owner) : QDialo
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(428, 286);
-
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(u"PropertiesPages"_s);
     m_favorite = new FavoriteEditor(*state, m_pages);
@@ -35,6 +33,8 @@ PropertiesDialog::PropertiesDialog(ProgramState* state, QWidget* owner) : QDialo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);
+    // Its designed size, larger where the desktop's font needs more.
+    setFixedSize(minimumSizeHint().expandedTo(QSize(428, 286)));
 
     connect(m_favorite, &FavoriteEditor::cancelled, this, &QWidget::hide);
     connect(m_favorite, &FavoriteEditor::stored, this, &PropertiesDialog::favoriteStored);
