@@ -18,12 +18,13 @@ install(TARGETS ostrilo-smb RUNTIME DESTINATION libexec/ostrilo)
 set(OSTRILO_METAINFO_WEB "")
 if(OSTRILO_HOME_PAGE)
     # A screenshot's image must be a web address, so without a home page the metadata has neither.
+    string(REGEX REPLACE "/+$" "" home "${OSTRILO_HOME_PAGE}")
     string(APPEND OSTRILO_METAINFO_WEB
-        "  <url type=\"homepage\">${OSTRILO_HOME_PAGE}</url>\n"
+        "  <url type=\"homepage\">${home}</url>\n"
         "  <screenshots>\n"
         "    <screenshot type=\"default\">\n"
         "      <caption>The main window</caption>\n"
-        "      <image>${OSTRILO_HOME_PAGE}/raw/main/docs/screenshots/main-light.png</image>\n"
+        "      <image>${home}/raw/main/docs/screenshots/main-light.png</image>\n"
         "    </screenshot>\n"
         "  </screenshots>\n")
 endif()
