@@ -1,8 +1,9 @@
 # The two commands: `make run` and `make test`. Both install what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test bench fuzz format clean
+.PHONY: all deps build run test bench fuzz install package format clean
 
 all: build
 
@@ -36,6 +37,16 @@ bench:
 fuzz:
 	@tools/install-deps.sh fuzz
 	fuzz/run-all.sh
+
+# `make install PREFIX=/usr DESTDIR=/tmp/root`; a staged root is what a packager wants.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# $(BUILD)/ostrilo_<version>_<arch>.deb
+package:
+	@tools/install-deps.sh package
+	$(MAKE) --no-print-directory build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'fuzz/*.cpp')

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a target needs, only those missing. Usage: install-deps.sh run|test|bench|fuzz
+# Installs the Debian packages a target needs, only those missing. Usage: install-deps.sh run|test|bench|fuzz|package
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libqt6svg6 libcurl4-openssl-dev libssl-dev libsmbclient-dev)
-test=(libgtest-dev samba smbclient python3 python3-pyftpdlib python3-aiosmtpd iproute2 nftables procps dbus-daemon xvfb xdotool clang-format)
+test=(libgtest-dev samba smbclient python3 python3-pyftpdlib python3-aiosmtpd iproute2 nftables procps dbus-daemon xvfb xdotool clang-format desktop-file-utils appstream groff-base dpkg-dev)
 bench=(fping lftp)
 fuzz=(clang libclang-rt-14-dev)
+package=(dpkg-dev)
 
 case "${1:-run}" in
     run) want=("${build[@]}") ;;
     test) want=("${build[@]}" "${test[@]}") ;;
     bench) want=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
     fuzz) want=("${build[@]}" "${fuzz[@]}") ;;
-    *) echo "usage: $0 run|test|bench|fuzz" >&2; exit 2 ;;
+    package) want=("${build[@]}" "${package[@]}") ;;
+    *) echo "usage: $0 run|test|bench|fuzz|package" >&2; exit 2 ;;
 esac
 
 missing=()
