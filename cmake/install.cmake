@@ -50,6 +50,9 @@ add_custom_target(ostrilo_manpage ALL DEPENDS ${OSTRILO_MANPAGE_GZ})
 install(FILES ${OSTRILO_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's pictures, where its links find them.
+install(FILES docs/screenshots/main-light.png docs/screenshots/main-dark.png
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/screenshots)
 # Debian looks for the license under this name.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 

@@ -36,7 +36,9 @@ static void RegisterResources()
 QIcon ProgramIcon()
 {
     RegisterResources();
+    // The drawing for any size and scale; the pictures drawn for the small sizes where they exist.
     QIcon icon;
+    icon.addFile(u":/icons/ostrilo.svg"_s);
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         icon.addFile(u":/icons/ostrilo-%1.png"_s.arg(size), QSize(size, size));
     return icon;

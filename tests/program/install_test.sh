@@ -29,7 +29,8 @@ sizes=(16 22 24 32 48 64 128 256)
 expected=(bin/ostrilo libexec/ostrilo/ostrilo-smb
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml
     share/icons/hicolor/scalable/apps/$id.svg share/man/man1/ostrilo.1.gz
-    share/doc/ostrilo/LICENSE share/doc/ostrilo/README.md share/doc/ostrilo/copyright)
+    share/doc/ostrilo/LICENSE share/doc/ostrilo/README.md share/doc/ostrilo/copyright
+    share/doc/ostrilo/docs/screenshots/main-dark.png share/doc/ostrilo/docs/screenshots/main-light.png)
 for size in "${sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x$size/apps/$id.png")
 done
