@@ -2,6 +2,9 @@
 
 #include <QStringList>
 #include <QtEndian>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 quint32 SwapAddressOrder(quint32 address)
 {
@@ -57,6 +60,53 @@ std::optional<AddressRange> ParseRange(const QString& text)
     if (!first || !last)
         return std::nullopt;
     return AddressRange{*first, *last};
+}
+
+std::optional<AddressRange> ParseCommandRange(const QString& text, QString* error)
+{
+    const auto refuse = [&](const QString& why) -> std::optional<AddressRange> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    // ASCII digits only: QChar::isDigit also takes other scripts' digits.
+    const auto digits = [](const QString& part, int most) {
+        return !part.isEmpty() && part.size() <= most &&
+               std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const QString notARange = u"'%1' is not a range: give A.B.C.D-E.F.G.H, A.B.C.D-H or A.B.C.D/N"_s.arg(text);
+    std::optional<AddressRange> range;
+    if (const qsizetype slash = text.indexOf(u'/'); slash >= 0) {
+        const std::optional<quint32> base = AddressFromText(text.left(slash));
+        const QString bitsText = text.mid(slash + 1);
+        const int bits = digits(bitsText, 2) ? bitsText.toInt() : -1;
+        if (!base || bits < 0 || bits > 32)
+            return refuse(notARange);
+        const quint64 size = quint64(1) << (32 - bits);
+        const quint32 first = quint32(*base & ~quint32(size - 1));
+        const quint32 last = quint32(first + (size - 1));
+        range = size > 2 ? AddressRange{first + 1, last - 1} : AddressRange{first, last};
+    } else if (const qsizetype dash = text.indexOf(u'-'); dash >= 0) {
+        const std::optional<quint32> first = AddressFromText(text.left(dash));
+        const QString lastText = text.mid(dash + 1);
+        std::optional<quint32> last = AddressFromText(lastText);
+        if (!last && first && digits(lastText, 3) && lastText.toUInt() <= 255)
+            last = (*first & 0xFFFFFF00u) | lastText.toUInt();
+        if (!first || !last)
+            return refuse(notARange);
+        range = AddressRange{*first, *last};
+    } else if (const std::optional<quint32> one = AddressFromText(text)) {
+        range = AddressRange{*one, *one};
+    } else {
+        return refuse(notARange);
+    }
+    if (range->first > range->last)
+        return refuse(u"'%1' is not a range: its first address is above its last"_s.arg(text));
+    const qint64 count = qint64(range->last) - qint64(range->first) + 1;
+    if (count > kMaxCommandRange)
+        return refuse(
+            u"'%1' holds %2 addresses; at most %3 are swept at once"_s.arg(text).arg(count).arg(kMaxCommandRange));
+    return range;
 }
 
 QString LocalPrefix(const QString& localAddress)

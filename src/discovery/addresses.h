@@ -34,5 +34,13 @@ struct AddressRange
 // (a scan of it probes nothing); a text that is not two addresses joined by "-" is no range.
 std::optional<AddressRange> ParseRange(const QString& text);
 
+// The most addresses one command-line run sweeps: a /16.
+inline constexpr qint64 kMaxCommandRange = 65536;
+
+// A range as a command line gives it: "A.B.C.D-E.F.G.H", "A.B.C.D-H" (the last octet only: A.B.C.D to A.B.C.H) or
+// "A.B.C.D/N" (the block's hosts: without its network and broadcast addresses up to /30, as fping -g takes it).
+// No range, an inverted one or one of more than kMaxCommandRange addresses is refused, with the reason in `error`.
+std::optional<AddressRange> ParseCommandRange(const QString& text, QString* error);
+
 // The address text without its last octet but with the dot before it: "10.0.5.17" gives "10.0.5.".
 QString LocalPrefix(const QString& localAddress);

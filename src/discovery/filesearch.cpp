@@ -107,21 +107,6 @@ QString FilesStatusText(qsizetype count)
     return u"Files: "_s + QString::number(count);
 }
 
-namespace {
-
-// The sweep of a search never opens an FTP session.
-class NoFtp final : public FtpConnector
-{
-public:
-    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
-                                           const std::function<bool()>&) override
-    {
-        return nullptr;
-    }
-};
-
-} // namespace
-
 FileSearchSession::FileSearchSession(QStringList* files, const QString& dataDir, QObject* parent)
     : QObject(parent), m_files(files), m_dataDir(dataDir)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discovery/ftpaccess.h"
 #include "discovery/scan.h"
 #include "discovery/shareaccess.h"
 
@@ -58,6 +59,17 @@ void SearchHostShares(ShareAccess& access, const QString& address, const QString
 
 // "Files: 12".
 QString FilesStatusText(qsizetype count);
+
+// The sweep of a search never opens an FTP session.
+class NoFtp final : public FtpConnector
+{
+public:
+    std::unique_ptr<FtpSession> ConnectFtp(const QString&, const FtpLogin&, QString*,
+                                           const std::function<bool()>&) override
+    {
+        return nullptr;
+    }
+};
 
 // What a search reaches the network through; both are called from several worker threads at once. A run keeps
 // its own references, so the window may change them meanwhile.

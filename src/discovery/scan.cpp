@@ -181,7 +181,8 @@ TreeNode ProbeHost(const ScanServices& services, quint32 address, const ScanOpti
             ++*cutWalks;
     };
     const QString addressText = AddressToText(address);
-    TreeNode host{HostText(addressText, ResolveHostName(services.network, address)), {}};
+    TreeNode host{
+        HostText(addressText, options.lookUpNames ? ResolveHostName(services.network, address) : u"unknown"_s), {}};
 
     // After a stop the host is still handed over, without asking its servers anything more.
     const QStringList shares =

@@ -36,6 +36,7 @@ struct ScanOptions
 {
     bool scanNetBios = true;
     bool scanFtp = false;
+    bool lookUpNames = true; // a host's name (DNS, then NetBIOS) beside its address
     FtpLogin ftpLogin;
     int echoTimeoutMs = EchoTimeout;
     int echoBatch = kEchoBatch; // ScanSession takes kTcpEchoBatch when hosts are probed by TCP

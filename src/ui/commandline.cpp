@@ -1,5 +1,7 @@
 #include "ui/commandline.h"
 
+#include "cli/commands.h"
+
 #include <QCommandLineParser>
 
 using namespace Qt::StringLiterals;
@@ -21,14 +23,17 @@ const QStringList kQtFlags = {u"reverse"_s, u"widgetcount"_s, u"nograb"_s, u"dog
 QString HelpText()
 {
     return u"Usage: ostrilo [OPTION]...\n"
+           u"  or:  ostrilo COMMAND [ARGUMENT]...\n"
            u"Watch folders on SMB shares and FTP servers of the local network and tell when new files appear in\n"
            u"them; sweep address ranges for hosts, their shares and FTP folders; search shares for files.\n"
            u"\n"
            u"  -h, --help     display this help and exit\n"
            u"  -v, --version  output version information and exit\n"
+           u"\n"_s +
+           CommandsHelpText() +
            u"\n"
            u"Qt's standard options, such as -platform, -style and -display, are accepted.\n"
-           u"Without options the window opens; a second start while Ostrilo runs ends at once.\n"
+           u"Without a command the window opens; a second start while it runs ends at once.\n"
            u"The keyboard shortcuts and the data files are described in ostrilo(1).\n"_s;
 }
 

@@ -1,6 +1,7 @@
 // The Find files page: the file search over a range, the file list of the last search, and its actions.
 #include "ui/findfilespage.h"
 
+#include "cli/searchcommand.h"
 #include "discovery/filesearch.h"
 #include "monitor/networkservices.h"
 #include "monitor/programstate.h"
@@ -76,6 +77,9 @@ FindFilesPage::FindFilesPage(PageShell& shell, QWidget* parent) : QWidget(parent
                                     tr("Watch the selected file's folder as a favorite"));
     m_clear = Pages::MakeAction(this, u"clearFilesAction"_s, u"Clear list"_s,
                                 ThemeIcon(u"edit-clear"_s, QStyle::SP_DialogResetButton), tr("Empty the file list"));
+    m_export = Pages::MakeAction(this, u"exportFilesAction"_s, u"Export..."_s,
+                                 ThemeIcon({u"document-export"_s, u"document-save-as"_s}, QStyle::SP_DialogSaveButton),
+                                 tr("Write the file list to a CSV or JSON file"));
     toolBar->addAction(m_search);
     toolBar->addAction(m_stop);
     toolBar->addSeparator();
@@ -84,6 +88,7 @@ FindFilesPage::FindFilesPage(PageShell& shell, QWidget* parent) : QWidget(parent
     toolBar->addAction(m_save);
     toolBar->addSeparator();
     toolBar->addAction(m_addFolder);
+    toolBar->addAction(m_export);
     for (QAction* action : {m_stop, m_openFolder, m_openFile, m_save, m_addFolder})
         action->setEnabled(false);
     connect(m_search, &QAction::triggered, this, &FindFilesPage::startFileSearch);
@@ -93,12 +98,13 @@ FindFilesPage::FindFilesPage(PageShell& shell, QWidget* parent) : QWidget(parent
     connect(m_save, &QAction::triggered, this, &FindFilesPage::saveFile);
     connect(m_addFolder, &QAction::triggered, this, &FindFilesPage::addFileFolderToFavorites);
     connect(m_clear, &QAction::triggered, this, &FindFilesPage::clearFiles);
+    connect(m_export, &QAction::triggered, this, &FindFilesPage::exportFiles);
     connect(&m_shell.CurrentActivity(), &Activity::Changed, this, [this](Activity::Kind kind) {
         m_search->setEnabled(kind == Activity::Kind::Idle);
         m_stop->setEnabled(kind == Activity::Kind::FileSearch);
     });
     // The page is narrow for eight captions: the file commands show their pictures, their captions as tooltips.
-    for (QAction* action : {m_openFolder, m_openFile, m_save, m_addFolder}) {
+    for (QAction* action : {m_openFolder, m_openFile, m_save, m_addFolder, m_export}) {
         if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
@@ -111,7 +117,7 @@ FindFilesPage::FindFilesPage(PageShell& shell, QWidget* parent) : QWidget(parent
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* separator = new QAction(m_list);
     separator->setSeparator(true);
-    m_list->addActions({m_openFolder, m_openFile, m_save, separator, m_addFolder, m_clear});
+    m_list->addActions({m_openFolder, m_openFile, m_save, separator, m_addFolder, m_clear, m_export});
     connect(m_list, &QListWidget::itemSelectionChanged, this, &FindFilesPage::fileSelected);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &FindFilesPage::fileActivated);
     Pages::OnReturn(m_list, [this] { fileActivated(); });
@@ -255,4 +261,12 @@ void FindFilesPage::addFileFolderToFavorites()
         return;
     const QString folder = EntryFolder(entry);
     Q_EMIT addToFavoritesRequested(FolderOwnName(folder), folder);
+}
+
+void FindFilesPage::exportFiles()
+{
+    const QStringList& files = m_shell.State().FoundFiles;
+    Pages::ExportToFile(
+        window(), u"ostrilo-files.csv"_s, [&files] { return FileListCsv(files); },
+        [&files] { return FileListJson(files); });
 }

@@ -28,6 +28,8 @@ public Q_SLOTS:
     void startFileSearch();
     void stopFileSearch();
     void clearFiles();
+    // "Export...": the list as CSV or JSON.
+    void exportFiles();
     void fileSelected();
     void fileActivated();
     void openFileFolder();
@@ -56,6 +58,7 @@ private:
     QAction* m_save = nullptr;
     QAction* m_addFolder = nullptr;
     QAction* m_clear = nullptr;
+    QAction* m_export = nullptr;
     QListWidget* m_list = nullptr;
     // Made at its first use.
     FileSearchSession* m_fileSearch = nullptr;

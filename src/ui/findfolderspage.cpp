@@ -1,6 +1,7 @@
 // The Find folders page: the discovery tree, its scan and what can be done with a found folder.
 #include "ui/findfolderspage.h"
 
+#include "cli/scancommand.h"
 #include "discovery/scan.h"
 #include "monitor/programstate.h"
 #include "ui/activity.h"
@@ -90,16 +91,21 @@ FindFoldersPage::FindFoldersPage(PageShell& shell, QWidget* parent) : QWidget(pa
                                          tr("Watch the selected folder as a favorite"));
     m_clear = Pages::MakeAction(this, u"clearFoldersAction"_s, u"Clear"_s,
                                 ThemeIcon(u"edit-clear"_s, QStyle::SP_DialogResetButton), tr("Empty the tree"));
+    m_export = Pages::MakeAction(this, u"exportFoldersAction"_s, u"Export..."_s,
+                                 ThemeIcon({u"document-export"_s, u"document-save-as"_s}, QStyle::SP_DialogSaveButton),
+                                 tr("Write the tree to a CSV or JSON file"));
     toolBar->addAction(m_scan);
     toolBar->addAction(m_stop);
     toolBar->addSeparator();
     toolBar->addAction(m_openInWindow);
     toolBar->addAction(m_addToFavorites);
+    toolBar->addSeparator();
+    toolBar->addAction(m_export);
     for (QAction* action : {m_stop, m_openInWindow, m_addToFavorites})
         action->setEnabled(false);
     // At the window's designed width the captions of both folder commands do not fit beside the range: they show
     // their pictures, their captions as tooltips.
-    for (QAction* action : {m_openInWindow, m_addToFavorites}) {
+    for (QAction* action : {m_openInWindow, m_addToFavorites, m_export}) {
         action->setToolTip(action->text() + u": "_s + action->toolTip());
         if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -109,6 +115,7 @@ FindFoldersPage::FindFoldersPage(PageShell& shell, QWidget* parent) : QWidget(pa
     connect(m_openInWindow, &QAction::triggered, this, &FindFoldersPage::openFolderInWindow);
     connect(m_addToFavorites, &QAction::triggered, this, &FindFoldersPage::addFolderToFavorites);
     connect(m_clear, &QAction::triggered, this, &FindFoldersPage::clearFolders);
+    connect(m_export, &QAction::triggered, this, &FindFoldersPage::exportFolders);
     connect(&m_shell.CurrentActivity(), &Activity::Changed, this, [this](Activity::Kind kind) {
         m_scan->setEnabled(kind == Activity::Kind::Idle);
         m_stop->setEnabled(kind == Activity::Kind::DiscoveryScan);
@@ -123,7 +130,7 @@ FindFoldersPage::FindFoldersPage(PageShell& shell, QWidget* parent) : QWidget(pa
     m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* separator = new QAction(m_tree);
     separator->setSeparator(true);
-    m_tree->addActions({m_openInWindow, m_addToFavorites, separator, m_clear});
+    m_tree->addActions({m_openInWindow, m_addToFavorites, separator, m_clear, m_export});
     connect(m_tree, &QTreeWidget::itemClicked, this, &FindFoldersPage::folderSelected);
     Pages::OnReturn(m_tree, [this] {
         if (m_openInWindow->isEnabled())
@@ -289,4 +296,12 @@ void FindFoldersPage::addFolderToFavorites()
         return;
     const QStringList path = NodePath(item);
     Q_EMIT addToFavoritesRequested(NodeFavoriteTitle(path), NodeResource(path));
+}
+
+void FindFoldersPage::exportFolders()
+{
+    const TreeNodes& tree = m_shell.State().DiscoveryTree;
+    Pages::ExportToFile(
+        window(), u"ostrilo-folders.csv"_s, [&tree] { return ScanTreeCsv(tree); },
+        [&tree] { return ScanTreeJson(tree); });
 }

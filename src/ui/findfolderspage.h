@@ -33,6 +33,8 @@ public Q_SLOTS:
     void openFolderInWindow();
     void addFolderToFavorites();
     void clearFolders();
+    // "Export...": the tree as CSV or JSON.
+    void exportFolders();
     void folderSelected();
 
 Q_SIGNALS:
@@ -56,6 +58,7 @@ private:
     QAction* m_openInWindow = nullptr;
     QAction* m_addToFavorites = nullptr;
     QAction* m_clear = nullptr;
+    QAction* m_export = nullptr;
     QTreeWidget* m_tree = nullptr;
     // The services the scan was made with. The session comes after them, so its threads have ended (joined by
     // its destructor) before the services go.

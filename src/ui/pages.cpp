@@ -1,11 +1,15 @@
 #include "ui/pages.h"
 
+#include "app/textlist.h"
+#include "ui/seams.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QActionEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,8 +113,18 @@ private:
             m_besideWidth = sizeHint().width();
         const Qt::ToolButtonStyle wanted =
             width() >= m_besideWidth ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon;
-        if (wanted != toolButtonStyle())
-            setToolButtonStyle(wanted);
+        if (wanted == toolButtonStyle())
+            return;
+        // The bar hands its style to every button; those a page made icon-only stay so.
+        QList<QToolButton*> iconOnly;
+        for (QAction* action : actions()) {
+            auto* button = qobject_cast<QToolButton*>(widgetForAction(action));
+            if (button && button->toolButtonStyle() == Qt::ToolButtonIconOnly)
+                iconOnly.append(button);
+        }
+        setToolButtonStyle(wanted);
+        for (QToolButton* button : iconOnly)
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
 
     // The style's arrow is a picture drawn for light backgrounds; this one takes the palette's text colour.
@@ -242,6 +256,19 @@ void OnReturn(QAbstractItemView* view, const std::function<void()>& handler)
                 handler();
         });
     }
+}
+
+void ExportToFile(QWidget* parent, const QString& suggestedName, const std::function<QString()>& csv,
+                  const std::function<QString()>& json)
+{
+    const QString path =
+        Seams::GetSaveFileName(parent, QObject::tr("Export (.csv or .json)"), QDir::home().filePath(suggestedName));
+    if (path.isEmpty())
+        return;
+    const QString text = path.endsWith(u".json"_s, Qt::CaseInsensitive) ? json() : csv();
+    QString error;
+    if (!WriteFileAtomic(path, text.toUtf8(), &error))
+        Seams::Critical(parent, error);
 }
 
 } // namespace Pages

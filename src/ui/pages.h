@@ -47,6 +47,11 @@ void OnReturn(QAbstractItemView* view, const std::function<void()>& handler);
 // A grey line of help in an empty list or tree, telling how it gets filled.
 void SetEmptyHint(QAbstractItemView* view, const QString& text);
 
+// "Export...": asks for a file and writes `csv` or `json` there, chosen by the name's ending (.json, else CSV).
+// A failure is shown over `parent`.
+void ExportToFile(QWidget* parent, const QString& suggestedName, const std::function<QString()>& csv,
+                  const std::function<QString()>& json);
+
 // The "Range" label and its choice of address ranges, added to a page's toolbar.
 QComboBox* AddRangeChoice(QToolBar* toolBar, const QString& name, const QString& hint);
 

@@ -33,6 +33,7 @@ const QList<CommandKey>& CommandKeys()
         {u"openFolderInWindowAction"_s, QKeySequence(Qt::CTRL | Qt::Key_O)},
         {u"addFolderToFavoritesAction"_s, QKeySequence(Qt::CTRL | Qt::Key_D)},
         {u"clearFoldersAction"_s, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {u"exportFoldersAction"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
         // Found.
         {u"openFoundFolderAction"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
         {u"openFoundFileAction"_s, QKeySequence(Qt::CTRL | Qt::Key_O)},
@@ -45,6 +46,7 @@ const QList<CommandKey>& CommandKeys()
         {u"saveFileAction"_s, QKeySequence(QKeySequence::Save)},
         {u"addFileFolderAction"_s, QKeySequence(Qt::CTRL | Qt::Key_D)},
         {u"clearFilesAction"_s, QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {u"exportFilesAction"_s, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
         // History.
         {u"clearHistoryAction"_s, QKeySequence(Qt::CTRL | Qt::Key_L)},
         {u"expandHistoryAction"_s, QKeySequence(Qt::CTRL | Qt::Key_E)},

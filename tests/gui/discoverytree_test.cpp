@@ -213,6 +213,54 @@ private Q_SLOTS:
         QCOMPARE(Seams::Testing::MessageTexts(), QStringList{u"Server \"198.18.0.2\" does not respond!"_s});
         QVERIFY(Seams::Testing::OpenedUrls().isEmpty());
     }
+
+    // "Export...": the tree shown, as JSON or CSV by the name chosen; a cancelled dialog writes nothing, a file that
+    // cannot be written is reported.
+    void exportWritesTheTreeAsJsonOrCsvByTheNameChosen()
+    {
+        const QString srv1 = kSrv1 + u" - srv1"_s;
+        f.WriteDataFile(
+            u"ostrilo.fld"_s,
+            FormatTreeText({{srv1, {{u"Public"_s, {{u"docs"_s, {}}}}, {u"ftp://"_s, {{u"pub"_s, {}}}}}}, {kSrv2, {}}}));
+        StartOnFakes(u"198.18.0.1-198.18.0.10"_s);
+        QTemporaryDir out;
+        QAction* exportAction = Action(u"exportFoldersAction"_s);
+        QVERIFY(Tree()->actions().contains(exportAction));
+
+        Seams::Testing::SetNextPath(out.filePath(u"tree.JSON"_s));
+        exportAction->trigger();
+        QFile json(out.filePath(u"tree.JSON"_s));
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        const QJsonArray hosts = QJsonDocument::fromJson(json.readAll()).array();
+        QCOMPARE(hosts.size(), 2);
+        const QJsonObject first = hosts.at(0).toObject();
+        QCOMPARE(first[u"address"_s].toString(), kSrv1);
+        QCOMPARE(first[u"name"_s].toString(), u"srv1"_s);
+        const QJsonObject share = first[u"shares"_s].toArray().at(0).toObject();
+        QCOMPARE(share[u"name"_s].toString(), u"Public"_s);
+        QCOMPARE(share[u"folders"_s].toArray().at(0).toObject()[u"name"_s].toString(), u"docs"_s);
+        QCOMPARE(first[u"ftp"_s].toArray().at(0).toObject()[u"name"_s].toString(), u"pub"_s);
+        QVERIFY(hosts.at(1).toObject()[u"ftp"_s].isNull());
+
+        Seams::Testing::SetNextPath(out.filePath(u"tree.csv"_s));
+        exportAction->trigger();
+        QFile csv(out.filePath(u"tree.csv"_s));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QString root = u"\\\\"_s + kSrv1 + u"\\"_s;
+        QCOMPARE(QString::fromUtf8(csv.readAll()),
+                 u"host,name,resource\n"_s + kSrv1 + u",srv1,"_s + root + u"Public\\\n"_s + kSrv1 + u",srv1,"_s + root +
+                     u"Public\\docs\\\n"_s + kSrv1 + u",srv1,ftp://"_s + kSrv1 + u"/\n"_s + kSrv1 + u",srv1,ftp://"_s +
+                     kSrv1 + u"/pub/\n"_s + kSrv2 + u",,\n"_s);
+
+        exportAction->trigger(); // cancelled: no path set
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 2);
+        QVERIFY(Seams::Testing::MessageTexts().isEmpty());
+        Seams::Testing::SetNextPath(out.filePath(u"missing/tree.csv"_s));
+        exportAction->trigger();
+        QCOMPARE(Seams::Testing::MessageTexts().size(), 1);
+        QVERIFY2(Seams::Testing::MessageTexts().at(0).contains(u"missing"_s),
+                 qPrintable(Seams::Testing::MessageTexts().at(0)));
+    }
 };
 
 QTEST_MAIN(DiscoveryTreeTest)

@@ -164,6 +164,29 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QVERIFY(f.form->isEnabled());
     }
+
+    // "Export...": the list as CSV or JSON by the name chosen.
+    void exportWritesTheListAsCsvOrJson()
+    {
+        const QStringList files = {kPublic + u"report.DOC"_s, kPublic + u"a, \"quoted\" name.xls"_s};
+        f.WriteDataFile(u"ostrilo.fls"_s, ListFileBytes(files));
+        StartOnFakes();
+        QTemporaryDir out;
+        QAction* exportAction = Action(u"exportFilesAction"_s);
+        QVERIFY(List()->actions().contains(exportAction));
+        Seams::Testing::SetNextPath(out.filePath(u"files.json"_s));
+        exportAction->trigger();
+        QFile json(out.filePath(u"files.json"_s));
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(json.readAll()).array().toVariantList(),
+                 QVariantList(files.begin(), files.end()));
+        Seams::Testing::SetNextPath(out.filePath(u"files.csv"_s));
+        exportAction->trigger();
+        QFile csv(out.filePath(u"files.csv"_s));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(csv.readAll()),
+                 u"path\n"_s + files.at(0) + u"\n\""_s + kPublic + u"a, \"\"quoted\"\" name.xls\"\n"_s);
+    }
 };
 
 QTEST_MAIN(FindFilesListTest)

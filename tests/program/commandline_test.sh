@@ -63,7 +63,7 @@ done <<'CASES'
 --bogus|Unknown option 'bogus'.
 -x|Unknown option 'x'.
 --help --bogus|Unknown option 'bogus'.
-scan|unexpected argument 'scan'
+bogus|unexpected argument 'bogus'
 -style|Missing value after '-style'.
 CASES
 passed=$((passed + 1))

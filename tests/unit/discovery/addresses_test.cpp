@@ -73,3 +73,48 @@ TEST(Addresses, LocalPrefix)
     const QString prefix = LocalPrefix(u"192.168.1.33"_s);
     EXPECT_EQ(ParseRange(prefix + u"1-"_s + prefix + u"254"_s), (AddressRange{0xC0A80101, 0xC0A801FE}));
 }
+
+TEST(Addresses, CommandRangesInTheirThreeFormsAndTheirLimits)
+{
+    struct Case
+    {
+        QString text;
+        std::optional<AddressRange> range;
+        QString reason; // a part of the refusal's text
+    };
+    const Case cases[] = {
+        {u"198.18.0.1-198.18.0.254"_s, AddressRange{0xC6120001, 0xC61200FE}, {}},
+        {u"198.18.0.1-254"_s, AddressRange{0xC6120001, 0xC61200FE}, {}},
+        {u"198.18.0.10-10"_s, AddressRange{0xC612000A, 0xC612000A}, {}},
+        {u"198.18.0.7"_s, AddressRange{0xC6120007, 0xC6120007}, {}},
+        // A block's hosts, as fping -g takes them: without the network and broadcast addresses.
+        {u"198.18.0.0/24"_s, AddressRange{0xC6120001, 0xC61200FE}, {}},
+        {u"198.18.7.9/16"_s, AddressRange{0xC6120001, 0xC612FFFE}, {}},
+        {u"198.18.0.4/30"_s, AddressRange{0xC6120005, 0xC6120006}, {}},
+        {u"198.18.0.4/31"_s, AddressRange{0xC6120004, 0xC6120005}, {}},
+        {u"198.18.0.4/32"_s, AddressRange{0xC6120004, 0xC6120004}, {}},
+        {u"198.18.0.0-198.18.255.255"_s, AddressRange{0xC6120000, 0xC612FFFF}, {}},
+        // Refused.
+        {u"198.18.0.0-198.19.0.0"_s, std::nullopt, u"holds 65537 addresses; at most 65536"_s},
+        {u"10.0.0.0/8"_s, std::nullopt, u"holds 16777214 addresses"_s},
+        {u"0.0.0.0/0"_s, std::nullopt, u"holds 4294967294 addresses"_s},
+        {u"198.18.0.20-198.18.0.10"_s, std::nullopt, u"its first address is above its last"_s},
+        {u"198.18.0.20-10"_s, std::nullopt, u"its first address is above its last"_s},
+        {u"198.18.0.1-256"_s, std::nullopt, u"is not a range"_s},
+        {u"198.18.0.0/33"_s, std::nullopt, u"is not a range"_s},
+        {u"198.18.0.0/"_s, std::nullopt, u"is not a range"_s},
+        {u"198.18.0.0/-1"_s, std::nullopt, u"is not a range"_s},
+        {u"198.18.0.0/\u0661\u0666"_s, std::nullopt, u"is not a range"_s},
+        {u"198.18.0.1-\u0662"_s, std::nullopt, u"is not a range"_s},
+        {u"srv1"_s, std::nullopt, u"give A.B.C.D-E.F.G.H, A.B.C.D-H or A.B.C.D/N"_s},
+        {u""_s, std::nullopt, u"is not a range"_s},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(ParseCommandRange(c.text, &error), c.range) << c.text.toStdString();
+        if (c.range)
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        else
+            EXPECT_TRUE(error.contains(c.reason)) << c.text.toStdString() << ": " << error.toStdString();
+    }
+}
