@@ -7,8 +7,8 @@
 #include "discovery/addresses.h"
 #include "discovery/hostnetwork.h"
 #include "discovery/reachability.h"
-#include "discovery/shareaccess.h"
 #include "discovery/scan.h"
+#include "discovery/shareaccess.h"
 #include "discovery/unc.h"
 #include "platform/systemservices.h"
 
@@ -156,8 +156,9 @@ int RunScanCommand(const QStringList& arguments)
     // The data folder has one writer: the window, while it runs.
     InstanceLock instance;
     if (parser.isSet(save) && instance.AnotherInstanceRunning())
-        return cli::Fail(u"Ostrilo's window runs (%1) and owns the data folder; scan without --save, or end it first"_s
-                             .arg(instance.HolderText()));
+        return cli::Fail(
+            u"Ostrilo's window runs (%1) and owns the data folder; scan without --save, or end it first"_s.arg(
+                instance.HolderText()));
     Settings settings;
     LoadScannerSettings(&settings, dataDir);
     LoadSmbLogin(&settings, dataDir);
@@ -191,8 +192,9 @@ int RunScanCommand(const QStringList& arguments)
     std::thread progress([&] {
         std::unique_lock lock(mutex);
         while (!ended.wait_for(lock, std::chrono::milliseconds(200), [&] { return done; }))
-            cli::Progress(u"%1 of %2 addresses probed, %3 online"_s.arg(counters.probed.load()).arg(total).arg(
-                counters.online.load()));
+            cli::Progress(u"%1 of %2 addresses probed, %3 online"_s.arg(counters.probed.load())
+                              .arg(total)
+                              .arg(counters.online.load()));
     });
     RunScan(ScanServices{*services.network, *services.shares, *services.ftp}, *range, options, cli::StopFlag(),
             counters, callbacks);

@@ -8,8 +8,8 @@
 #include "discovery/ftpaccess.h"
 #include "discovery/hostnetwork.h"
 #include "discovery/reachability.h"
-#include "discovery/shareaccess.h"
 #include "discovery/scan.h"
+#include "discovery/shareaccess.h"
 #include "discovery/stopscope.h"
 #include "platform/systemservices.h"
 

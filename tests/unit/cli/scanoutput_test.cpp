@@ -55,12 +55,13 @@ TEST(ScanOutput, JsonSeparatesSharesFromFtpAndSaysWhatIsMissing)
 
 TEST(ScanOutput, CsvHasARowPerFolderAsItsPathQuotedWhereNeeded)
 {
-    EXPECT_EQ(ScanTreeCsv(Hosts()).toStdString(), "host,name,resource\n"
-                                                  "198.18.0.2,srv1,\"\\\\198.18.0.2\\Public,Old\\\"\n"
-                                                  "198.18.0.2,srv1,\"\\\\198.18.0.2\\Public,Old\\ say \"\"hi\"\"\\\"\n"
-                                                  "198.18.0.2,srv1,\"\\\\198.18.0.2\\Public,Old\\ say \"\"hi\"\"\\deep\\\"\n"
-                                                  "198.18.0.2,srv1,ftp://198.18.0.2/\n"
-                                                  "198.18.0.2,srv1,ftp://198.18.0.2/pub/\n"
-                                                  "198.18.0.2,srv1,ftp://198.18.0.2/pub/sub/\n"
-                                                  "198.18.0.3,,\n");
+    EXPECT_EQ(ScanTreeCsv(Hosts()).toStdString(),
+              "host,name,resource\n"
+              "198.18.0.2,srv1,\"\\\\198.18.0.2\\Public,Old\\\"\n"
+              "198.18.0.2,srv1,\"\\\\198.18.0.2\\Public,Old\\ say \"\"hi\"\"\\\"\n"
+              "198.18.0.2,srv1,\"\\\\198.18.0.2\\Public,Old\\ say \"\"hi\"\"\\deep\\\"\n"
+              "198.18.0.2,srv1,ftp://198.18.0.2/\n"
+              "198.18.0.2,srv1,ftp://198.18.0.2/pub/\n"
+              "198.18.0.2,srv1,ftp://198.18.0.2/pub/sub/\n"
+              "198.18.0.3,,\n");
 }
