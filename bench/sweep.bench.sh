@@ -4,7 +4,7 @@
 # /24 (198.18.0.1-198.18.0.254) and the /20 198.18.0.0-198.18.15.255 (4,096 addresses), each RUNS times a side, goal
 # ratio <= 1.0; and the whole /16 (65,536 addresses), once a side (fping takes over a minute), goal ratio <= 0.02.
 # The best time of a side counts; both must find the same hosts. Then `ostrilo scan 198.18.0.0/16 --no-names
-# --no-shares` against the same fping run, goal ratio <= 0.02, and beside the sweep alone.
+# --no-shares --no-ftp` against the same fping run, goal ratio <= 0.02, and beside the sweep alone.
 # Usage: sweep.bench.sh BUILD_DIR [RUNS]
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd) || exit 2
@@ -49,19 +49,20 @@ inside() {
     done
 
     # The command line's scan of the /16 (its hosts, as fping -g takes them), hosts only, against the same fping run
-    # and the sweep alone: a command run costs about one sweep.
+    # and the sweep alone: a command run costs about one sweep. FTP is left out too: the test network's stalling
+    # servers hold an FTP probe for its whole deadline, by design.
     local home
     home=$(mktemp -d)
     start=$(ms_now)
     cli_alive=$(APPDATA=$home XDG_RUNTIME_DIR=$home HOME=$home "$build/ostrilo" scan 198.18.0.0/16 --no-names \
-        --no-shares </dev/null 2>/dev/null | grep -E '^[0-9]' | cut -d' ' -f1 | paste -sd, -)
+        --no-shares --no-ftp </dev/null 2>/dev/null | grep -E '^[0-9]' | cut -d' ' -f1 | paste -sd, -)
     cli=$(( $(ms_now) - start ))
     rm -rf "$home"
     result=$(ratio "$cli" "$peer")
     verdict=$(awk -v r="$result" 'BEGIN { print (r != "n/a" && r <= 0.02 ? "met" : "MISSED") }')
     same=yes
     [ "$cli_alive" = "$peer_alive" ] || { same=NO; failed=1; }
-    echo "ostrilo scan 198.18.0.0/16 --no-names --no-shares: $cli ms (the sweep alone $ours ms), fping $peer ms:" \
+    echo "ostrilo scan 198.18.0.0/16 --no-names --no-shares --no-ftp: $cli ms (the sweep alone $ours ms), fping $peer ms:" \
         "ratio $result, goal <= 0.02: $verdict; same hosts: $same (ours $cli_alive)"
     return $failed
 }

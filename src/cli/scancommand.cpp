@@ -153,12 +153,15 @@ int RunScanCommand(const QStringList& arguments)
         return cli::Fail(error);
 
     const QString dataDir = SettleDataDir();
-    // The data folder has one writer: the window, while it runs.
-    InstanceLock instance;
-    if (parser.isSet(save) && instance.AnotherInstanceRunning())
-        return cli::Fail(
-            u"Ostrilo's window runs (%1) and owns the data folder; scan without --save, or end it first"_s.arg(
-                instance.HolderText()));
+    // The data folder has one writer: the window, while it runs. The lock is held only while saving, so that the
+    // window can start meanwhile.
+    if (parser.isSet(save)) {
+        InstanceLock instance;
+        if (instance.AnotherInstanceRunning())
+            return cli::Fail(
+                u"Ostrilo's window runs (%1) and owns the data folder; scan without --save, or end it first"_s.arg(
+                    instance.HolderText()));
+    }
     Settings settings;
     LoadScannerSettings(&settings, dataDir);
     LoadSmbLogin(&settings, dataDir);
@@ -212,7 +215,13 @@ int RunScanCommand(const QStringList& arguments)
     });
     cli::Out(parser.isSet(json) ? ScanTreeJson(hosts) : parser.isSet(csv) ? ScanTreeCsv(hosts) : ScanTreeText(hosts));
     // As the window does: an empty tree leaves the file as it was.
-    if (parser.isSet(save) && !hosts.empty() && !SaveTreeFile(hosts, dataDir + u"ostrilo.fld"_s, &error))
-        return cli::Fail(error);
+    if (parser.isSet(save) && !hosts.empty()) {
+        InstanceLock instance;
+        if (instance.AnotherInstanceRunning())
+            return cli::Fail(
+                u"Ostrilo's window was started meanwhile (%1); the tree was not saved"_s.arg(instance.HolderText()));
+        if (!SaveTreeFile(hosts, dataDir + u"ostrilo.fld"_s, &error))
+            return cli::Fail(error);
+    }
     return cli::StopFlag() ? cli::kStopped : cli::kDone;
 }
