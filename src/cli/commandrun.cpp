@@ -1,5 +1,10 @@
 #include "cli/commandrun.h"
 
+#include "discovery/hostnetwork.h"
+#include "discovery/reachability.h"
+#include "discovery/shareaccess.h"
+#include "platform/systemservices.h"
+
 #include <csignal>
 #include <unistd.h>
 
@@ -65,6 +70,30 @@ void Progress(const QString& text)
     shown = text.size();
     std::fputs(line.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
+}
+
+std::optional<CommandNetwork> OpenNetwork(const QString& dataDir, QString* error)
+{
+    CommandNetwork opened;
+    LoadScannerSettings(&opened.settings, dataDir);
+    LoadSmbLogin(&opened.settings, dataDir);
+    opened.services = SystemNetworkServices();
+    const Settings& s = opened.settings;
+    opened.services.shares->SetLogin({s.SmbUser, s.SmbPassword, s.SmbWorkgroup});
+    if (!HasNetworkAddress(*opened.services.network)) {
+        *error = u"this machine has no network address"_s;
+        return std::nullopt;
+    }
+    return opened;
+}
+
+void ApplyEchoNotice(HostNetwork& network, ScanOptions* options)
+{
+    const QString notice = network.EchoNotice();
+    if (notice.isEmpty())
+        return;
+    options->echoBatch = std::min(options->echoBatch, kTcpEchoBatch);
+    std::fputs(("ostrilo: "_L1 + notice + u'\n').toLocal8Bit().constData(), stderr);
 }
 
 QString CsvField(const QString& text)

@@ -2,15 +2,12 @@
 
 #include "app/datadir.h"
 #include "app/instance.h"
-#include "app/settings.h"
 #include "cli/commandrun.h"
 #include "discovery/addresses.h"
 #include "discovery/hostnetwork.h"
-#include "discovery/reachability.h"
 #include "discovery/scan.h"
 #include "discovery/shareaccess.h"
 #include "discovery/unc.h"
-#include "platform/systemservices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -162,23 +159,18 @@ int RunScanCommand(const QStringList& arguments)
                 u"Ostrilo's window runs (%1) and owns the data folder; scan without --save, or end it first"_s.arg(
                     instance.HolderText()));
     }
-    Settings settings;
-    LoadScannerSettings(&settings, dataDir);
-    LoadSmbLogin(&settings, dataDir);
-    const NetworkServices services = SystemNetworkServices();
-    services.shares->SetLogin({settings.SmbUser, settings.SmbPassword, settings.SmbWorkgroup});
-    if (!HasNetworkAddress(*services.network))
-        return cli::Fail(u"this machine has no network address"_s);
+    const std::optional<cli::CommandNetwork> opened = cli::OpenNetwork(dataDir, &error);
+    if (!opened)
+        return cli::Fail(error);
+    const Settings& settings = opened->settings;
+    const NetworkServices& services = opened->services;
 
     ScanOptions options;
     options.lookUpNames = !parser.isSet(noNames);
     options.scanNetBios = !parser.isSet(noShares);
     options.scanFtp = !parser.isSet(noFtp);
     options.ftpLogin = {settings.FtpUser, settings.FtpPassword, settings.FtpPassive};
-    if (const QString notice = services.network->EchoNotice(); !notice.isEmpty()) {
-        options.echoBatch = std::min(options.echoBatch, kTcpEchoBatch);
-        std::fputs(("ostrilo: "_L1 + notice + u'\n').toLocal8Bit().constData(), stderr);
-    }
+    cli::ApplyEchoNotice(*services.network, &options);
 
     cli::StopOnSignals();
     std::mutex mutex;

@@ -1,17 +1,13 @@
 #include "cli/searchcommand.h"
 
 #include "app/datadir.h"
-#include "app/settings.h"
 #include "cli/commandrun.h"
 #include "discovery/addresses.h"
 #include "discovery/filesearch.h"
-#include "discovery/ftpaccess.h"
 #include "discovery/hostnetwork.h"
-#include "discovery/reachability.h"
 #include "discovery/scan.h"
 #include "discovery/shareaccess.h"
 #include "discovery/stopscope.h"
-#include "platform/systemservices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,23 +69,17 @@ int RunSearchCommand(const QStringList& arguments)
     const NameMasks masks(maskList);
 
     const QString dataDir = SettleDataDir();
-    Settings settings;
-    LoadScannerSettings(&settings, dataDir);
-    LoadSmbLogin(&settings, dataDir);
-    const NetworkServices services = SystemNetworkServices();
-    services.shares->SetLogin({settings.SmbUser, settings.SmbPassword, settings.SmbWorkgroup});
-    if (!HasNetworkAddress(*services.network))
-        return cli::Fail(u"this machine has no network address"_s);
+    const std::optional<cli::CommandNetwork> opened = cli::OpenNetwork(dataDir, &error);
+    if (!opened)
+        return cli::Fail(error);
+    const NetworkServices& services = opened->services;
 
     // Only the addresses count here: no names, no FTP; the shares are listed below, not walked by the probe.
     ScanOptions options;
     options.lookUpNames = false;
     options.scanNetBios = false;
     options.scanFtp = false;
-    if (const QString notice = services.network->EchoNotice(); !notice.isEmpty()) {
-        options.echoBatch = std::min(options.echoBatch, kTcpEchoBatch);
-        std::fputs(("ostrilo: "_L1 + notice + u'\n').toLocal8Bit().constData(), stderr);
-    }
+    cli::ApplyEchoNotice(*services.network, &options);
 
     cli::StopOnSignals();
     std::atomic<bool>& stopFlag = cli::StopFlag();
