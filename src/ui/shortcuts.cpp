@@ -1,6 +1,7 @@
 #include "ui/shortcuts.h"
 
 #include <QAction>
+#include <QHash>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -56,11 +57,15 @@ const QList<CommandKey>& CommandKeys()
 
 void ApplyCommandKeys(QWidget* window)
 {
-    for (const CommandKey& entry : CommandKeys()) {
-        for (QAction* action : window->findChildren<QAction*>(entry.action)) {
-            action->setShortcut(entry.key);
-            const QString tip = action->toolTip();
-            action->setToolTip(tip + u" ("_s + entry.key.toString(QKeySequence::NativeText) + u')');
-        }
+    // One walk over the window's actions, at start-up.
+    QHash<QString, QKeySequence> keys;
+    for (const CommandKey& entry : CommandKeys())
+        keys.insert(entry.action, entry.key);
+    for (QAction* action : window->findChildren<QAction*>()) {
+        const auto key = keys.constFind(action->objectName());
+        if (key == keys.cend())
+            continue;
+        action->setShortcut(*key);
+        action->setToolTip(action->toolTip() + u" ("_s + key->toString(QKeySequence::NativeText) + u')');
     }
 }
