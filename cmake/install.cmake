@@ -38,6 +38,18 @@ foreach(size 16 22 24 32 48 64 128 256)
         RENAME ${OSTRILO_APP_ID}.png)
 endforeach()
 
+# The watcher as a systemd user service (`systemctl --user enable --now ostrilo`). Under lib/, not the multiarch
+# libdir: the user manager reads /usr/lib/systemd/user. ExecStart names the program by its absolute path, whose
+# prefix is only known when installing (`cmake --install --prefix`, CPack's /usr), so the unit is made then.
+install(CODE "
+    set(CMAKE_INSTALL_FULL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    set(unit \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/ostrilo.service\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${unit}\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/data/ostrilo.service.in\" \"\$ENV{DESTDIR}\${unit}\" @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
+")
+
 # The man page, compressed without name or time stamp so that the package is the same on every build.
 set(OSTRILO_MANPAGE_GZ ${CMAKE_BINARY_DIR}/ostrilo.1.gz)
 add_custom_command(OUTPUT ${OSTRILO_MANPAGE_GZ}

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libqt6svg6 libcurl4-openssl-dev libssl-dev libsmbclient-dev)
-test=(libgtest-dev samba smbclient python3 python3-pyftpdlib python3-aiosmtpd iproute2 nftables procps dbus-daemon xvfb xdotool clang-format desktop-file-utils appstream groff-base dpkg-dev)
+test=(libgtest-dev samba smbclient python3 python3-pyftpdlib python3-aiosmtpd iproute2 nftables procps dbus-daemon xvfb xdotool clang-format desktop-file-utils appstream groff-base systemd man-db dpkg-dev)
 bench=(fping lftp)
 fuzz=(clang libclang-rt-14-dev)
 package=(dpkg-dev)

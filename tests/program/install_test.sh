@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` of the build into a scratch root: exactly the files of a desktop installation (program, SMB
-# worker, desktop entry, AppStream metadata, icons, man page, documentation) and nothing of the tests; the desktop
-# entry, the metadata and the man page pass their validators; the installed binaries carry no path of the build.
+# worker, desktop entry, AppStream metadata, icons, man page, documentation, the watcher's systemd user unit) and
+# nothing of the tests; the desktop entry, the metadata, the man page and the unit pass their validators; the
+# installed binaries carry no path of the build.
 set -euo pipefail
 program=$1
 build=$(cd "$(dirname "$program")" && pwd)
@@ -26,7 +27,7 @@ id=org.ostrilo.Ostrilo
 sizes=(16 22 24 32 48 64 128 256)
 
 # The whole list: a file of the tests, of GoogleTest or of the benchmarks would show up here.
-expected=(bin/ostrilo libexec/ostrilo/ostrilo-smb
+expected=(bin/ostrilo libexec/ostrilo/ostrilo-smb lib/systemd/user/ostrilo.service
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml
     share/icons/hicolor/scalable/apps/$id.svg share/man/man1/ostrilo.1.gz
     share/doc/ostrilo/LICENSE share/doc/ostrilo/README.md share/doc/ostrilo/copyright
@@ -74,6 +75,27 @@ check "the man page is not gzip without name and time: $header" test "$header" =
 warnings=$(gzip -dc "$man" | LC_ALL=C.UTF-8 groff -t -man -ww -z -K utf8 2>&1)
 check "the man page formats with warnings: $warnings" test -z "$warnings"
 check "the man page does not start with NAME ostrilo" bash -c 'gzip -dc "$1" | grep -A1 -x ".SH NAME" | grep -q "^ostrilo \\\\- "' _ "$man"
+
+unit=$usr/lib/systemd/user/ostrilo.service
+check "the user unit does not start /usr/bin/ostrilo watch: $(grep '^ExecStart=' "$unit")" \
+    grep -qx 'ExecStart=/usr/bin/ostrilo watch' "$unit"
+if command -v systemd-analyze >/dev/null; then
+    # ExecStart must name a program that exists, so a copy starts the scratch root's; man looks up Documentation=
+    # in the scratch root's pages only. The user manager it makes needs a runtime folder; it gets empty ones of
+    # its own. An unknown key or a bad value is only a warning (status 0), so any output fails too.
+    mkdir -m 0700 "$work/unit" "$work/run" "$work/home"
+    sed "s|^ExecStart=/usr/bin/|ExecStart=$usr/bin/|" "$unit" >"$work/unit/ostrilo.service"
+    man=no
+    if command -v man >/dev/null; then man=yes; else echo "NOTE: man is missing: Documentation= was not looked up"; fi
+    output=$(cd "$work/unit" && env HOME="$work/home" XDG_CONFIG_HOME="$work/home" XDG_DATA_HOME="$work/home" \
+        XDG_RUNTIME_DIR="$work/run" MANPATH="$usr/share/man" \
+        systemd-analyze --user --man=$man verify ./ostrilo.service 2>&1) || output="(status $?) $output"
+    check "systemd-analyze --user verify: $output" test -z "$output"
+else
+    echo "NOTE: systemd-analyze is missing (tools/install-deps.sh test installs systemd): the unit was not verified"
+    # A green CI run means every check ran.
+    case ${CI:-} in '' | false | 0) ;; *) check "CI is set and systemd-analyze is missing" false ;; esac
+fi
 
 check "copyright is not the license" cmp -s "$usr/share/doc/ostrilo/copyright" "$source/LICENSE"
 

@@ -46,9 +46,15 @@ dpkg-deb --contents "$deb" | awk '{ print $NF }' >"$work/contents"
 for path in ./usr/bin/ostrilo ./usr/libexec/ostrilo/ostrilo-smb ./usr/share/applications/$id.desktop \
     ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg \
     ./usr/share/icons/hicolor/16x16/apps/$id.png ./usr/share/icons/hicolor/256x256/apps/$id.png \
-    ./usr/share/man/man1/ostrilo.1.gz ./usr/share/doc/ostrilo/copyright; do
+    ./usr/share/man/man1/ostrilo.1.gz ./usr/share/doc/ostrilo/copyright \
+    ./usr/lib/systemd/user/ostrilo.service; do
     check "the package lacks $path" grep -qxF "$path" "$work/contents"
 done
+# The package's prefix is CPack's, not the one the build was configured with.
+execstart=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/user/ostrilo.service | grep '^ExecStart=' ||
+    true)
+check "the user unit's $execstart is not ExecStart=/usr/bin/ostrilo watch" \
+    test "$execstart" = 'ExecStart=/usr/bin/ostrilo watch'
 outside=$(grep -vE '^\./(usr/.*)?$' "$work/contents" || true)
 check "the package holds files outside /usr: $outside" test -z "$outside"
 
