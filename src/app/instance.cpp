@@ -29,13 +29,3 @@ bool InstanceLock::AnotherInstanceRunning()
     // The lock cannot be written at all (no such folder, no right): run rather than refuse to start.
     return false;
 }
-
-QString InstanceLock::HolderText() const
-{
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!m_lock || !m_lock->getLockInfo(&pid, &host, &application))
-        return {};
-    return u"process "_s + QString::number(pid);
-}

@@ -16,8 +16,6 @@ public:
     bool AnotherInstanceRunning();
 
     QString path() const { return m_path; }
-    // Who holds the lock, for a message: "process 1234", or "" when that cannot be read.
-    QString HolderText() const;
 
 private:
     QString m_path;

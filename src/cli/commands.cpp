@@ -1,7 +1,9 @@
 #include "cli/commands.h"
 
+#include "cli/checkcommand.h"
 #include "cli/scancommand.h"
 #include "cli/searchcommand.h"
+#include "cli/watchcommand.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -18,8 +20,10 @@ struct Command
 };
 
 const Command kCommands[] = {
+    {u"check"_s, RunCheckCommand},
     {u"scan"_s, RunScanCommand},
     {u"search"_s, RunSearchCommand},
+    {u"watch"_s, RunWatchCommand},
 };
 
 } // namespace
@@ -34,9 +38,11 @@ bool IsCommand(const QStringList& arguments)
 QString CommandsHelpText()
 {
     return u"Commands, each with its own --help:\n"
+           u"  check          run the due tasks now (or a named task or favorite), as the window does\n"
            u"  scan RANGE     sweep a range for hosts, their shared folders and FTP folders\n"
            u"  search RANGE MASKS\n"
-           u"                 search the shared folders of a range for files by name\n"_s;
+           u"                 search the shared folders of a range for files by name\n"
+           u"  watch          run the scheduled checks without a window, as a service of the session\n"_s;
 }
 
 int RunCommand(int argc, char** argv)

@@ -1,8 +1,9 @@
 #include "cli/scancommand.h"
 
 #include "app/datadir.h"
-#include "app/instance.h"
+#include "app/datalock.h"
 #include "cli/commandrun.h"
+#include "cli/monitoring.h"
 #include "discovery/addresses.h"
 #include "discovery/hostnetwork.h"
 #include "discovery/scan.h"
@@ -150,14 +151,12 @@ int RunScanCommand(const QStringList& arguments)
         return cli::Fail(error);
 
     const QString dataDir = SettleDataDir();
-    // The data folder has one writer: the window, while it runs. The lock is held only while saving, so that the
-    // window can start meanwhile.
+    // The data folder has one writer (the window, the watcher, a check). The lock is held only while saving, so
+    // that the window can start meanwhile.
     if (parser.isSet(save)) {
-        InstanceLock instance;
-        if (instance.AnotherInstanceRunning())
-            return cli::Fail(
-                u"Ostrilo's window runs (%1) and owns the data folder; scan without --save, or end it first"_s.arg(
-                    instance.HolderText()));
+        DataFolderLock lock(dataDir);
+        if (!lock.Take(DataFolderLock::Role::Scan))
+            return cli::Fail(cli::OwnedBy(lock.Holder()) + u"; scan without --save, or end it first"_s);
     }
     const std::optional<cli::CommandNetwork> opened = cli::OpenNetwork(dataDir, &error);
     if (!opened)
@@ -208,10 +207,9 @@ int RunScanCommand(const QStringList& arguments)
     cli::Out(parser.isSet(json) ? ScanTreeJson(hosts) : parser.isSet(csv) ? ScanTreeCsv(hosts) : ScanTreeText(hosts));
     // As the window does: an empty tree leaves the file as it was.
     if (parser.isSet(save) && !hosts.empty()) {
-        InstanceLock instance;
-        if (instance.AnotherInstanceRunning())
-            return cli::Fail(
-                u"Ostrilo's window was started meanwhile (%1); the tree was not saved"_s.arg(instance.HolderText()));
+        DataFolderLock lock(dataDir);
+        if (!lock.Take(DataFolderLock::Role::Scan))
+            return cli::Fail(cli::OwnedBy(lock.Holder()) + u" since the scan started; the tree was not saved"_s);
         if (!SaveTreeFile(hosts, dataDir + u"ostrilo.fld"_s, &error))
             return cli::Fail(error);
     }

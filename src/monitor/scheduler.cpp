@@ -50,13 +50,20 @@ void Scheduler::schedulerTick(const QDateTime& now)
         return;
     if (!HasNetworkAddress(*m_services.network))
         return;
+    const int chosen = DueTask(now, {});
+    if (chosen >= 0)
+        RunTask(chosen, now);
+}
+
+int Scheduler::DueTask(const QDateTime& now, const QSet<quint64>& except)
+{
     // Of the due tasks, the one whose last run started longest ago (table order among equals): a task that is due
     // again at once never keeps the others waiting.
     const QDateTime wallNow = WallClock(now);
     int chosen = -1;
     for (int p = 0; p < m_state.Tasks.Count(); ++p) {
         const TTask& task = m_state.Tasks.At(p);
-        if (task.NextCheck == u"Manually"_s || task.Run == u"Yes"_s)
+        if (task.NextCheck == u"Manually"_s || task.Run == u"Yes"_s || except.contains(task.Id()))
             continue;
         const std::optional<QDateTime> next = TextToWallClock(task.NextCheck);
         if (!next) {
@@ -77,11 +84,50 @@ void Scheduler::schedulerTick(const QDateTime& now)
             (chosen < 0 || m_lastStarted.value(task.Id()) < m_lastStarted.value(m_state.Tasks.At(chosen).Id())))
             chosen = p;
     }
-    if (chosen >= 0)
-        RunTask(chosen, now);
+    return chosen;
 }
 
-void Scheduler::RunTask(int index, const QDateTime& now)
+bool Scheduler::StartDueTask(const QDateTime& now, const QSet<quint64>& except)
+{
+    if (m_run)
+        return false;
+    const int chosen = DueTask(now, except);
+    if (chosen < 0)
+        return false;
+    RunTask(chosen, now);
+    return true;
+}
+
+bool Scheduler::StartTask(quint64 taskId, const QDateTime& now)
+{
+    const int index = m_state.Tasks.IndexOfId(taskId);
+    if (m_run || index < 0)
+        return false;
+    RunTask(index, now);
+    return true;
+}
+
+bool Scheduler::StartFavorites(const QList<quint64>& favoriteIds, const QString& taskName, const QDateTime& now)
+{
+    const int index = m_state.Tasks.IndexOfName(taskName);
+    if (m_run || index < 0 || favoriteIds.isEmpty())
+        return false;
+    RunTask(index, now, favoriteIds);
+    return true;
+}
+
+FavoriteReport Scheduler::Report(const Favorite& favorite, int group) const
+{
+    FavoriteReport report;
+    report.favoriteId = favorite.Id;
+    report.title = favorite.Title;
+    report.folder = favorite.Folder();
+    report.group = m_state.Groups.Names().value(group);
+    report.task = favorite.TaskName();
+    return report;
+}
+
+void Scheduler::RunTask(int index, const QDateTime& now, const QList<quint64>& only)
 {
     TTask& task = m_state.Tasks.At(index);
     task.Run = u"Yes"_s;
@@ -90,6 +136,7 @@ void Scheduler::RunTask(int index, const QDateTime& now)
     run.taskId = task.Id();
     run.taskName = task.Name;
     run.schedule = TaskSignature(task.Id());
+    run.wholeTask = only.isEmpty();
     m_lastStarted.insert(task.Id(), run.serial);
     run.notices.append(DateTimeToText(now) + u" - ["_s + task.Name + u']');
     // The favorites bound to the task as the run starts, group by group; each is looked up again by identity
@@ -99,7 +146,7 @@ void Scheduler::RunTask(int index, const QDateTime& now)
         if (!view)
             continue;
         for (const Favorite& favorite : view->Items()) {
-            if (favorite.TaskName() == task.Name)
+            if (favorite.TaskName() == task.Name && (run.wholeTask || only.contains(favorite.Id)))
                 run.items.append({g, favorite.Id});
         }
     }
@@ -127,14 +174,17 @@ void Scheduler::Advance()
             return;
         }
         const Item item = run.items[run.next];
-        if (item.group == run.skipGroup) {
-            ++run.next;
-            continue;
-        }
         const auto place = m_state.Groups.FindFavorite(item.favoriteId);
         const TTask* task = m_state.Tasks.FindById(run.taskId);
         const QString taskName = task ? task->Name : run.taskName;
         if (!place || place->view->Item(place->row).TaskName() != taskName) {
+            ++run.next;
+            continue;
+        }
+        if (item.group == run.skipGroup) {
+            FavoriteReport report = Report(place->view->Item(place->row), item.group);
+            report.skipped = true;
+            Q_EMIT favoriteChecked(report);
             ++run.next;
             continue;
         }
@@ -196,6 +246,12 @@ void Scheduler::OnCheckDone(quint64 serial, const CheckResult& result)
         Advance();
         return;
     }
+    FavoriteReport report;
+    if (const auto place = m_state.Groups.FindFavorite(result.favoriteId))
+        report = Report(place->view->Item(place->row), group);
+    report.outcome = result.outcome;
+    if (result.outcome == CheckOutcome::Changed)
+        report.newFiles = applied.newFiles;
     switch (result.outcome) {
     case CheckOutcome::HostDown:
         run.notices.append(result.host + u" not found!"_s);
@@ -224,6 +280,8 @@ void Scheduler::OnCheckDone(quint64 serial, const CheckResult& result)
                 break;
             case NoticeMailPlan::Error:
                 run.errors.append(mailError);
+                report.mailError = mailError;
+                Q_EMIT favoriteChecked(report);
                 Finish();
                 return;
             case NoticeMailPlan::Send: {
@@ -232,6 +290,7 @@ void Scheduler::OnCheckDone(quint64 serial, const CheckResult& result)
                 run.wait = Wait::Mail;
                 run.mailTitle = applied.title;
                 run.mailGroup = applied.groupPosition;
+                run.mailReport = report;
                 Mailer* mailer = m_services.mailer;
                 Post([this, serial, mailer, message] {
                     const NoticeMailOutcome outcome = SendNoticeMail(*mailer, message);
@@ -246,6 +305,7 @@ void Scheduler::OnCheckDone(quint64 serial, const CheckResult& result)
         break;
     }
     }
+    Q_EMIT favoriteChecked(report);
     Advance();
 }
 
@@ -256,8 +316,12 @@ void Scheduler::OnMailDone(quint64 serial, const NoticeMailOutcome& outcome)
     Run& run = *m_run;
     run.wait = Wait::None;
     // A failed send is a notice like a failed connect; the run goes on.
-    run.notices.append(MailResultNotices(outcome));
+    const QStringList failures = MailResultNotices(outcome);
+    run.notices.append(failures);
     NotifySoundAndAlert(run.mailTitle, run.mailGroup);
+    FavoriteReport report = std::move(run.mailReport);
+    report.mailError = failures.join(u'\n');
+    Q_EMIT favoriteChecked(report);
     Advance();
 }
 
@@ -283,10 +347,11 @@ void Scheduler::Finish()
     const QString dataDir = m_state.DataDir();
     QString error;
     TTask* task = m_state.Tasks.FindById(run.taskId);
-    if (task) {
+    if (task && run.wholeTask) {
         const QDateTime end = m_clock();
-        if (TaskSignature(run.taskId) != run.schedule) {
-            // The editor applied the task while it ran: its NextCheck ("Manually" or its new schedule) stands.
+        if (TaskSignature(run.taskId) != run.schedule || task->NextCheck == u"Manually"_s) {
+            // The editor applied the task while it ran, or the task runs only when asked: its NextCheck
+            // ("Manually" or its new schedule) stands.
             task->LastCheck = DateTimeToText(end);
         } else if (!NextCheckAfterRun(*task, end, &error)) {
             run.errors.append(task->Name + u": "_s + error);
@@ -308,6 +373,7 @@ void Scheduler::Finish()
         Q_EMIT historyChanged();
         if (!added)
             run.errors.append(error);
+        Q_EMIT runRecorded(run.taskId, run.notices);
     }
     if ((task = m_state.Tasks.FindById(run.taskId)))
         task->Run = u"No"_s;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <atomic>
@@ -15,6 +16,22 @@
 class HostNetwork;
 class Mailer;
 class ProgramState;
+
+// What a run did with one favorite, for a caller that reports each (the command line).
+struct FavoriteReport
+{
+    quint64 favoriteId = 0;
+    QString title;
+    QString folder;
+    QString group;
+    QString task;
+    // Not checked: an earlier favorite of its group had its host down (or its share not accessible).
+    bool skipped = false;
+    CheckOutcome outcome = CheckOutcome::NotChanged;
+    QStringList newFiles;
+    // The notice e-mail's failure; empty when none was due or it was sent.
+    QString mailError;
+};
 
 // The scheduled checks. The window owns it and calls schedulerTick once a second (from its QTimer); tests call it
 // with a time of their own. A due task (NextCheck passed, Run "No", not "Manually") starts a run: every favorite
@@ -51,6 +68,15 @@ public:
     void schedulerTick(const QDateTime& now);
     void schedulerTick() { schedulerTick(m_clock()); }
 
+    // Runs started by a caller rather than the tick; each gives false when a run is in progress (or there is
+    // nothing to run). The first due task as the tick chooses it, leaving out the tasks in `except`:
+    bool StartDueTask(const QDateTime& now, const QSet<quint64>& except = {});
+    // A task now, due or not; a task on "Manually" stays so:
+    bool StartTask(quint64 taskId, const QDateTime& now);
+    // Some favorites of one task (`taskName`), in group order, as its run would check them; the task's schedule
+    // is left as it is:
+    bool StartFavorites(const QList<quint64>& favoriteIds, const QString& taskName, const QDateTime& now);
+
     bool IsRunning() const { return m_run.has_value(); }
     // The task of the run in progress, or 0.
     quint64 RunningTaskId() const { return m_run ? m_run->taskId : 0; }
@@ -77,6 +103,10 @@ Q_SIGNALS:
     // is not minimized.
     void favoriteCountChanged(int groupPosition, int row, quint64 favoriteId, const QString& newCount);
     void historyChanged();
+    // A favorite of the run was checked (or skipped), its notice mail sent or failed.
+    void favoriteChecked(const FavoriteReport& report);
+    // The run's history entry as it was recorded: the header, then the notices.
+    void runRecorded(quint64 taskId, const QStringList& notices);
     // An error inside a run (a malformed value, a file that could not be written), reported once per run: the
     // window shows it in an error box.
     void runError(const QString& text);
@@ -99,7 +129,8 @@ private:
         quint64 serial = 0;
         quint64 taskId = 0;
         QString taskName;
-        QString schedule; // the task's schedule fields as the run started (TaskSignature)
+        QString schedule;      // the task's schedule fields as the run started (TaskSignature)
+        bool wholeTask = true; // false: some of its favorites only, and its schedule stays
         QStringList notices;
         QList<Item> items;
         qsizetype next = 0;
@@ -109,10 +140,13 @@ private:
         Wait wait = Wait::None;
         QString mailTitle; // the changed favorite whose e-mail is being sent
         int mailGroup = -1;
+        FavoriteReport mailReport; // reported once the mail is sent
         QStringList errors;
     };
 
-    void RunTask(int index, const QDateTime& now);
+    int DueTask(const QDateTime& now, const QSet<quint64>& except);
+    void RunTask(int index, const QDateTime& now, const QList<quint64>& only = {});
+    FavoriteReport Report(const Favorite& favorite, int group) const;
     void Advance();
     void OnCheckDone(quint64 serial, const CheckResult& result);
     void OnMailDone(quint64 serial, const NoticeMailOutcome& outcome);

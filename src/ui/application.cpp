@@ -2,9 +2,10 @@
 
 #include "app/autostart.h"
 #include "app/datadir.h"
+#include "app/datalock.h"
 #include "app/instance.h"
 #include "monitor/programstate.h"
-#include "platform/deadlines.h"
+#include "platform/exitdeadline.h"
 #include "platform/smbaccess.h"
 #include "ui/commandline.h"
 #include "ui/icons.h"
@@ -16,12 +17,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 #include <QTimer>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,56 +28,6 @@ void SetApplicationIdentity()
     QApplication::setApplicationVersion(u"2.2"_s);
     QApplication::setDesktopFileName(QStringLiteral(OSTRILO_APP_ID));
 }
-
-namespace {
-
-// Bounds the end of the program, whatever its threads wait for: once armed they get a grace to stop by
-// themselves (they were told to), then the SMB workers are killed, which ends every wait on them, and at last the
-// process ends without waiting further. Data files are written to a temporary file and renamed, so an end here
-// leaves none torn; the instance lock of a process that is gone is taken over by the next start.
-class ExitDeadline
-{
-public:
-    ExitDeadline() = default;
-    ExitDeadline(const ExitDeadline&) = delete;
-    ExitDeadline& operator=(const ExitDeadline&) = delete;
-
-    ~ExitDeadline()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        ended_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    void Arm(int code)
-    {
-        thread_ = std::thread([this, code] {
-            std::unique_lock lock(mutex_);
-            const auto start = std::chrono::steady_clock::now();
-            if (ended_.wait_until(lock, start + std::chrono::milliseconds(deadlines::kExitGraceMs),
-                                  [this] { return done_; }))
-                return;
-            SmbShareAccess::KillAllWorkers();
-            if (ended_.wait_until(lock, start + std::chrono::milliseconds(deadlines::kExitMs),
-                                  [this] { return done_; }))
-                return;
-            std::fflush(nullptr);
-            _exit(code);
-        });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
-} // namespace
 
 int RunApplication(int argc, char** argv)
 {
@@ -113,8 +59,19 @@ int RunApplication(int argc, char** argv)
 
     // Before everything that may wait at its end, so that it is destroyed after them.
     ExitDeadline exitDeadline;
+    // The data folder has one writer: a watcher (or a check) that holds it is named, and the window does not start.
+    const QString dataDir = SettleDataDir();
+    DataFolderLock dataLock(dataDir);
+    if (!dataLock.Take(DataFolderLock::Role::Window)) {
+        const QString text = dataLock.Holder() + u" runs and owns the data folder " + dataDir +
+                             u".\nOnly one of the window and the watcher can run on it: end the other first "
+                             u"(for the watcher: systemctl --user stop ostrilo)."_s;
+        std::fputs(("ostrilo: "_L1 + text + u'\n').toLocal8Bit().constData(), stderr);
+        Seams::Critical(nullptr, text);
+        return 2;
+    }
     SessionEnd sessionEnd;
-    ProgramState state(SettleDataDir());
+    ProgramState state(dataDir);
     QStringList errors = state.Load(QDateTime::currentDateTime());
     // Installed after autostart was set from the build folder, or the reverse: the entry starts this program.
     if (QString error; state.settings.StartWithWindows &&

@@ -132,7 +132,7 @@ void DesktopAlert::ShowNotification(const QString& message, int durationMs)
             body.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, u"Notify"_s);
         QVariantMap hints;
-        hints.insert(u"desktop-entry"_s, u"ostrilo"_s);
+        hints.insert(u"desktop-entry"_s, QStringLiteral(OSTRILO_APP_ID));
         hints.insert(u"urgency"_s, QVariant::fromValue(uchar(1)));
         call << kHeader << QVariant::fromValue(uint(0)) << u"folder-remote"_s << kHeader << body
              << QStringList{u"default"_s, tr("Show")} << hints << QVariant::fromValue(int(durationMs));

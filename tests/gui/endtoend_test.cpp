@@ -16,9 +16,12 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +64,38 @@ QList<QByteArray> MailsTo(const QString& recipient)
             mails.append(eml.readAll());
     }
     return mails;
+}
+
+// Every file of a folder by name, with its times (date, or date and time) replaced: what two runs of the same data
+// must write alike.
+QMap<QString, QString> FilesWithoutTimes(const QString& dir)
+{
+    static const QRegularExpression time(u"\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?"_s);
+    QMap<QString, QString> files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files)) {
+        QFile file(dir + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        // The tree files (history, discovery tree) are UTF-16; in the others the times are single bytes.
+        const bool tree = name.endsWith(u".log"_s) || name.endsWith(u".fld"_s);
+        QString text = tree ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+                            : QString::fromLatin1(bytes);
+        files.insert(name, text.replace(time, u"<time>"_s));
+    }
+    return files;
+}
+
+bool CopyFiles(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QString& name : QDir(from).entryList(QDir::Files)) {
+        QFile::remove(to + u'/' + name);
+        if (!QFile::copy(from + u'/' + name, to + u'/' + name))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -162,6 +197,10 @@ private Q_SLOTS:
         QVERIFY(WriteServerFile(shareDir + u"/sub/two.doc"_s));
         QVERIFY(WriteServerFile(ftpDir + u"/three.txt"_s));
 
+        // The data as the run finds it, for the same run by `ostrilo check` below.
+        QTemporaryDir before;
+        QVERIFY(before.isValid() && CopyFiles(dataDir, before.path()));
+
         MainWindow& form = f.Start(true);
         QVERIFY2(f.loadErrors.isEmpty(), qPrintable(f.loadErrors.join(u'\n')));
         // The alert is a pop-up that closes by itself: nothing waits for the user.
@@ -205,6 +244,32 @@ private Q_SLOTS:
                  qPrintable(bodies.at(0)));
         QVERIFY2(bodies.at(1).startsWith(u"\"Share\" has been changed!"_s) && bodies.at(1).contains(shareFiles.at(1)),
                  qPrintable(bodies.at(1)));
+
+        // The same data, run by the command line: the very files the window's run wrote, times aside, and the
+        // history entry on standard output.
+        const QMap<QString, QString> byWindow = FilesWithoutTimes(dataDir);
+        f.Down();
+        for (const QString& name : QDir(dataDir).entryList(QDir::Files))
+            QVERIFY(QFile::remove(dataDir + name));
+        QVERIFY(CopyFiles(before.path(), dataDir));
+        QProcess check;
+        check.start(QStringLiteral(OSTRILO_PROGRAM), {u"check"_s});
+        QVERIFY(check.waitForFinished(90000));
+        QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(check.readAllStandardError().isEmpty(), "the check wrote to standard error");
+        QCOMPARE(check.exitCode(), 1);
+        QMap<QString, QString> byCheck = FilesWithoutTimes(dataDir);
+        // The command's lock of the data folder, which the window's process holds as well (not this test's).
+        QVERIFY(byCheck.remove(u"ostrilo.lock"_s) == 1);
+        QCOMPARE(byCheck.keys(), byWindow.keys());
+        for (auto file = byWindow.cbegin(); file != byWindow.cend(); ++file)
+            QCOMPARE(file.key() + u": "_s + byCheck.value(file.key()), file.key() + u": "_s + file.value());
+        const QStringList printed = QString::fromUtf8(check.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(printed.size(), 1 + expected.size());
+        QVERIFY2(printed.first().endsWith(u" - [Every 5 min]"_s), qPrintable(printed.first()));
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(printed.at(i + 1), u"  "_s + expected.at(i));
+        QTRY_COMPARE_WITH_TIMEOUT(MailsTo(recipient).size(), 4, 10000);
     }
 };
 

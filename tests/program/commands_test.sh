@@ -95,7 +95,7 @@ for _ in $(seq 100); do
 done
 run scan "$servers" --save
 [ "$rc" -eq 2 ] || fail "scan --save beside the window exited with $rc"
-grep -q "window runs (process $window)" "$work/err" || fail "the refusal does not name the window: $(cat "$work/err")"
+grep -q "Ostrilo's window (process $window) runs" "$work/err" || fail "the refusal does not name the window: $(cat "$work/err")"
 cmp -s "$data/ostrilo.fld" "$work/saved.fld" || fail "the refused scan changed ostrilo.fld"
 run scan "$servers" --no-shares --no-ftp
 expect_ok "scan beside the window"
