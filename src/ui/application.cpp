@@ -15,6 +15,7 @@
 #include "ui/startup.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
@@ -63,11 +64,13 @@ int RunApplication(int argc, char** argv)
     const QString dataDir = SettleDataDir();
     DataFolderLock dataLock(dataDir);
     if (!dataLock.Take(DataFolderLock::Role::Window)) {
-        const QString text = dataLock.Holder() + u" runs and owns the data folder " + dataDir +
-                             u".\nOnly one of the window and the watcher can run on it: end the other first "
-                             u"(for the watcher: systemctl --user stop ostrilo)."_s;
+        const QString text = dataLock.Holder() + u" runs and owns the data folder\n"_s + dataDir +
+                             u"\n\nOnly one of the window and the watcher can run on a data folder: end the other "
+                             u"first (the watcher: systemctl --user stop ostrilo)."_s;
         std::fputs(("ostrilo: "_L1 + text + u'\n').toLocal8Bit().constData(), stderr);
-        Seams::Critical(nullptr, text);
+        // Before the window exists, the box is the program's only window: it ends when the box is closed.
+        QMessageBox box(QMessageBox::Critical, Seams::Caption, text, QMessageBox::Ok);
+        box.exec();
         return 2;
     }
     SessionEnd sessionEnd;

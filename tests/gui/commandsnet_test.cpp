@@ -191,8 +191,9 @@ private Q_SLOTS:
 
         // One favorite with a new file: status 1, the file in the report; the task's schedule stays.
         QVERIFY(WriteServerFile(shareDir + u"/one.txt"_s));
-        // A file of the check's very second is new again the next time: one second later it is not.
-        QTest::qWait(1100);
+        // A file of the check's two-second span (share times may be FAT's) is new again the next time; one older
+        // is not.
+        QTest::qWait(2100);
         ran = Run({u"check"_s, u"--favorite"_s, u"Share"_s, u"--json"_s});
         QCOMPARE(ran.err, QString());
         QCOMPARE(ran.code, 1);
