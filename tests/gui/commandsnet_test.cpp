@@ -1,6 +1,7 @@
 // `ostrilo check` and `ostrilo watch`, the real program on the test network: exit statuses, the JSON report, a task
-// or favorite named, refusals that change nothing; the watcher running due tasks and ending on SIGTERM while a check
-// hangs on a silent server; and the window and the watcher refusing each other, each naming the first.
+// or favorite named, refusals that change nothing; the watcher running due tasks, and it and a check ending on
+// SIGTERM while a check hangs on a silent server; and the window and the watcher refusing each other, each naming the
+// first.
 #include "../integration/testnet.h"
 #include "app/textlist.h"
 #include "app/texts.h"
@@ -230,7 +231,7 @@ private Q_SLOTS:
                  "the task ran but its NextCheck did not move");
     }
 
-    void theWatcherRunsDueTasksAndEndsOnSigtermWhileACheckHangs()
+    void theWatcherAndACheckEndOnSigtermWhileACheckHangs()
     {
         // "Every 5 min" finds a new file; then "Every 10 min" hangs on an SMB server that accepts and never answers.
         const QString silent = u"\\\\"_s + testnet::kStallAddress + u"\\Public\\"_s;
@@ -277,6 +278,20 @@ private Q_SLOTS:
         const QString tenMinutesNext = tasks.at(1 + 2 * 14 + 12);
         QVERIFY2(QDateTime::fromString(tenMinutesNext, u"yyyy-MM-dd HH:mm:ss"_s) < QDateTime::currentDateTime(),
                  qPrintable(tenMinutesNext));
+
+        // A check hanging on the same server ends on SIGTERM too, with 130, and writes nothing.
+        const QByteArray tasksBefore = f.ReadDataFile(u"ostrilo.tsk"_s);
+        const QByteArray stalledGroup = f.ReadDataFile(u"Stalled.grp"_s);
+        const qsizetype stalledBeforeCheck = stallConnections();
+        Started check({u"check"_s, u"--task"_s, u"Every 10 min"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(stallConnections() > stalledBeforeCheck, 10000);
+        stopping.restart();
+        ::kill(pid_t(check.process.processId()), SIGTERM);
+        QVERIFY(check.process.waitForFinished(10000));
+        QVERIFY2(stopping.elapsed() < 3000, qPrintable(QString::number(stopping.elapsed()) + u" ms"_s));
+        QCOMPARE(check.process.exitCode(), 130);
+        QCOMPARE(f.ReadDataFile(u"ostrilo.tsk"_s), tasksBefore);
+        QCOMPARE(f.ReadDataFile(u"Stalled.grp"_s), stalledGroup);
     }
 
     void theWindowRefusesTheWatcherAndTheCheck()
