@@ -4,10 +4,12 @@
 #include "app/datalock.h"
 #include "cli/commandrun.h"
 #include "cli/monitoring.h"
+#include "favorites/mylistview.h"
 #include "platform/deadlines.h"
 #include "platform/exitdeadline.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTimer>
 #include <cstdio>
 
@@ -24,6 +26,30 @@ QString WatchHelp()
            u"As a service of your session: systemctl --user enable --now ostrilo\n"
            u"\n"
            u"  -h, --help       display this help and exit\n"_s;
+}
+
+// What the watcher has to do, said once at its start: a watcher with nothing scheduled is most likely a mistake.
+QString WatchingText(const ProgramState& state)
+{
+    QSet<QString> scheduled;
+    for (int i = 0; i < state.Tasks.Count(); ++i) {
+        if (state.Tasks.At(i).NextCheck != u"Manually"_s)
+            scheduled.insert(state.Tasks.At(i).Name);
+    }
+    int favorites = 0;
+    QSet<QString> used;
+    for (int g = 0; g < state.Groups.Count(); ++g) {
+        const TMyListView* view = state.Groups.GroupViewAt(g);
+        for (const Favorite& favorite : view ? view->Items() : QList<Favorite>{}) {
+            if (scheduled.contains(favorite.TaskName())) {
+                ++favorites;
+                used.insert(favorite.TaskName());
+            }
+        }
+    }
+    return u"Watching %1 favorite(s) on %2 scheduled task(s) in %3"_s.arg(favorites)
+        .arg(used.size())
+        .arg(state.DataDir());
 }
 
 void Log(const QString& text, bool error = false)
@@ -88,7 +114,7 @@ int RunWatchCommand(const QStringList& arguments)
         monitoring.state.ExitRequested = true;
         QCoreApplication::quit();
     });
-    Log(u"Watching the favorites of %1"_s.arg(dataDir));
+    Log(WatchingText(monitoring.state));
     tick.start(1000);
     stopPoll.start(deadlines::kStopPollMs);
     // The first tick at once: a task that was due while nothing watched runs now.

@@ -245,6 +245,8 @@ private Q_SLOTS:
         };
         const qsizetype stalledBefore = stallConnections();
         Started watcher({u"watch"_s});
+        QVERIFY2(watcher.ErrorShows(u"Watching 2 favorite(s) on 2 scheduled task(s) in "_s + f.DataDir()),
+                 qPrintable(watcher.err));
         QVERIFY2(watcher.ErrorShows(u"\"Share\" has been changed! 1 new file(s)"_s), qPrintable(watcher.err));
         QVERIFY2(watcher.ErrorShows(u"  "_s + share + u"new.txt"_s), qPrintable(watcher.err));
         QVERIFY(watcher.err.contains(u" - [Every 5 min]"_s));
