@@ -9,7 +9,7 @@
 #include "platform/deadlines.h"
 #include "platform/exitdeadline.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -187,25 +187,24 @@ int RunCheckCommand(const QStringList& arguments)
     };
     bool stopped = false;
     if (startNext()) {
-        QEventLoop loop;
-        QObject::connect(&scheduler, &Scheduler::runFinished, &loop, [&] {
+        QObject::connect(&scheduler, &Scheduler::runFinished, &scheduler, [&] {
             // After the run's own end steps, which follow this signal.
-            QTimer::singleShot(0, &loop, [&] {
+            QTimer::singleShot(0, &scheduler, [&] {
                 if (!scheduler.IsRunning() && !startNext())
-                    loop.quit();
+                    QCoreApplication::quit();
             });
         });
         QTimer stopPoll;
-        QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
+        QObject::connect(&stopPoll, &QTimer::timeout, &scheduler, [&] {
             if (!cli::StopFlag())
                 return;
             // The check in flight is dropped: nothing of it is written.
             stopped = true;
             state.ExitRequested = true;
-            loop.quit();
+            QCoreApplication::quit();
         });
         stopPoll.start(deadlines::kStopPollMs);
-        loop.exec();
+        QCoreApplication::exec();
     }
     if (asJson)
         cli::Out(CheckReportsJson(reports));

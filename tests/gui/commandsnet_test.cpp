@@ -192,9 +192,13 @@ private Q_SLOTS:
 
         // One favorite with a new file: status 1, the file in the report; the task's schedule stays.
         QVERIFY(WriteServerFile(shareDir + u"/one.txt"_s));
-        // A file of the check's two-second span (share times may be FAT's) is new again the next time; one older
-        // is not.
-        QTest::qWait(2100);
+        // Older than the check's two-second span (share times may be FAT's), so that the next check does not count
+        // it again.
+        {
+            QFile file(shareDir + u"/one.txt"_s);
+            QVERIFY(file.open(QIODevice::ReadWrite) &&
+                    file.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+        }
         ran = Run({u"check"_s, u"--favorite"_s, u"Share"_s, u"--json"_s});
         QCOMPARE(ran.err, QString());
         QCOMPARE(ran.code, 1);
