@@ -1,7 +1,7 @@
 #pragma once
 
+#include "cli/desktopnotices.h"
 #include "monitor/networkservices.h"
-#include "monitor/notifications.h"
 #include "monitor/programstate.h"
 #include "monitor/scheduler.h"
 
@@ -10,16 +10,6 @@
 #include <memory>
 
 namespace cli {
-
-// The alert of a changed favorite as a desktop notification, where a session bus has a notification server;
-// nothing elsewhere. No sound: a program without a window has no player of its own, and the notification server
-// plays the desktop's.
-class DesktopNotices : public NoticeSink
-{
-public:
-    void PlayNoticeSound() override {}
-    void ShowNoticeAlert(const QString& title, int groupPosition) override;
-};
 
 // The data folder's checks as the window runs them: its state as the window loads it, this machine's services with
 // the SMB login of the scanner settings, the scheduler and the desktop notices.

@@ -1,9 +1,9 @@
 #include "ui/desktopalert.h"
 
+#include "cli/desktopnotices.h"
 #include "ui/icons.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -22,8 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kService = u"org.freedesktop.Notifications"_s;
-const QString kPath = u"/org/freedesktop/Notifications"_s;
+using notifications::kPath;
+using notifications::kService;
 const QString kHeader = u"Ostrilo"_s;
 
 // The pop-up: the program's icon, the header in bold, the message and a close button. A click anywhere else on
@@ -103,8 +103,7 @@ DesktopAlert::~DesktopAlert()
 
 bool DesktopAlert::NotificationServerRuns()
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(kService).value();
+    return notifications::ServerRuns();
 }
 
 void DesktopAlert::Show(const QString& message, int durationMs)
@@ -126,16 +125,8 @@ void DesktopAlert::ShowNotification(const QString& message, int durationMs)
         m_signalsConnected = true;
     }
     auto notify = [this, message, durationMs] {
-        // A Title may hold "<" or "&"; a server that reads markup must see them as text.
-        QString body = message;
-        if (m_markup == 1)
-            body.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, u"Notify"_s);
-        QVariantMap hints;
-        hints.insert(u"desktop-entry"_s, QStringLiteral(OSTRILO_APP_ID));
-        hints.insert(u"urgency"_s, QVariant::fromValue(uchar(1)));
-        call << kHeader << QVariant::fromValue(uint(0)) << u"folder-remote"_s << kHeader << body
-             << QStringList{u"default"_s, tr("Show")} << hints << QVariant::fromValue(int(durationMs));
+        const QDBusMessage call =
+            notifications::NoticeCall(message, m_markup == 1, QStringList{u"default"_s, tr("Show")}, durationMs);
         auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
             const QDBusPendingReply<uint> reply = *w;
