@@ -6,7 +6,6 @@
 #include "cli/monitoring.h"
 #include "discovery/reachability.h"
 #include "favorites/mylistview.h"
-#include "platform/deadlines.h"
 #include "platform/exitdeadline.h"
 
 #include <QCoreApplication>
@@ -194,17 +193,7 @@ int RunCheckCommand(const QStringList& arguments)
                     QCoreApplication::quit();
             });
         });
-        QTimer stopPoll;
-        QObject::connect(&stopPoll, &QTimer::timeout, &scheduler, [&] {
-            if (!cli::StopFlag())
-                return;
-            // The check in flight is dropped: nothing of it is written.
-            stopped = true;
-            state.ExitRequested = true;
-            QCoreApplication::quit();
-        });
-        stopPoll.start(deadlines::kStopPollMs);
-        QCoreApplication::exec();
+        stopped = monitoring.RunUntilQuitOrStopped();
     }
     if (asJson)
         cli::Out(CheckReportsJson(reports));

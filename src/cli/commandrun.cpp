@@ -77,14 +77,19 @@ std::optional<CommandNetwork> OpenNetwork(const QString& dataDir, QString* error
     CommandNetwork opened;
     LoadScannerSettings(&opened.settings, dataDir);
     LoadSmbLogin(&opened.settings, dataDir);
-    opened.services = SystemNetworkServices();
-    const Settings& s = opened.settings;
-    opened.services.shares->SetLogin({s.SmbUser, s.SmbPassword, s.SmbWorkgroup});
+    opened.services = ServicesWithLogin(opened.settings);
     if (!HasNetworkAddress(*opened.services.network)) {
         *error = u"this machine has no network address"_s;
         return std::nullopt;
     }
     return opened;
+}
+
+NetworkServices ServicesWithLogin(const Settings& settings)
+{
+    NetworkServices services = SystemNetworkServices();
+    services.shares->SetLogin({settings.SmbUser, settings.SmbPassword, settings.SmbWorkgroup});
+    return services;
 }
 
 void ApplyEchoNotice(HostNetwork& network, ScanOptions* options)

@@ -42,6 +42,8 @@ struct CommandNetwork
     NetworkServices services;
 };
 std::optional<CommandNetwork> OpenNetwork(const QString& dataDir, QString* error);
+// This machine's services, SMB with the login of `settings`.
+NetworkServices ServicesWithLogin(const Settings& settings);
 
 // Where echoes are TCP connects: the notice on standard error, and the smaller batch they need.
 void ApplyEchoNotice(HostNetwork& network, ScanOptions* options);

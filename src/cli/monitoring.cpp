@@ -1,8 +1,10 @@
 #include "cli/monitoring.h"
 
-#include "discovery/shareaccess.h"
-#include "platform/systemservices.h"
+#include "cli/commandrun.h"
+#include "platform/deadlines.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 using namespace Qt::StringLiterals;
 
 namespace cli {
@@ -10,9 +12,7 @@ namespace cli {
 Monitoring::Monitoring(const QString& dataDir) : state(dataDir)
 {
     loadErrors = state.Load(QDateTime::currentDateTime());
-    services = SystemNetworkServices();
-    const Settings& s = state.settings;
-    services.shares->SetLogin({s.SmbUser, s.SmbPassword, s.SmbWorkgroup});
+    services = ServicesWithLogin(state.settings);
     scheduler = std::make_unique<Scheduler>(
         state,
         Scheduler::Services{services.network.get(), services.shares.get(), services.ftp.get(), services.mailer.get()},
@@ -23,6 +23,22 @@ Monitoring::Monitoring(const QString& dataDir) : state(dataDir)
 Monitoring::~Monitoring()
 {
     scheduler.reset();
+}
+
+bool Monitoring::RunUntilQuitOrStopped()
+{
+    bool stopped = false;
+    QTimer stopPoll;
+    QObject::connect(&stopPoll, &QTimer::timeout, [this, &stopped] {
+        if (!StopFlag())
+            return;
+        stopped = true;
+        state.ExitRequested = true;
+        QCoreApplication::quit();
+    });
+    stopPoll.start(deadlines::kStopPollMs);
+    QCoreApplication::exec();
+    return stopped;
 }
 
 QString OwnedBy(const QString& holder)

@@ -18,6 +18,10 @@ struct Monitoring
     explicit Monitoring(const QString& dataDir);
     ~Monitoring();
 
+    // The application's loop, until quit() or SIGINT/SIGTERM; on a signal the check in flight is dropped (nothing
+    // of it is written). True when a signal ended it.
+    bool RunUntilQuitOrStopped();
+
     ProgramState state;
     // What the load sequence reported, one text per failing step.
     QStringList loadErrors;

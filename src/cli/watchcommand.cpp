@@ -5,10 +5,8 @@
 #include "cli/commandrun.h"
 #include "cli/monitoring.h"
 #include "favorites/mylistview.h"
-#include "platform/deadlines.h"
 #include "platform/exitdeadline.h"
 
-#include <QCoreApplication>
 #include <QSet>
 #include <QTimer>
 #include <cstdio>
@@ -106,20 +104,11 @@ int RunWatchCommand(const QStringList& arguments)
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &scheduler, [&scheduler] { scheduler.schedulerTick(); });
     QObject::connect(&scheduler, &Scheduler::schedulerTimerStopped, &tick, &QTimer::stop);
-    QTimer stopPoll;
-    QObject::connect(&stopPoll, &QTimer::timeout, [&monitoring] {
-        if (!cli::StopFlag())
-            return;
-        // A check in flight is dropped: nothing of it is written.
-        monitoring.state.ExitRequested = true;
-        QCoreApplication::quit();
-    });
     Log(WatchingText(monitoring.state));
     tick.start(1000);
-    stopPoll.start(deadlines::kStopPollMs);
     // The first tick at once: a task that was due while nothing watched runs now.
     QTimer::singleShot(0, &scheduler, [&scheduler] { scheduler.schedulerTick(); });
-    QCoreApplication::exec();
+    monitoring.RunUntilQuitOrStopped();
     Log(u"Stopped"_s);
     exitDeadline.Arm(cli::kDone);
     return cli::kDone;
